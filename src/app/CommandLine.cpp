@@ -1,0 +1,110 @@
+#include "app/CommandLine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "app/CommandArgs.h"
+#include "app/commands/Commands.h"
+
+namespace velmora::app {
+
+namespace {
+
+struct CommandEntry {
+  const char* name;
+  CommandFunction run;
+  const char* usage;
+};
+
+// Every headless command, in the order "--help" lists them.
+const CommandEntry kCommands[] = {
+    {"annexes", &CmdAnnexes, "annexes"},
+};
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine line;
+  int i = 1;
+  while (i < argc && line.command.empty()) {
+    const std::string a = argv[i];
+    if (a == "--settings") {
+      if (i + 1 >= argc) {
+        line.usageError = "falta el valor de --settings";
+        return line;
+      }
+      line.settingsPath = argv[i + 1];
+      i += 2;
+    } else if (a.rfind("-", 0) == 0 && a != "--help" && a != "-h") {
+      // Options for the window toolkit (-platform, -style ...) are left to it.
+      return line;
+    } else {
+      line.command = a;
+      ++i;
+    }
+  }
+  for (; i < argc; ++i) line.args.emplace_back(argv[i]);
+  return line;
+}
+
+std::string DefaultSettingsPath(const std::string& executablePath) {
+  namespace fs = std::filesystem;
+  fs::path exe(executablePath);
+  fs::path portable = exe;
+  portable.replace_extension(".ini");
+  const fs::path folder = exe.has_parent_path() ? exe.parent_path() : fs::path(".");
+  if (!executablePath.empty() && access(folder.c_str(), W_OK) == 0) return portable.string();
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".config";
+  } else {
+    base = ".";
+  }
+  return (base / "velmora" / "velmora-anexos.ini").string();
+}
+
+std::string UsageText() {
+  std::string text = "uso: velmora-anexos [--settings ARCHIVO] [COMANDO ...]\ncomandos:\n";
+  for (const auto& c : kCommands) text += std::string("  ") + c.usage + "\n";
+  return text;
+}
+
+int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
+               std::ostream& out, std::ostream& err, std::istream& in) {
+  if (!line.usageError.empty()) {
+    err << line.usageError << "\n";
+    return 2;
+  }
+  if (line.command == "--help" || line.command == "-h" || line.command == "help") {
+    out << UsageText();
+    return 0;
+  }
+  for (const auto& c : kCommands) {
+    if (line.command != c.name) continue;
+    CommandContext ctx{line.settingsPath.empty() ? DefaultSettingsPath(executablePath)
+                                                 : line.settingsPath,
+                       line.args, out, err, in};
+    try {
+      return c.run(ctx);
+    } catch (const UsageError& e) {
+      err << e.what() << "; uso: velmora-anexos " << c.usage << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::string msg = e.what();
+      for (char& ch : msg)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      err << msg << "\n";
+      return 2;
+    }
+  }
+  err << "comando desconocido: " << line.command << "\n";
+  return 2;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,10 @@
+// The headless commands; each is one file in this folder and one row of kCommands.
+#pragma once
+
+#include "app/CommandLine.h"
+
+namespace velmora::app {
+
+int CmdAnnexes(CommandContext& ctx);
+
+}  // namespace velmora::app

@@ -1,0 +1,32 @@
+// Number to text in the general floating-point form: at most `precision` significant digits,
+// no thousands separators, trailing fraction zeros dropped, fixed notation for magnitudes in
+// [0.0001, 10^precision) and scientific notation otherwise ("1E15", "5E-5", "-1.5E-7").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/FormatSettings.h"
+
+namespace velmora {
+
+// The shortest decimal digits of a value rounded to `precision` significant digits, as used by
+// every number renderer: digits without leading or trailing zeros ("0" for zero) and the decimal
+// exponent of the first digit (12.5 -> "125", 1). Non-finite values give empty digits.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+  bool negative = false;
+};
+DecimalDigits RoundToSignificant(double value, int precision);
+
+// General format with the given decimal separator.
+std::string FloatToStrGeneral(double value, int precision, std::string_view decimalSeparator);
+// General format with 15 digits and the locale's decimal separator ("NAN", "INF", "-INF" for
+// non-finite values).
+std::string FloatToStr(double value, const FormatSettings& fs);
+
+// Shortest text that reads back as the same double ("0.1", "1e+15"): for machine output.
+std::string ShortestRoundTrip(double value);
+
+}  // namespace velmora
