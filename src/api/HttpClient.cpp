@@ -1,0 +1,155 @@
+#include "api/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "core/TextUtils.h"
+
+namespace velmora::api {
+
+namespace {
+
+struct Transfer {
+  THttpRespuesta* answer;
+  const TCancelacion* cancelacion;
+  bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->answer->body.size() + n > kMaxRespuesta) {
+    t->tooLarge = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->answer->body.append(data, n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  // An interim "100 Continue" comes first; the last status line is the answer's.
+  if (line.rfind("HTTP/", 0) == 0) t->answer->statusLine = line;
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<Transfer*>(user);
+  return (t->cancelacion && t->cancelacion->Cancelado()) ? 1 : 0;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The charset parameter of a Content-Type value, lower case, without quotes.
+std::string Charset(const std::string& contentType) {
+  const std::string ct = Lower(contentType);
+  const auto pos = ct.find("charset=");
+  if (pos == std::string::npos) return {};
+  std::string v = ct.substr(pos + 8);
+  const auto end = v.find_first_of(";, \t");
+  if (end != std::string::npos) v.resize(end);
+  std::erase(v, '"');
+  return v;
+}
+
+}  // namespace
+
+void InicializarHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
+  InicializarHttp();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) throw EAPITransporte("No se pudo iniciar la conexión HTTP");
+
+  THttpRespuesta answer;
+  Transfer transfer{&answer, pedido.cancelacion};
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  for (const auto& h : pedido.headers) {
+    curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+    if (!next) throw EAPITransporte("Sin memoria para los encabezados HTTP");
+    headers.release();
+    headers.reset(next);
+  }
+  // libcurl would otherwise add "Expect: 100-continue" to larger bodies and wait for it.
+  if (curl_slist* next = curl_slist_append(headers.get(), "Expect:")) {
+    headers.release();
+    headers.reset(next);
+  }
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, pedido.url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!pedido.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, pedido.caFile.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  if (pedido.method == "POST") {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, pedido.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.body.size()));
+  } else if (pedido.method != "GET") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, pedido.method.c_str());
+  }
+
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_ABORTED_BY_CALLBACK)
+    throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + pedido.url);
+  if (transfer.tooLarge)
+    throw EAPITransporte("La respuesta de " + pedido.url + " supera el tamaño admitido");
+  if (rc != CURLE_OK) {
+    const std::string reason = errorText[0] ? errorText : curl_easy_strerror(rc);
+    throw EAPITransporte("Error de conexión con " + pedido.url + ": " + reason);
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  char* ct = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) answer.contentType = ct;
+  return answer;
+}
+
+std::string CuerpoComoTexto(const THttpRespuesta& respuesta) {
+  const std::string cs = Charset(respuesta.contentType);
+  if (cs == "iso-8859-1" || cs == "latin1" || cs == "iso8859-1" || cs == "l1") {
+    std::string out;
+    out.reserve(respuesta.body.size());
+    for (const char ch : respuesta.body) AppendUtf8(out, static_cast<unsigned char>(ch));
+    return out;
+  }
+  if (cs == "windows-1252" || cs == "cp1252") return Cp1252ToUtf8(respuesta.body);
+  return respuesta.body;
+}
+
+}  // namespace velmora::api

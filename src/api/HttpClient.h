@@ -1,0 +1,71 @@
+// One blocking HTTPS request over libcurl, as the annex API exchanges need it: HTTP/1.1 (so the
+// status line keeps its reason phrase), no redirects followed, no read time-out, the server's
+// certificate and host name verified (libcurl's defaults), optionally against our own CA file.
+// Every call makes and frees its own easy handle; several calls may run at once on different
+// threads. A request waiting for its answer can be cancelled from another thread through
+// TCancelacion, which libcurl polls from its transfer-progress callback (about once a second
+// while idle), so cancelling takes effect within roughly a second.
+#pragma once
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::api {
+
+// The request could not be completed: no connection, name resolution, TLS handshake or
+// certificate refused, answer too large. The message names the URL and libcurl's reason.
+class EAPITransporte : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The request was cancelled by the user before its answer arrived.
+class EAPICancelado : public EAPITransporte {
+ public:
+  using EAPITransporte::EAPITransporte;
+};
+
+// A flag another thread raises to stop a request under way. Safe to share between threads.
+class TCancelacion {
+ public:
+  void Cancelar() { flag_.store(true, std::memory_order_relaxed); }
+  bool Cancelado() const { return flag_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> flag_{false};
+};
+
+struct THttpPedido {
+  std::string method;                // "GET" or "POST"
+  std::string url;                   // full URL, query included
+  std::vector<std::string> headers;  // "Name: value"
+  std::string body;                  // POST: the request body, possibly empty
+  std::string caFile;                // when set, the only CA certificates trusted
+  const TCancelacion* cancelacion = nullptr;
+};
+
+struct THttpRespuesta {
+  long status = 0;
+  std::string statusLine;   // as received, without the line break: "HTTP/1.1 401 Unauthorized"
+  std::string contentType;  // empty when the answer had none
+  std::string body;         // raw bytes
+};
+
+// Answers larger than this are refused: no service answer comes near it.
+constexpr size_t kMaxRespuesta = 32u * 1024u * 1024u;
+
+// libcurl's process-wide set-up; runs once, later calls do nothing. Call it at start-up before
+// any thread starts; EjecutarPedido calls it too so that tests and tools need not.
+void InicializarHttp();
+
+// Performs the request; raises EAPITransporte (or EAPICancelado) when there is no answer.
+// Any HTTP status, 3xx/4xx/5xx included, is an answer.
+THttpRespuesta EjecutarPedido(const THttpPedido& pedido);
+
+// The body as UTF-8: converted from ISO-8859-1 / Windows-1252 when the Content-Type names it,
+// taken as UTF-8 otherwise.
+std::string CuerpoComoTexto(const THttpRespuesta& respuesta);
+
+}  // namespace velmora::api
