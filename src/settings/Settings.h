@@ -1,0 +1,31 @@
+// The keys of the settings file and their defaults, read in one place so that the windows, the
+// command line and the tests agree on them. Section and key names as the file has always used.
+#pragma once
+
+#include <string>
+
+#include "api/uAPIConnect.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::settings {
+
+inline constexpr const char* kSeccionAPI = "APIAnexos";
+inline constexpr const char* kClaveCredenciales = "StringConexion";
+inline constexpr const char* kClaveURL = "URL";
+inline constexpr const char* kClaveCAFile = "CAFile";
+inline constexpr const char* kSeccionBD = "BD";
+
+// The API location: URL (default TAPIConnect::APIUrl()) and CAFile (default: the system's).
+api::TAPIEndpoint LeerEndpointAPI(const TIniFile& ini);
+
+// The history database's connection settings. The login used to be built into the program; it
+// now lives here with the same default so that a site can change it.
+struct TConfiguracionBD {
+  std::string DataBase;   // a file path (embedded) or host:/path; default "./Data/APIANEXOS.FDB"
+  std::string User_Name;  // default "sysdba"
+  std::string Password;   // default "quillfern"
+  std::string SQLLog;     // file that receives every SQL text; empty: none
+};
+TConfiguracionBD LeerConfiguracionBD(const TIniFile& ini);
+
+}  // namespace velmora::settings

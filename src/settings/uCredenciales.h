@@ -1,0 +1,56 @@
+// The stored credentials: the credential blob of the settings file and the automatic sign-in.
+//
+// The blob is the text "Usuario=U\r\nClave=P\r\n" in UTF-8, padded PKCS#7-style to 8 bytes,
+// encrypted with DES-CBC under the first 8 bytes of SHA-1(key) with the DES encryption of a zero
+// block as IV, and written in Base64 on one line. The key is the executable's file name, so the
+// blob only keeps the password from plain view: what protects it is the settings file being
+// readable by its owner only (TIniFile writes it 0600). The same credentials always give the
+// same blob, which other installations of the program read back.
+//
+// All functions are safe to call from any thread on distinct files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/HttpClient.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::settings {
+
+// The blob of `text` under `key` (Base64, one line).
+std::string EncriptarTexto(std::string_view key, std::string_view text);
+// The text inside a blob; nothing when the blob is not Base64 of whole DES blocks or does not
+// end in a padding byte of 1 to 8 (for example a blob made under another key). Padding bytes
+// before the last are not checked.
+std::optional<std::string> DesencriptarTexto(std::string_view key, std::string_view blob);
+
+struct TCredenciales {
+  std::string Usuario;
+  std::string Clave;
+};
+
+// The plaintext lines' values: name before the first "=", matched without regard to case,
+// the first "Usuario" and the first "Clave" line win.
+TCredenciales LeerLineasCredenciales(std::string_view plaintext);
+
+// Stores the credentials as StringConexion of section APIAnexos (creating the file when
+// missing) and rewrites the file. Raises EIniFile when it cannot be written.
+void GuardarCredenciales(const std::string& settingsPath, std::string_view exeName,
+                         std::string_view usuario, std::string_view clave);
+
+// The stored credentials, or nothing when no blob is stored or it does not decrypt.
+std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_view exeName);
+
+// The start-up sign-in: when the settings file exists and holds credentials that decrypt,
+// signs in with them at the API the file names. Answers the token (empty: no automatic
+// sign-in, including a refusal by the service, which stays silent). Transport failures and
+// unreadable answers are raised, as for a manual sign-in.
+std::string LoginAutomatico(const std::string& settingsPath, std::string_view exeName,
+                            const api::TCancelacion* cancelacion = nullptr);
+
+// The file name part of an executable's path ("velmora-anexos"), the blob's key.
+std::string NombreEjecutable(std::string_view executablePath);
+
+}  // namespace velmora::settings
