@@ -30,36 +30,67 @@ DecimalDigits RoundToSignificant(double value, int precision) {
   return d;
 }
 
-std::string FloatToStrGeneral(double value, int precision, std::string_view decimalSeparator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  const DecimalDigits d = RoundToSignificant(value, precision);
-  if (d.digits == "0") return "0";
-  std::string out = d.negative ? "-" : "";
-  const int n = static_cast<int>(d.digits.size());
-  if (d.exponent >= -4 && d.exponent < precision) {
-    if (d.exponent < 0) {
+void AppendFloatGeneral(std::string& out, double value, int precision,
+                        std::string_view decimalSeparator) {
+  if (std::isnan(value)) {
+    out += "NAN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "INF" : "-INF";
+    return;
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  if (precision < 1) precision = 1;
+  if (precision > 17) precision = 17;
+  // Scientific digits straight from the correctly rounded conversion, then laid out by hand.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, precision - 1);
+  const char* e = buf;
+  while (e < res.ptr && *e != 'e') ++e;
+  char digits[24];
+  int n = 0;
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') digits[n++] = *p;
+  while (n > 1 && digits[n - 1] == '0') --n;
+  int exponent = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
+
+  if (value < 0) out += '-';
+  if (exponent >= -4 && exponent < precision) {
+    if (exponent < 0) {
       out += '0';
       out += decimalSeparator;
-      out.append(static_cast<size_t>(-d.exponent - 1), '0');
-      out += d.digits;
-    } else if (n <= d.exponent + 1) {
-      out += d.digits;
-      out.append(static_cast<size_t>(d.exponent + 1 - n), '0');
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out.append(digits, static_cast<size_t>(n));
+    } else if (n <= exponent + 1) {
+      out.append(digits, static_cast<size_t>(n));
+      out.append(static_cast<size_t>(exponent + 1 - n), '0');
     } else {
-      out += d.digits.substr(0, static_cast<size_t>(d.exponent + 1));
+      out.append(digits, static_cast<size_t>(exponent + 1));
       out += decimalSeparator;
-      out += d.digits.substr(static_cast<size_t>(d.exponent + 1));
+      out.append(digits + exponent + 1, static_cast<size_t>(n - exponent - 1));
     }
-    return out;
+    return;
   }
-  out += d.digits[0];
+  out += digits[0];
   if (n > 1) {
     out += decimalSeparator;
-    out += d.digits.substr(1);
+    out.append(digits + 1, static_cast<size_t>(n - 1));
   }
   out += 'E';
-  out += std::to_string(d.exponent);
+  char exp[16];
+  const auto er = std::to_chars(exp, exp + sizeof exp, exponent);
+  out.append(exp, er.ptr);
+}
+
+std::string FloatToStrGeneral(double value, int precision, std::string_view decimalSeparator) {
+  std::string out;
+  AppendFloatGeneral(out, value, precision, decimalSeparator);
   return out;
 }
 

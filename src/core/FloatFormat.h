@@ -20,6 +20,9 @@ struct DecimalDigits {
 };
 DecimalDigits RoundToSignificant(double value, int precision);
 
+// General format with the given decimal separator, appended to out without other allocations.
+void AppendFloatGeneral(std::string& out, double value, int precision,
+                        std::string_view decimalSeparator);
 // General format with the given decimal separator.
 std::string FloatToStrGeneral(double value, int precision, std::string_view decimalSeparator);
 // General format with 15 digits and the locale's decimal separator ("NAN", "INF", "-INF" for
