@@ -1,0 +1,97 @@
+// The BIFF8 record reader: cuts the "Workbook" stream into records (type, length, data), reading
+// it in 1024-byte blocks, and decrypts record data when the workbook is RC4-encrypted
+// ([MS-OFFCRYPTO] Office binary RC4: one key per 1024-byte block of the stream). Record headers
+// are never encrypted. The end of the stream, a zero record type or a truncated record end the
+// records quietly. Single-threaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nettle/arcfour.h>
+
+#include "xls/CFile.h"
+
+namespace velmora::xls {
+
+// Little-endian reads over one record's data. Reads past the end fail and leave their target
+// unchanged; they never throw.
+class TEasyStream {
+ public:
+  void Assign(const uint8_t* data, size_t size);
+  uint8_t* Resize(size_t size);  // sets the size, position 0, answers the buffer
+  const uint8_t* Data() const { return FData.data(); }
+  size_t Size() const { return FSize; }
+  size_t Position() const { return FPos; }
+  void SetPosition(size_t pos) { FPos = pos > FSize ? FSize : pos; }
+  size_t ReadableSize() const { return FSize - FPos; }
+
+  bool ReadByte(uint8_t& v) { return ReadRaw(&v, 1); }
+  bool ReadWord(uint16_t& v);
+  bool ReadDWord(uint32_t& v);
+  bool ReadInt(int32_t& v);
+  bool ReadDouble(double& v);
+  // All `size` bytes or nothing.
+  bool ReadBytes(void* buff, size_t size) { return ReadRaw(buff, size); }
+  bool ReadString(std::string& s, size_t size);
+  // Relative move, clamped to the data.
+  void SkipBytes(int64_t size);
+
+ private:
+  bool ReadRaw(void* out, size_t n) {
+    if (FSize - FPos < n) return false;
+    std::memcpy(out, FData.data() + FPos, n);
+    FPos += n;
+    return true;
+  }
+  std::vector<uint8_t> FData;
+  size_t FSize = 0;
+  size_t FPos = 0;
+};
+
+struct TBIFFRecord {
+  uint16_t RecNum = 0;
+  uint16_t Size = 0;
+  TEasyStream Data;
+};
+
+class TBIFFStream {
+ public:
+  explicit TBIFFStream(TCFileStream& stream);
+
+  // Reads the next record into BIFFRecord(); false when there is none.
+  bool ReadBIFFRecord();
+  TBIFFRecord& BIFFRecord() { return FRecord; }
+  int32_t Size() const { return FStream.Size(); }
+  int32_t Position() const { return FStream.Position(); }
+  void SetPosition(int32_t pos);
+
+  // Whether `password` opens a FILEPASS RC4 header (salt, encrypted verifier and verifier hash,
+  // 16 bytes each); when it does, answers the derived key in `digest`.
+  static bool VerifyPassword(const std::u16string& password, const uint8_t salt[16],
+                             const uint8_t verifier[16], const uint8_t verifierHash[16],
+                             std::array<uint8_t, 16>& digest);
+  // From here on record data is decrypted with the key derived from the password; the current
+  // block is decrypted at once.
+  void StartDecryption(const std::array<uint8_t, 16>& digest);
+
+ private:
+  bool ReadBlock();
+  void DecryptBlock();
+  bool NextByte(uint8_t& b, bool decrypted);
+
+  TCFileStream& FStream;
+  TBIFFRecord FRecord;
+  std::array<uint8_t, 1024> FBlock{};
+  std::array<uint8_t, 1024> FPlain{};
+  int32_t FBlockNumber = -1;
+  uint32_t FOffset = 0;
+  bool FBlockInProcess = false;
+  bool FEncrypted = false;
+  std::array<uint8_t, 16> FDigest{};
+};
+
+}  // namespace velmora::xls

@@ -1,0 +1,194 @@
+#include "xls/XLSCellValue.h"
+
+#include <cmath>
+
+namespace velmora::xls {
+
+TSharedText* TSharedText::NewBytes(std::string bytes) {
+  auto* t = new TSharedText();
+  t->FBytes = std::move(bytes);
+  return t;
+}
+
+TSharedText* TSharedText::NewWide(std::u16string units) {
+  auto* t = new TSharedText();
+  t->FWide = true;
+  t->FUnits = std::move(units);
+  return t;
+}
+
+TCellValue::TCellValue(const TCellValue& other) : FKind(other.FKind), FU(other.FU) {
+  if (IsText() && FU.t) FU.t->AddRef();
+}
+
+TCellValue::TCellValue(TCellValue&& other) noexcept : FKind(other.FKind), FU(other.FU) {
+  other.FKind = TVarType::varEmpty;
+  other.FU.t = nullptr;
+}
+
+TCellValue& TCellValue::operator=(const TCellValue& other) {
+  if (this == &other) return *this;
+  if (other.IsText() && other.FU.t) other.FU.t->AddRef();
+  ReleaseText();
+  FKind = other.FKind;
+  FU = other.FU;
+  return *this;
+}
+
+TCellValue& TCellValue::operator=(TCellValue&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseText();
+  FKind = other.FKind;
+  FU = other.FU;
+  other.FKind = TVarType::varEmpty;
+  other.FU.t = nullptr;
+  return *this;
+}
+
+TCellValue TCellValue::Null() {
+  TCellValue v;
+  v.FKind = TVarType::varNull;
+  return v;
+}
+
+TCellValue TCellValue::FromDouble(double d) {
+  TCellValue v;
+  v.FKind = TVarType::varDouble;
+  v.FU.d = d;
+  return v;
+}
+
+TCellValue TCellValue::FromDate(double d) {
+  TCellValue v;
+  v.FKind = TVarType::varDate;
+  v.FU.d = d;
+  return v;
+}
+
+TCellValue TCellValue::FromSingle(float f) {
+  TCellValue v;
+  v.FKind = TVarType::varSingle;
+  v.FU.d = static_cast<double>(f);
+  return v;
+}
+
+TCellValue TCellValue::FromCurrency(double d) {
+  TCellValue v;
+  v.FKind = TVarType::varCurrency;
+  v.FU.i = static_cast<int64_t>(std::llround(d * 10000.0));
+  return v;
+}
+
+TCellValue TCellValue::FromBool(bool b) {
+  TCellValue v;
+  v.FKind = TVarType::varBoolean;
+  v.FU.b = b;
+  return v;
+}
+
+TCellValue TCellValue::FromInteger(TVarType kind, int64_t i) {
+  TCellValue v;
+  v.FKind = kind;
+  v.FU.i = i;
+  return v;
+}
+
+TCellValue TCellValue::FromBytes(std::string bytes) {
+  return FromShared(TVarType::varString, TSharedText::NewBytes(std::move(bytes)));
+}
+
+TCellValue TCellValue::FromWide(std::u16string units) {
+  return FromShared(TVarType::varOleStr, TSharedText::NewWide(std::move(units)));
+}
+
+TCellValue TCellValue::FromUnicode(std::u16string units) {
+  return FromShared(TVarType::varUString, TSharedText::NewWide(std::move(units)));
+}
+
+TCellValue TCellValue::FromShared(TVarType kind, TSharedText* text) {
+  TCellValue v;
+  v.FKind = kind;
+  v.FU.t = text;  // takes over the caller's reference
+  return v;
+}
+
+bool TCellValue::IsNumeric() const {
+  switch (FKind) {
+    case TVarType::varSmallint:
+    case TVarType::varInteger:
+    case TVarType::varSingle:
+    case TVarType::varDouble:
+    case TVarType::varCurrency:
+    case TVarType::varDate:
+    case TVarType::varShortInt:
+    case TVarType::varByte:
+    case TVarType::varWord:
+    case TVarType::varLongWord:
+    case TVarType::varInt64:
+    case TVarType::varUInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double TCellValue::AsDouble() const {
+  switch (FKind) {
+    case TVarType::varSingle:
+    case TVarType::varDouble:
+    case TVarType::varDate:
+      return FU.d;
+    case TVarType::varCurrency:
+      return static_cast<double>(FU.i) / 10000.0;
+    case TVarType::varUInt64:
+      return static_cast<double>(static_cast<uint64_t>(FU.i));
+    case TVarType::varSmallint:
+    case TVarType::varInteger:
+    case TVarType::varShortInt:
+    case TVarType::varByte:
+    case TVarType::varWord:
+    case TVarType::varLongWord:
+    case TVarType::varInt64:
+      return static_cast<double>(FU.i);
+    case TVarType::varBoolean:
+      return FU.b ? -1.0 : 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+std::string_view TCellValue::AsBytes() const {
+  if (FKind != TVarType::varString || !FU.t || FU.t->IsWide()) return {};
+  return FU.t->Bytes();
+}
+
+std::u16string_view TCellValue::AsWide() const {
+  if (!IsWideText() || !FU.t || !FU.t->IsWide()) return {};
+  return FU.t->Wide();
+}
+
+size_t TCellValue::TextLength() const { return IsText() && FU.t ? FU.t->Length() : 0; }
+
+bool TCellValue::operator==(const TCellValue& other) const {
+  if (FKind != other.FKind) return false;
+  switch (FKind) {
+    case TVarType::varEmpty:
+    case TVarType::varNull:
+      return true;
+    case TVarType::varBoolean:
+      return FU.b == other.FU.b;
+    case TVarType::varSingle:
+    case TVarType::varDouble:
+    case TVarType::varDate:
+      return FU.d == other.FU.d;
+    case TVarType::varString:
+      return AsBytes() == other.AsBytes();
+    case TVarType::varOleStr:
+    case TVarType::varUString:
+      return AsWide() == other.AsWide();
+    default:
+      return FU.i == other.FU.i;
+  }
+}
+
+}  // namespace velmora::xls

@@ -1,0 +1,119 @@
+// The value of a cell: a small tagged variant with the kinds a workbook cell can hold (numbers of
+// several widths, dates, booleans, 8-bit text kept as raw bytes, UTF-16 text). Text is held in a
+// shared immutable buffer, so the many cells that show one shared string of a workbook hold one
+// copy of it. Not thread-safe (the buffers are counted without atomics), like the rest of the model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velmora::xls {
+
+// The variant kinds a cell accepts; the names follow the platform's variant type codes.
+enum class TVarType : uint8_t {
+  varEmpty,     // unassigned
+  varNull,
+  varSmallint,  // 16-bit signed
+  varInteger,   // 32-bit signed
+  varSingle,
+  varDouble,
+  varCurrency,  // fixed point, 4 decimals
+  varDate,      // day count from 1899-12-30
+  varOleStr,    // wide (UTF-16) text
+  varBoolean,
+  varShortInt,  // 8-bit signed
+  varByte,      // 8-bit unsigned
+  varWord,      // 16-bit unsigned
+  varLongWord,  // 32-bit unsigned
+  varInt64,
+  varUInt64,    // exists as a variant kind, but a cell refuses it
+  varString,    // 8-bit text, raw bytes (decoded with the reader's code page when shown)
+  varUString,   // Unicode text (UTF-16)
+};
+
+// Immutable text shared between values; either 8-bit bytes or UTF-16 units.
+class TSharedText {
+ public:
+  static TSharedText* NewBytes(std::string bytes);
+  static TSharedText* NewWide(std::u16string units);
+  void AddRef() { ++FRefs; }
+  void Release() {
+    if (--FRefs == 0) delete this;
+  }
+  bool IsWide() const { return FWide; }
+  const std::string& Bytes() const { return FBytes; }
+  const std::u16string& Wide() const { return FUnits; }
+  // Length in characters (bytes for 8-bit text, UTF-16 units for wide text).
+  size_t Length() const { return FWide ? FUnits.size() : FBytes.size(); }
+
+ private:
+  TSharedText() = default;
+  uint32_t FRefs = 1;
+  bool FWide = false;
+  std::string FBytes;
+  std::u16string FUnits;
+};
+
+class TCellValue {
+ public:
+  TCellValue() = default;
+  TCellValue(const TCellValue& other);
+  TCellValue(TCellValue&& other) noexcept;
+  TCellValue& operator=(const TCellValue& other);
+  TCellValue& operator=(TCellValue&& other) noexcept;
+  ~TCellValue() { ReleaseText(); }
+
+  static TCellValue Null();
+  static TCellValue FromDouble(double v);
+  static TCellValue FromDate(double v);
+  static TCellValue FromSingle(float v);
+  static TCellValue FromCurrency(double v);  // kept with 4 decimals
+  static TCellValue FromBool(bool v);
+  // An integer of one of the integer kinds (varSmallint .. varUInt64).
+  static TCellValue FromInteger(TVarType kind, int64_t v);
+  static TCellValue FromBytes(std::string bytes);       // varString
+  static TCellValue FromWide(std::u16string units);     // varOleStr
+  static TCellValue FromUnicode(std::u16string units);  // varUString
+  // Text kind (varString, varOleStr or varUString) over an existing shared buffer.
+  static TCellValue FromShared(TVarType kind, TSharedText* text);
+
+  TVarType Kind() const { return FKind; }
+  bool IsEmpty() const { return FKind == TVarType::varEmpty; }
+  // Every number and date kind.
+  bool IsNumeric() const;
+  bool IsText() const {
+    return FKind == TVarType::varString || FKind == TVarType::varOleStr || FKind == TVarType::varUString;
+  }
+  bool IsWideText() const { return FKind == TVarType::varOleStr || FKind == TVarType::varUString; }
+
+  // The number of a numeric or date value (currency with its decimals); 0 for other kinds.
+  double AsDouble() const;
+  bool AsBool() const { return FKind == TVarType::varBoolean && FU.b; }
+  // The raw bytes of 8-bit text (empty for other kinds).
+  std::string_view AsBytes() const;
+  // The UTF-16 units of wide or Unicode text (empty for other kinds).
+  std::u16string_view AsWide() const;
+  // Length of a text value in characters; 0 for other kinds.
+  size_t TextLength() const;
+  // The shared buffer of a text value (null for other kinds); not counted.
+  TSharedText* SharedText() const { return IsText() ? FU.t : nullptr; }
+
+  // Same kind and same content.
+  bool operator==(const TCellValue& other) const;
+
+ private:
+  void ReleaseText() {
+    if (IsText() && FU.t) FU.t->Release();
+  }
+  TVarType FKind = TVarType::varEmpty;
+  union {
+    double d;
+    int64_t i;
+    bool b;
+    TSharedText* t;
+  } FU{};
+};
+
+}  // namespace velmora::xls

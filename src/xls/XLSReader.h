@@ -1,0 +1,168 @@
+// Loading an Excel 97-2003 workbook. TXLSFile is the object the worksheet import holds: it owns
+// the workbook model and opens a file or stream into it. TXLSReader walks the BIFF8 records of
+// the "Workbook" stream once and fills sheets, cells, number formats, XF and font tables and
+// sheet settings; the records of defined names, external links, hyperlinks, data validation and
+// drawings are consumed whole and kept out of the model for now.
+//
+// Every failure leaves as ECFileError, EXLSError, EListError or ERangeError; a stream that
+// simply ends ends loading with what was read. Single-threaded.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xls/BiffStream.h"
+#include "xls/CFile.h"
+#include "xls/XLSWorkbook.h"
+
+namespace velmora::xls {
+
+using TProgressEvent = std::function<void(double progressRate)>;
+
+struct TReaderOptions {
+  bool ReadEmptyCells = true;
+  bool ReadRowFormats = true;
+  bool ReadColumnFormats = true;
+  bool ReadFormulas = true;
+  bool RaiseErrorOnReadUnknownFormula = false;
+  bool ReadDrawings = true;
+};
+
+class TXLSFile {
+ public:
+  TXLSFile();
+
+  TWorkbook& Workbook() { return *FWorkbook; }
+  const TWorkbook& Workbook() const { return *FWorkbook; }
+
+  // OpenProtectedFile(fileName, "").
+  void OpenFile(const std::string& fileName);
+  // Empties the workbook and loads the file; a failure leaves as an exception and the workbook
+  // keeps what was read before it. The password opens an RC4-encrypted workbook.
+  void OpenProtectedFile(const std::string& fileName, const std::string& password);
+  // The same from a stream (read from its start); a null stream reads nothing.
+  void OpenStream(std::istream* stream);
+  void OpenProtectedStream(std::istream* stream, const std::string& password);
+  // Empties the workbook; DataFromFile becomes false.
+  void Clear();
+
+  bool DataFromFile() const { return FDataFromFile; }
+  int CodePage() const { return FCodePage; }
+  // Also sets the reader-wide code page.
+  void SetCodePage(int codePage);
+  char ListSeparator() const { return FListSeparator; }
+  void SetListSeparator(char separator);
+  TReaderOptions& Options() { return FReaderOptions; }
+  TProgressEvent OnProgress;
+
+ private:
+  std::unique_ptr<TWorkbook> FWorkbook;
+  bool FDataFromFile = false;
+  int FCodePage = 1252;
+  char FListSeparator = ',';
+  TReaderOptions FReaderOptions;
+};
+
+class TXLSReader {
+ public:
+  explicit TXLSReader(TXLSFile& file);
+  ~TXLSReader();
+
+  void ReadFromFile(const std::string& fileName, const std::string& password,
+                    const TReaderOptions& options);
+  void ReadFromStream(std::istream* stream, const std::string& password,
+                      const TReaderOptions& options);
+  TProgressEvent OnProgress;
+
+ private:
+  struct SSTEntry {
+    TSharedText* Text = nullptr;  // counted reference
+    std::string RichFormat;
+  };
+  struct FormulaData {
+    int Sheet;
+    uint16_t Row, Col;
+    uint16_t Options;
+    std::vector<uint8_t> Tokens;
+  };
+  struct SharedFormulaData {
+    int Sheet;
+    std::vector<uint8_t> Record;
+  };
+
+  void Load(TCFile& cfile);
+  void Finish();
+  bool FetchRecord();
+  bool NextContinuation();
+  void Dispatch();
+  TSheet* CurrentSheet();
+  TCell* CellAt(uint16_t row, uint16_t col);
+  void ApplyXF(TCell* cell, uint16_t xf);
+  bool ReadCharacters(uint32_t count, bool wide, std::string& bytes, std::u16string& units,
+                      bool& isWide);
+  bool SkipAcross(uint64_t size);
+  std::string ReadShortText(TEasyStream& d, bool countIsByte);
+
+  void ReadBOF();
+  void ReadEOF();
+  void ReadFILEPASS();
+  void ReadBOUNDSHEET();
+  void ReadFONT();
+  void ReadFORMAT();
+  void ReadXF();
+  void ReadPALETTE();
+  void ReadSST();
+  void ReadPASSWORD();
+  void ReadLABELSST();
+  void ReadLABEL();
+  void ReadNUMBER();
+  void ReadRK();
+  void ReadMULRK();
+  void ReadBLANK();
+  void ReadMULBLANK();
+  void ReadBOOLERR();
+  void ReadFORMULA();
+  void ReadSTRING();
+  void ReadSHRFMLA();
+  void ReadROW();
+  void ReadCOLINFO();
+  void ReadMERGECELLS();
+  void ReadWINDOW2();
+  void ReadPANE();
+  void ReadSCL();
+  void ReadSHEETPROTECTION();
+  void ReadSETUP();
+  void ReadHEADERFOOTER(bool header);
+  void ReadMARGIN(double TPageSetup::*field);
+  void ReadFLAG(bool TPageSetup::*field);
+  void ReadWSBOOL();
+
+  TXLSFile& FXLSFile;
+  TWorkbook& FWorkbook;
+  TCFileStream* FWorkbookStream = nullptr;
+  std::unique_ptr<TBIFFStream> FBIFF;
+  TBIFFRecord* FBIFFRecord = nullptr;
+  TReaderOptions FOptions;
+  int FBOFEOFCounter = 0;
+  bool FGlobalSubstreamRead = false;
+  int FCurrentSheetIndex = 0;
+  bool FBIFFRecordProcessed = true;
+  int FBIFFRecordFetchCount = 0;
+  bool FNoMoreRecords = false;
+  bool FFontRecordsExist = false;
+  bool FXFRecordsExist = false;
+  int32_t FRow = -1, FColumn = -1, FXFIndex = -1;
+  std::string FPassword;
+  int FCacheXFIndex = -1;
+  TFormatValueKind FCacheBaseValueType = TFormatValueKind::fvkNone;
+  std::vector<SSTEntry> FSST;
+  std::vector<FormulaData> FFormulas;
+  std::vector<SharedFormulaData> FSharedFormulas;
+  TSheet* FSheetCache = nullptr;
+  int FSheetCacheIndex = -1;
+};
+
+}  // namespace velmora::xls

@@ -1,0 +1,329 @@
+// The in-memory workbook that the reader fills and the worksheet import reads: the sheets in tab
+// order, each with its cells, rows and columns, and the shared tables of number formats, cell
+// formats (XF) and fonts. Cells are found through a hash table keyed by (row, column); looking
+// up a cell the file does not hold never adds one (it answers a temporary cell).
+//
+// Single-threaded: a workbook and everything in it is used from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FormatSettings.h"
+#include "xls/XLSCellValue.h"
+#include "xls/XLSFont.h"
+#include "xls/XLSFormat.h"
+#include "xls/XLSFormatStr.h"
+#include "xls/XLSFormatXF.h"
+
+namespace velmora::xls {
+
+// psReading suppresses the format inheritance of new cells; psDataFromFile makes the cell-text
+// renderer take every format string from the format table.
+enum class TXLSProcessingState : uint8_t { psNothing, psReading, psDataFromFile };
+
+// What every cell, row and column of one workbook reaches through one shared pointer.
+struct TCommonWorkbookCellData {
+  TVirtualFontTable* FontTable = nullptr;
+  TVirtualXFTable* XFTable = nullptr;
+  TFormatStrings* FormatStringsTable = nullptr;
+  TXLPalette* Palette = nullptr;
+  TXLSProcessingState ProcessingState = TXLSProcessingState::psNothing;
+};
+
+enum class TCellHyperlinkType : uint8_t { hltAuto, hltURL, hltFile, hltUNC, hltCurrentWorkbook };
+
+class TCells;
+class TSheet;
+
+class TCell {
+ public:
+  TCell() = default;
+  TCell(const TCell&) = delete;
+  TCell& operator=(const TCell&) = delete;
+
+  uint16_t Row() const { return FRow; }
+  uint16_t Col() const { return FCol; }
+  // Whether the cell is in its sheet's table (a temporary cell is not).
+  bool Stored() const { return FStored; }
+
+  const TCellValue& Value() const { return FValue; }
+  // Accepts every kind but varUInt64; a text longer than 65535 characters or a refused kind
+  // raises EXLS_BADCELLVALUE. A date replacing a non-date in a cell whose format index is 0
+  // gives the cell the built-in date format (position 13). Stores the cell unless the value is null.
+  void SetValue(const TCellValue& value);
+
+  int XFTableIndex() const { return static_cast<int>(FXFIndex); }
+  // Stores the cell when the index changes.
+  void SetXFTableIndex(int index);
+  // The cell's XF record (EListError when its index is outside the table).
+  const TXFData& XF() const;
+  // The FormatIndex of the cell's XF: a position in the workbook's TFormatStrings.
+  int GetFormatStringIndex() const;
+  void SetFormatStringIndex(int index);
+  // The cell's number format entry (ifmt and format string); EListError when outside the table.
+  const TNumberFormat& NumberFormat() const;
+
+  const std::string& Formula() const;  // 8-bit text
+  void SetFormula(const std::string& formula);
+  const std::string& RichFormat() const;
+  void SetRichFormat(const std::string& richFormat);
+  const std::string& Hyperlink() const;  // UTF-8
+  // Also gives the cell font colour 5 with underline and, when the cell has no value, the link
+  // text as its value.
+  void SetHyperlink(const std::string& hyperlink);
+  TCellHyperlinkType HyperlinkType() const;
+  void SetHyperlinkType(TCellHyperlinkType type);
+
+  // The text the cell shows with its number format under the given locale (ValueAsString).
+  // Implemented by the cell-text renderer (XLSCellText.cpp).
+  std::string GetValueAsString(const FormatSettings& fs) const;
+
+  const TCommonWorkbookCellData& Common() const;
+  TCells* Owner() const { return FOwner; }
+
+ private:
+  friend class TCells;
+  struct Extra {
+    std::string Formula;
+    std::string RichFormat;
+    std::string Hyperlink;
+    TCellHyperlinkType HyperlinkType = TCellHyperlinkType::hltAuto;
+  };
+  Extra& EnsureExtra();
+  void Store();
+  void ChangeXF(const TXFData& xf);
+
+  TCells* FOwner = nullptr;
+  TCellValue FValue;
+  uint32_t FXFIndex = 0;
+  uint16_t FRow = 0;
+  uint16_t FCol = 0;
+  bool FStored = false;
+  std::unique_ptr<Extra> FExtra;
+};
+
+// The cells of one sheet: stored cells in a hash table keyed by (row, column), kept in
+// insertion order, plus one temporary cell for lookups of absent keys.
+class TCells {
+ public:
+  explicit TCells(TCommonWorkbookCellData* common, TSheet* sheet);
+  ~TCells();
+  TCells(const TCells&) = delete;
+  TCells& operator=(const TCells&) = delete;
+
+  // Cells[row, col]: the stored cell, else a fresh temporary cell (valid until the next lookup
+  // of an absent key, or for good once it is stored). A column of 256 or more raises
+  // EXLS_BADROWCOL; the row is taken modulo 65536.
+  TCell* GetCell(int row, int col);
+  // The stored cell or null; never creates a temporary cell.
+  TCell* FindCell(int row, int col) const;
+  // Number of stored cells.
+  int Count() const { return static_cast<int>(FCount); }
+  // The i-th stored cell in insertion order; outside 0..Count-1 raises ERangeError.
+  TCell* GetItem(int index) const;
+  // Stored cells ordered by row, then column.
+  std::vector<TCell*> SortedByPosition() const;
+
+  const TCommonWorkbookCellData& Common() const { return *FCommon; }
+  TSheet* Sheet() const { return FSheet; }
+  // While suspended, items asking to be stored are left as they are.
+  void SetStoreSuspended(bool suspended) { FSuspended = suspended; }
+  void Clear();
+
+ private:
+  friend class TCell;
+  static constexpr size_t kChunkBits = 12;
+  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+
+  TCell& Slot(size_t index) const { return FChunks[index >> kChunkBits][index & (kChunkSize - 1)]; }
+  void Store(TCell* cell);
+  void InsertKey(uint32_t key, uint32_t index);
+  void Grow();
+  int64_t FindIndex(uint32_t key) const;
+
+  TCommonWorkbookCellData* FCommon;
+  TSheet* FSheet;
+  std::vector<std::unique_ptr<TCell[]>> FChunks;
+  size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell
+  bool FHasTmp = false;
+  bool FSuspended = false;
+  // Open addressing: each slot holds (key << 32) | (cell index + 1); 0 is an empty slot.
+  std::vector<uint64_t> FTable;
+  uint32_t FMask = 0;
+};
+
+// A row or column with its own format or size. Absent ones are answered by a temporary item.
+struct TRow {
+  uint16_t Index = 0;
+  double Height = 12.75;  // points
+  bool Hidden = false;
+  bool AutoHeight = true;
+  uint8_t OutlineLevel = 0;
+  int XFTableIndex = 0;
+  bool HasOwnXF = false;
+};
+
+struct TColumn {
+  uint16_t Index = 0;
+  double Width = 8.43;  // characters of the default font
+  bool Hidden = false;
+  uint8_t OutlineLevel = 0;
+  int XFTableIndex = 0;
+  bool HasOwnXF = false;
+};
+
+// Rows or columns of a sheet, keyed by their 16-bit index, in insertion order.
+template <class T>
+class TXLSLineItems {
+ public:
+  // The stored item, else a fresh temporary one (not stored until Store).
+  T* Get(int index);
+  T* Find(int index) const;
+  void Store(T* item);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  T* GetItem(int index) const;
+  int DefaultXF = 0;  // XF of a new item
+
+ private:
+  std::vector<std::unique_ptr<T>> FItems;
+  std::vector<int32_t> FLookup;  // index -> position + 1 (grown on demand)
+  std::unique_ptr<T> FTmp;
+};
+using TRows = TXLSLineItems<TRow>;
+using TColumns = TXLSLineItems<TColumn>;
+
+struct TRect {
+  int FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+// A named or merged range: one or more rectangles.
+struct TRange {
+  std::string Name;  // empty for a merge
+  bool Merged = false;
+  std::vector<TRect> Rects;
+};
+
+struct THeaderFooterText {
+  std::string Left, Center, Right;
+  bool Assigned = false;
+};
+
+struct TPageSetup {
+  uint8_t PaperSize = 9;  // A4
+  uint16_t Scale = 100;
+  uint16_t FirstPageNumber = 65535;
+  uint16_t FitToWidth = 1;
+  uint16_t FitToHeight = 1;
+  bool OverThenDown = false;  // print order (bit 0 of SETUP)
+  bool Portrait = true;
+  bool BlackAndWhite = false;
+  bool Draft = false;
+  bool FitToPage = false;
+  double HeaderMargin = 0.5, FooterMargin = 0.5;
+  double LeftMargin = 0.75, RightMargin = 0.75, TopMargin = 1.0, BottomMargin = 1.0;
+  THeaderFooterText Header, Footer;
+  bool PrintHeaders = false, PrintGridLines = false;
+  bool CenterHorizontally = false, CenterVertically = false;
+  bool SummaryRowsBelow = true, SummaryColumnsRight = true;
+  std::vector<TRect> PrintArea;
+  int PrintTitleFirstRow = -1, PrintTitleLastRow = -1;
+  int PrintTitleFirstCol = -1, PrintTitleLastCol = -1;
+};
+
+struct TWindowOptions {
+  bool DisplayGrids = true;
+  bool DisplayRightToLeft = false;
+  bool DisplayRowColHeaders = true;
+  bool DisplayZero = true;
+  int FreezeRow = 0;
+  int FreezeCol = 0;
+  int ZoomPercent = 100;
+  bool PageBreakPreview = false;
+};
+
+class TSheet {
+ public:
+  explicit TSheet(TCommonWorkbookCellData* common);
+
+  TCells& Cells() { return FCells; }
+  const TCells& Cells() const { return FCells; }
+  TRows& Rows() { return FRows; }
+  TColumns& Columns() { return FColumns; }
+  std::vector<TRange>& Ranges() { return FRanges; }
+  const std::vector<TRange>& Ranges() const { return FRanges; }
+
+  std::string Name;  // UTF-8
+  int Index = 0;
+  TPageSetup PageSetup;
+  TWindowOptions WindowOptions;
+  uint16_t ProtectPasswordHash = 0;
+  uint16_t ProtectMode = 0x4400;
+  bool Visible = true;
+  bool Selected = false;
+
+ private:
+  TCells FCells;
+  TRows FRows;
+  TColumns FColumns;
+  std::vector<TRange> FRanges;
+};
+
+class TSheets {
+ public:
+  explicit TSheets(TCommonWorkbookCellData* common) : FCommon(common) {}
+  int Count() const { return static_cast<int>(FSheets.size()); }
+  // Sheets[i], 0-based; outside 0..Count-1 raises ERangeError "List index (i) out of bounds !".
+  TSheet* GetSheet(int index) const;
+  // Exact, case-sensitive; null when absent.
+  TSheet* GetSheetByName(const std::string& name) const;
+  // A name of 0 or more than 255 characters raises EXLS_BADSHEETNAMELENGTH; one that is empty
+  // after trimming or already used raises EXLS_BADSHEETNAME.
+  TSheet* Add(const std::string& name);
+  void Clear() { FSheets.clear(); }
+
+ private:
+  TCommonWorkbookCellData* FCommon;
+  std::vector<std::unique_ptr<TSheet>> FSheets;
+};
+
+class TWorkbook {
+ public:
+  // sheetCount sheets named "Sheet1", "Sheet2", ...; the first is selected.
+  explicit TWorkbook(int sheetCount = 1);
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  TSheets& Sheets() { return *FSheets; }
+  const TSheets& Sheets() const { return *FSheets; }
+  TFormatStrings& FormatStrings() { return FFormatStrings; }
+  const TFormatStrings& FormatStrings() const { return FFormatStrings; }
+  TVirtualFontTable& FontTable() { return FFontTable; }
+  TVirtualXFTable& XFTable() { return FXFTable; }
+  const TVirtualXFTable& XFTable() const { return FXFTable; }
+  TXLPalette& Palette() { return FPalette; }
+
+  TXLSProcessingState ProcessingState() const { return FCommon.ProcessingState; }
+  void SetProcessingState(TXLSProcessingState state) { FCommon.ProcessingState = state; }
+  const TCommonWorkbookCellData& Common() const { return FCommon; }
+
+  uint16_t ProtectPasswordHash = 0;
+  bool IsProtected() const { return ProtectPasswordHash != 0; }
+
+  // No sheets, built-in formats only, the default font and XF, no protection; the palette and
+  // the processing state stay.
+  void Clear();
+
+ private:
+  TFormatStrings FFormatStrings;
+  TVirtualFontTable FFontTable;
+  TVirtualXFTable FXFTable;
+  TXLPalette FPalette;
+  TCommonWorkbookCellData FCommon;
+  std::unique_ptr<TSheets> FSheets;
+};
+
+}  // namespace velmora::xls
