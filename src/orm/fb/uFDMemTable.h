@@ -1,0 +1,70 @@
+// An in-memory table usable wherever a dataset is read: column definitions (name, kind, size),
+// rows appended and posted one at a time, and the same cursor rules as TFDQuery. Entity
+// collections build one of their items for grids and exports.
+//
+// A value set on a column is kept as given, except that a text is cut to the column's size
+// (when the size is not 0) and an integer column keeps integers: what the table holds is what a
+// reader of the column's kind sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orm/uDataAccess.h"
+
+namespace velmora::orm {
+
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftUnknown;
+  int Size = 0;
+};
+
+class TFDMemTable : public TDataSet {
+ public:
+  // Column definitions; change them only before CreateDataSet.
+  std::vector<TFieldDef>& FieldDefs() { return FFieldDefs; }
+  const std::vector<TFieldDef>& FieldDefs() const { return FFieldDefs; }
+  void AddFieldDef(const std::string& name, TFieldType dataType, int size = 0);
+
+  // Makes the table empty with the defined columns, and opens it.
+  void CreateDataSet();
+  // Starts a new row (all columns null) at the end; Post keeps it.
+  void Append();
+  // Sets a column of the row being appended; raises std::logic_error when none is.
+  void SetFieldValue(int index, const TValor& value);
+  // Index of a column by name (ASCII case ignored), -1 when absent.
+  int FindField(const std::string& name) const;
+  void Post();
+  // Abandons the row being appended.
+  void Cancel();
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+
+  bool Active() const override { return FActive; }
+  void Open() override;
+  void Close() override;
+  void First() override;
+  void Next() override;
+  void Last() override;
+  bool Bof() const override { return FBof; }
+  bool Eof() const override { return FEof; }
+  int FieldCount() const override { return static_cast<int>(FFieldDefs.size()); }
+  std::string FieldName(int index) const override;
+  bool IsNull(int index) const override;
+  TValor AsVariant(int index) const override;
+
+ private:
+  const TValor& Cell(int index) const;
+
+  std::vector<TFieldDef> FFieldDefs;
+  std::vector<std::vector<TValor>> FRows;
+  std::vector<TValor> FEditRow;
+  bool FEditing = false;
+  bool FCreated = false;
+  bool FActive = false;
+  bool FBof = true;
+  bool FEof = true;
+  size_t FRow = 0;
+};
+
+}  // namespace velmora::orm

@@ -1,0 +1,90 @@
+#include "orm/fb/uFDQuery.h"
+
+namespace velmora::orm {
+
+void TFDQuery::SetSQL(const std::string& sql) {
+  Close();
+  FSQL = sql;
+}
+
+void TFDQuery::ExecSQL() {
+  if (!FConnection) throw EFBError("La consulta no tiene conexión");
+  FRowsAffected = 0;
+  fb::FBResult r = FConnection->RunNamed(FSQL, &FParams);
+  FRowsAffected = static_cast<int64_t>(r.rowsAffected);
+}
+
+void TFDQuery::Open() {
+  if (FActive) return;
+  if (!FConnection) throw EFBError("La consulta no tiene conexión");
+  fb::FBResult r = FConnection->RunNamed(FSQL, &FParams);
+  FColumns = std::move(r.columns);
+  FRows = std::move(r.rows);
+  FRowsAffected = static_cast<int64_t>(FRows.size());
+  FActive = true;
+  First();
+}
+
+void TFDQuery::Close() {
+  FActive = false;
+  FColumns.clear();
+  FRows.clear();
+  FRow = 0;
+  FBof = FEof = true;
+}
+
+void TFDQuery::First() {
+  if (!FActive) Open();
+  FRow = 0;
+  FBof = true;
+  FEof = FRows.empty();
+}
+
+void TFDQuery::Next() {
+  if (!FActive || FRows.empty()) return;
+  if (FRow + 1 < FRows.size()) {
+    ++FRow;
+    FBof = false;
+  } else {
+    FEof = true;
+    FBof = false;
+  }
+}
+
+void TFDQuery::Last() {
+  if (!FActive) Open();
+  if (FRows.empty()) {
+    FBof = FEof = true;
+    return;
+  }
+  FRow = FRows.size() - 1;
+  FBof = FRows.size() == 1;
+  FEof = false;
+}
+
+std::string TFDQuery::FieldName(int index) const {
+  if (index < 0 || index >= FieldCount()) throw EFBError("Columna " + std::to_string(index) + " inexistente");
+  return FColumns[static_cast<size_t>(index)].name;
+}
+
+const fb::FBValue& TFDQuery::Cell(int index) const {
+  if (!FActive) throw EFBError("La consulta no está abierta");
+  if (index < 0 || index >= FieldCount()) throw EFBError("Columna " + std::to_string(index) + " inexistente");
+  if (FRows.empty()) throw EFBError("La consulta no tiene filas");
+  return FRows[FRow][static_cast<size_t>(index)];
+}
+
+bool TFDQuery::IsNull(int index) const { return Cell(index).IsNull(); }
+
+TValor TFDQuery::AsVariant(int index) const {
+  return TFDConnection::FromFB(Cell(index), FColumns[static_cast<size_t>(index)]);
+}
+
+TBytes TFDQuery::BlobBytes(int index) const {
+  const fb::FBValue& v = Cell(index);
+  if (v.IsNull()) return {};
+  if (v.kind == fb::FBKind::Bytes || v.kind == fb::FBKind::Text) return TBytes(v.s.begin(), v.s.end());
+  return TDataSet::BlobBytes(index);
+}
+
+}  // namespace velmora::orm

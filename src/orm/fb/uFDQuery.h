@@ -1,0 +1,70 @@
+// A command or query on a TFDConnection, and the opened result it becomes. The SQL text names
+// its parameters ":Param1", ":Param2"... and they are bound by name from Params. Open runs a
+// select and fetches every row at once (blob columns included), so the result can be walked
+// back and forth and read after the transaction ends; ExecSQL runs any other command and
+// records RowsAffected.
+//
+// Cursor rules (those the framework relies on): after Open or First the current row is the
+// first one and Bof is true; Next moves on, and past the last row Eof becomes true and the
+// current row stays the last one; Last moves to the last row. An empty result is Bof and Eof
+// at once, and reading a column of it raises EFBError.
+//
+// Thread safety: one thread at a time, like its connection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orm/fb/uFDConnection.h"
+
+namespace velmora::orm {
+
+class TFDQuery : public TDataSet {
+ public:
+  explicit TFDQuery(TFDConnection* connection = nullptr) : FConnection(connection) {}
+
+  TFDConnection* Connection() const { return FConnection; }
+  void SetConnection(TFDConnection* connection) { FConnection = connection; }
+  const std::string& SQL() const { return FSQL; }
+  // Replaces the text; an open result is closed.
+  void SetSQL(const std::string& sql);
+  TParams& Params() { return FParams; }
+  const TParams& Params() const { return FParams; }
+
+  // Runs the text as a command; raises EFBError on failure.
+  void ExecSQL();
+  // Rows touched by the last ExecSQL (or fetched by the last Open).
+  int64_t RowsAffected() const { return FRowsAffected; }
+
+  bool Active() const override { return FActive; }
+  void Open() override;
+  void Close() override;
+  void First() override;
+  void Next() override;
+  void Last() override;
+  bool Bof() const override { return FBof; }
+  bool Eof() const override { return FEof; }
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+
+  int FieldCount() const override { return static_cast<int>(FColumns.size()); }
+  std::string FieldName(int index) const override;
+  bool IsNull(int index) const override;
+  TValor AsVariant(int index) const override;
+  TBytes BlobBytes(int index) const override;
+
+ private:
+  const fb::FBValue& Cell(int index) const;
+
+  TFDConnection* FConnection;
+  std::string FSQL;
+  TParams FParams;
+  int64_t FRowsAffected = 0;
+  bool FActive = false;
+  bool FBof = true;
+  bool FEof = true;
+  size_t FRow = 0;
+  std::vector<fb::FBColumn> FColumns;
+  std::vector<fb::FBRow> FRows;
+};
+
+}  // namespace velmora::orm
