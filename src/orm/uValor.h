@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -61,7 +62,9 @@ class TValor {
   TValor(int32_t v) : FDato(v) {}
   TValor(int64_t v) : FDato(v) {}
   TValor(double v) : FDato(v) {}
-  TValor(bool v) : FDato(v) {}
+  // Only a real bool: a pointer must not turn into a boolean value by accident.
+  template <typename B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
+  TValor(B v) : FDato(v) {}
   TValor(const char* v) : FDato(std::string(v)) {}
   TValor(std::string v) : FDato(std::move(v)) {}
   TValor(std::string_view v) : FDato(std::string(v)) {}
