@@ -23,6 +23,8 @@ struct CommandEntry {
 // Every headless command, in the order "--help" lists them.
 const CommandEntry kCommands[] = {
     {"annexes", &CmdAnnexes, "annexes"},
+    {"workbook", &CmdWorkbook, "workbook FILE --sheets | workbook FILE [--sheet N]"},
+    {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
 };
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "app/commands/ApiSession.h"
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+#include "app/ExecutablePath.h"
+#include "settings/Settings.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::app {
+
+std::string ClaveCredenciales() {
+  const std::string name = settings::NombreEjecutable(ExecutablePath());
+  return name.empty() ? std::string("velmora-anexos") : name;
+}
+
+void RechazarClaveEnArgumentos(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--password" || a.rfind("--password=", 0) == 0)
+      throw UsageError("la contraseña no se acepta en la línea de comandos; use --password-stdin");
+}
+
+settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const CommandArgs& args) {
+  const auto user = args.Option(kOpcionUsuario);
+  const bool fromStdin = args.Flag(kOpcionClaveStdin);
+  if (user && !fromStdin) throw UsageError("--user requiere --password-stdin");
+  if (!user && fromStdin) throw UsageError("--password-stdin requiere --user");
+  if (user) {
+    std::string clave;
+    if (!std::getline(ctx.in, clave))
+      throw UsageError("no se recibió la contraseña por la entrada estándar");
+    if (!clave.empty() && clave.back() == '\r') clave.pop_back();
+    return {*user, clave};
+  }
+  const settings::TIniFile ini(ctx.settingsPath);
+  const auto stored = settings::LeerCredenciales(ini, ClaveCredenciales());
+  if (!ini.Existed() || !stored)
+    throw std::runtime_error("no hay credenciales guardadas en " + ctx.settingsPath +
+                             "; use --user EMAIL --password-stdin");
+  return *stored;
+}
+
+std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
+                          const settings::TCredenciales& cred) {
+  api::TAPIConnect session(endpoint);
+  session.Usuario = cred.Usuario;
+  session.Clave = cred.Clave;
+  if (!session.DOConnect()) {
+    ctx.out << session.ExceptionMessage << "\n";
+    return {};
+  }
+  if (session.Token.empty()) ctx.out << "El servicio no devolvió un token\n";
+  return session.Token;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,32 @@
+// Sign-in shared by the headless API commands (login, send, status): credentials from
+// "--user EMAIL --password-stdin" (the password is one line of standard input, never an argument)
+// or, without --user, the credentials stored in the settings file.
+#pragma once
+
+#include <string>
+
+#include "api/uAPIConnect.h"
+#include "app/CommandArgs.h"
+#include "app/CommandLine.h"
+#include "settings/uCredenciales.h"
+
+namespace velmora::app {
+
+// The options every API command accepts for its sign-in.
+inline const char* const kOpcionUsuario = "--user";
+inline const char* const kOpcionClaveStdin = "--password-stdin";
+
+// The key of the credential blob: the running executable's file name.
+std::string ClaveCredenciales();
+
+// Raises UsageError for "--password" or "--password=..." anywhere among the arguments.
+void RechazarClaveEnArgumentos(const std::vector<std::string>& args);
+
+// The credentials to sign in with; raises UsageError / std::runtime_error when there are none.
+settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const CommandArgs& args);
+
+// Signs in. Answers the token; on a refusal writes the reason on stdout and answers "".
+std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
+                          const settings::TCredenciales& cred);
+
+}  // namespace velmora::app
