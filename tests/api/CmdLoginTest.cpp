@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestHttpsServer.h"
+#include "app/CommandLine.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::TestHttpsServer;
+
+class CmdLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("velmora-cmdlogin-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ini = (dir / "velmora.ini").string();
+    std::ofstream(ini) << "[APIAnexos]\nURL=" << server.Url() << "\nCAFile=" << server.CAFile()
+                       << "\n";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int Run(std::vector<std::string> args, const std::string& input = "") {
+    std::vector<const char*> argv{"velmora-anexos", "--settings", ini.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    out.str("");
+    err.str("");
+    std::istringstream in(input);
+    return RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
+  }
+
+  TestHttpsServer server;
+  fs::path dir;
+  std::string ini;
+  std::ostringstream out, err;
+};
+
+TEST_F(CmdLoginTest, SignsInSavesAndSignsInAgainFromTheStoredCredentials) {
+  server.Answer(200, R"({"success":{"token":"secret-token"}})");
+  ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "ñ&=+ %\n"), 0)
+      << err.str();
+  EXPECT_EQ(out.str(), "Conexión exitosa\nCredenciales guardadas en " + ini + "\n");
+  EXPECT_EQ(out.str().find("secret-token"), std::string::npos);
+  EXPECT_NE(settings::TIniFile(ini).ReadString("APIAnexos", "StringConexion"), "");
+
+  ASSERT_EQ(Run({"login"}), 0) << err.str();
+  const auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  for (const auto& r : reqs)
+    EXPECT_EQ(r.target, "/api/v1.1/login?email=ana%40x.com&password=%F1%26%3D%2B%20%25");
+}
+
+TEST_F(CmdLoginTest, RefusalsAndUsageErrors) {
+  server.Answer(401, "{}");
+  EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin"}, "x\r\n"), 1);
+  EXPECT_EQ(out.str(), "HTTP/1.1 401 Unauthorized\n");
+  EXPECT_EQ(server.Requests().at(0).target, "/api/v1.1/login?email=a&password=x");
+
+  server.Answer(200, "{}");
+  EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin"}, "x\n"), 1);  // no token
+  EXPECT_EQ(out.str(), "El servicio no devolvió un token\n");
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"login", "--user", "a", "--password", "x"},
+      {"login", "--user", "a", "--password=x"},
+      {"login", "--user", "a"},
+      {"login", "--password-stdin"},
+      {"login", "extra"},
+  };
+  for (const auto& args : bad) EXPECT_EQ(Run(args, "x\n"), 2) << args.back();
+  EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin"}, ""), 2);  // nothing on stdin
+  EXPECT_EQ(Run({"login"}), 2);  // nothing stored
+  EXPECT_NE(err.str().find("no hay credenciales guardadas"), std::string::npos) << err.str();
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmora::app
