@@ -7,9 +7,9 @@
 // shows "-" gives two minus signs; "mm" not after ":" is a month).
 //
 // TCellTextRenderer remembers the translation of each format string it has seen, so rendering
-// the many cells of one workbook costs one translation per format; TCell::GetValueAsString
-// renders one cell with a fresh renderer. A renderer holds a reference to its FormatSettings and
-// is used from one thread. Errors: EConvertError ("Format string too long" for a translated
+// the many cells of one workbook costs one translation per format; TCell::GetValueAsString and
+// CellText render one value without remembering anything. A renderer keeps its own copy of the
+// FormatSettings and is used from one thread. Errors: EConvertError ("Format string too long" for a translated
 // picture of 225 characters or more; StrToInt's error for a fraction denominator that is not a
 // whole number) and EListError (a cell whose format lies outside the workbook's tables).
 #pragma once
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 
 #include "core/FormatFloat.h"
@@ -48,6 +49,12 @@ std::string NumberText(double v, std::string format, const FormatSettings& fs);
 // A date-time shown with a date format string.
 std::string DateText(double v, std::string format, const FormatSettings& fs);
 
+// The text of a value whose format entry is (ifmt, formatString); dataFromFile: the workbook was
+// loaded from a file, so built-in ifmt take their string from the entry too. codePage decodes
+// 8-bit text.
+std::string CellText(const TCellValue& value, uint16_t ifmt, std::string_view formatString,
+                     bool dataFromFile, int codePage, const FormatSettings& fs);
+
 class TCellTextRenderer {
  public:
   explicit TCellTextRenderer(const FormatSettings& fs);
@@ -55,9 +62,7 @@ class TCellTextRenderer {
   TCellTextRenderer(const TCellTextRenderer&) = delete;
   TCellTextRenderer& operator=(const TCellTextRenderer&) = delete;
 
-  // The text of a value whose format entry is (ifmt, formatString); dataFromFile: the workbook
-  // was loaded from a file, so built-in ifmt take their string from the entry too. codePage
-  // decodes 8-bit text.
+  // CellText with this renderer's settings.
   std::string Render(const TCellValue& value, uint16_t ifmt, std::string_view formatString,
                      bool dataFromFile, int codePage);
   // A number or date (isDate) with the format string already picked (empty for the locale form
@@ -71,15 +76,33 @@ class TCellTextRenderer {
  private:
   struct NumberForm;
   struct DateForm;
+  // A format string after the pick: the string the value is rendered with and whether it is a
+  // date format, with the translations of its sections once they were needed.
+  struct Picked {
+    std::string f;
+    bool date = false;
+    const NumberForm* positive = nullptr;
+    const NumberForm* negative = nullptr;
+    const DateForm* dateForm = nullptr;
+  };
+  struct TransparentHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  Picked& PickedFor(uint16_t ifmt, std::string_view formatString);
   const NumberForm& NumberFormFor(const std::string& format, bool negative);
   const DateForm& DateFormFor(const std::string& format);
 
-  const FormatSettings& fs_;
+  const FormatSettings fs_;
   std::string currencyUnderscores_;
   std::unordered_map<std::string, std::unique_ptr<NumberForm>> positive_;
   std::unordered_map<std::string, std::unique_ptr<NumberForm>> negative_;
   std::unordered_map<std::string, std::unique_ptr<DateForm>> dates_;
-  std::unordered_map<uint16_t, std::string> localeForms_;
+  std::unordered_map<std::string, std::unique_ptr<Picked>, TransparentHash, std::equal_to<>> picked_;
+  std::unordered_map<uint16_t, std::unique_ptr<Picked>> byIfmt_;
+  Picked* last_ = nullptr;
+  uint16_t lastIfmt_ = 0;
+  std::string lastKey_;
 };
 
 }  // namespace velmora::xls
