@@ -1,0 +1,55 @@
+#include "app/ui/uDialogos.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace velmora::app {
+
+namespace {
+TDialogos gPredeterminado;
+TDialogos* gActual = nullptr;
+}  // namespace
+
+QString TituloAplicacion() { return QStringLiteral("Velmora API Anexos"); }
+
+void TDialogos::Informacion(QWidget* padre, const QString& titulo, const QString& texto) {
+  QMessageBox::information(padre, titulo, texto, QMessageBox::Ok);
+}
+
+void TDialogos::Error(QWidget* padre, const QString& texto) {
+  QMessageBox::critical(padre, TituloAplicacion(), texto, QMessageBox::Ok);
+}
+
+bool TDialogos::Pregunta(QWidget* padre, const QString& titulo, const QString& texto) {
+  return QMessageBox::question(padre, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+QString TDialogos::AbrirArchivo(QWidget* padre, const QString& carpetaOArchivo,
+                                const QString& filtro) {
+  return QFileDialog::getOpenFileName(padre, QString(), carpetaOArchivo, filtro);
+}
+
+QString TDialogos::GuardarArchivo(QWidget* padre, const QString& nombrePropuesto,
+                                  const QString& filtro, const QString& extension) {
+  QFileDialog dlg(padre, QString(), QString(), filtro);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(extension);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.selectFile(nombrePropuesto);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+  return dlg.selectedFiles().first();
+}
+
+bool TDialogos::AbrirDireccion(const QString& url) {
+  return QDesktopServices::openUrl(QUrl(url));
+}
+
+TDialogos& Dialogos() { return gActual ? *gActual : gPredeterminado; }
+
+void InstalarDialogos(TDialogos* d) { gActual = d; }
+
+}  // namespace velmora::app

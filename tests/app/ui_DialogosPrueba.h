@@ -1,0 +1,73 @@
+// A stand-in for the windows' message boxes and file dialogs: records what was shown and answers
+// from a script, so the real windows can be driven without a person.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <deque>
+
+#include "app/ui/uDialogos.h"
+
+namespace velmora::app {
+
+class TDialogosPrueba : public TDialogos {
+ public:
+  struct Mostrado {
+    QString clase;  // "info", "error", "pregunta", "abrir", "guardar", "url"
+    QString titulo;
+    QString texto;
+  };
+  QList<Mostrado> mostrados;
+  std::deque<QString> archivos;  // answers of AbrirArchivo / GuardarArchivo ("" = cancel)
+  std::deque<bool> respuestas;   // answers of Pregunta (default: No)
+  QString ultimoFiltro, ultimaExtension, ultimoPropuesto;
+
+  TDialogosPrueba() { InstalarDialogos(this); }
+  ~TDialogosPrueba() override { InstalarDialogos(nullptr); }
+
+  void Informacion(QWidget*, const QString& titulo, const QString& texto) override {
+    mostrados.push_back({"info", titulo, texto});
+  }
+  void Error(QWidget*, const QString& texto) override { mostrados.push_back({"error", {}, texto}); }
+  bool Pregunta(QWidget*, const QString& titulo, const QString& texto) override {
+    mostrados.push_back({"pregunta", titulo, texto});
+    if (respuestas.empty()) return false;
+    const bool r = respuestas.front();
+    respuestas.pop_front();
+    return r;
+  }
+  QString AbrirArchivo(QWidget*, const QString& inicial, const QString& filtro) override {
+    mostrados.push_back({"abrir", inicial, filtro});
+    ultimoFiltro = filtro;
+    return Siguiente();
+  }
+  QString GuardarArchivo(QWidget*, const QString& propuesto, const QString& filtro,
+                         const QString& extension) override {
+    mostrados.push_back({"guardar", propuesto, filtro});
+    ultimoPropuesto = propuesto;
+    ultimoFiltro = filtro;
+    ultimaExtension = extension;
+    return Siguiente();
+  }
+  bool AbrirDireccion(const QString& url) override {
+    mostrados.push_back({"url", {}, url});
+    return true;
+  }
+
+  QStringList Textos(const QString& clase) const {
+    QStringList r;
+    for (const auto& m : mostrados)
+      if (m.clase == clase) r << m.texto;
+    return r;
+  }
+
+ private:
+  QString Siguiente() {
+    if (archivos.empty()) return {};
+    QString r = archivos.front();
+    archivos.pop_front();
+    return r;
+  }
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,23 @@
+# The windows' tests. QtTest targets link Qt6::Widgets (QTEST_MAIN then makes a QApplication)
+# and run on the offscreen platform; the wildcard rules are plain GoogleTest.
+velmora_gtest(ui_mascara_tests
+  SOURCES ui_MascaraComodinTest.cpp
+  LIBS velmora_ui)
+
+# velmora_qtest(<name> SOURCES ... LIBS ...): one QtTest executable registered in CTest.
+function(velmora_qtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_FIXTURES="${VELMORA_FIXTURES}"
+    VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    TIMEOUT 300)
+endfunction()
+
+velmora_qtest(ui_grilla_tests
+  SOURCES ui_GrillaTest.cpp
+  LIBS velmora_ui)
