@@ -24,6 +24,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"annexes", &CmdAnnexes, "annexes"},
     {"workbook", &CmdWorkbook, "workbook FILE --sheets | workbook FILE [--sheet N]"},
+    {"workbook", &CmdWorkbook, "workbook FILE --sheets | workbook FILE [--sheet N]"},
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
 };
 

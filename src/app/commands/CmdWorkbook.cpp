@@ -1,0 +1,104 @@
+// "workbook FILE --sheets" and "workbook FILE [--sheet N]": what the workbook reader finds in a
+// file, as tab-separated lines (sheets with their visibility, or the stored cells of one sheet).
+#include <ostream>
+#include <string>
+
+#include "app/CommandArgs.h"
+#include "app/commands/Commands.h"
+#include "core/FloatFormat.h"
+#include "core/FormatSettings.h"
+#include "core/TextUtils.h"
+#include "xls/XLSReader.h"
+
+namespace velmora::app {
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+
+const char* KindName(const xls::TCellValue& v) {
+  if (v.IsText()) return "text";
+  if (v.Kind() == xls::TVarType::varBoolean) return "bool";
+  if (v.Kind() == xls::TVarType::varDate) return "date";
+  if (v.IsNumeric()) return "number";
+  return "empty";
+}
+
+std::string ValueText(const xls::TCellValue& v) {
+  if (v.Kind() == xls::TVarType::varString) return xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage());
+  if (v.IsWideText()) return Utf16ToUtf8(v.AsWide());
+  if (v.Kind() == xls::TVarType::varBoolean) return v.AsBool() ? "TRUE" : "FALSE";
+  if (v.IsNumeric()) return ShortestRoundTrip(v.AsDouble());
+  return {};
+}
+
+std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) {
+#ifdef VELMORA_HAS_CELL_TEXT
+  return cell.GetValueAsString(fs);
+#else
+  // Until the number-format renderer is in: the value in general form.
+  const xls::TCellValue& v = cell.Value();
+  if (v.IsNumeric()) return FloatToStr(v.AsDouble(), fs);
+  return ValueText(v);
+#endif
+}
+
+}  // namespace
+
+int CmdWorkbook(CommandContext& ctx) {
+  CommandArgs args(ctx.args, {"--sheet"}, {"--sheets"});
+  if (args.Positional().empty()) throw UsageError("falta el archivo");
+  if (args.Positional().size() > 1) throw UsageError("argumento de más: " + args.Positional()[1]);
+  const bool listSheets = args.Flag("--sheets");
+  const auto sheetOption = args.IntOption("--sheet", 0, 65535);
+  if (listSheets && sheetOption) throw UsageError("--sheets y --sheet no van juntos");
+
+  xls::TXLSFile file;
+  file.OpenFile(args.Positional()[0]);
+  const xls::TSheets& sheets = file.Workbook().Sheets();
+  std::string out;
+  if (listSheets) {
+    for (int i = 0; i < sheets.Count(); ++i) {
+      const xls::TSheet* s = sheets.GetSheet(i);
+      out += std::to_string(i) + '\t';
+      AppendEscaped(out, s->Name);
+      out += s->Visible ? "\tvisible\n" : "\thidden\n";
+    }
+    ctx.out << out;
+    return 0;
+  }
+
+  const xls::TSheet* sheet = sheets.GetSheet(static_cast<int>(sheetOption.value_or(0)));
+  const FormatSettings fs = FormatSettings::FromEnvironment();
+  for (const xls::TCell* cell : sheet->Cells().SortedByPosition()) {
+    const xls::TCellValue& v = cell->Value();
+    out += std::to_string(cell->Row());
+    out += '\t';
+    out += std::to_string(cell->Col());
+    out += '\t';
+    out += KindName(v);
+    out += '\t';
+    AppendEscaped(out, ValueText(v));
+    out += '\t';
+    AppendEscaped(out, DisplayText(*cell, fs));
+    out += '\n';
+    if (out.size() > (1u << 20)) {
+      ctx.out << out;
+      out.clear();
+    }
+  }
+  ctx.out << out;
+  return 0;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,180 @@
+#include "xls/BiffStream.h"
+
+#include <nettle/md5.h>
+
+#include <algorithm>
+
+namespace velmora::xls {
+
+// ---- TEasyStream ----
+
+void TEasyStream::Assign(const uint8_t* data, size_t size) {
+  std::memcpy(Resize(size), data, size);
+}
+
+uint8_t* TEasyStream::Resize(size_t size) {
+  if (FData.size() < size) FData.resize(size);
+  FSize = size;
+  FPos = 0;
+  return FData.data();
+}
+
+bool TEasyStream::ReadWord(uint16_t& v) {
+  uint8_t b[2];
+  if (!ReadRaw(b, 2)) return false;
+  v = static_cast<uint16_t>(b[0] | b[1] << 8);
+  return true;
+}
+
+bool TEasyStream::ReadDWord(uint32_t& v) {
+  uint8_t b[4];
+  if (!ReadRaw(b, 4)) return false;
+  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return true;
+}
+
+bool TEasyStream::ReadInt(int32_t& v) {
+  uint32_t u;
+  if (!ReadDWord(u)) return false;
+  v = static_cast<int32_t>(u);
+  return true;
+}
+
+bool TEasyStream::ReadDouble(double& v) {
+  uint8_t b[8];
+  if (!ReadRaw(b, 8)) return false;
+  std::memcpy(&v, b, 8);  // the file's doubles are little-endian IEEE, as is this machine
+  return true;
+}
+
+bool TEasyStream::ReadString(std::string& s, size_t size) {
+  if (FSize - FPos < size) return false;
+  s.assign(reinterpret_cast<const char*>(FData.data() + FPos), size);
+  FPos += size;
+  return true;
+}
+
+void TEasyStream::SkipBytes(int64_t size) {
+  const int64_t target = static_cast<int64_t>(FPos) + size;
+  FPos = target < 0 ? 0 : std::min<size_t>(static_cast<size_t>(target), FSize);
+}
+
+// ---- TBIFFStream ----
+
+namespace {
+constexpr size_t kBlockSize = 1024;
+
+void BlockKey(const std::array<uint8_t, 16>& digest, uint32_t block, uint8_t key[16]) {
+  uint8_t buf[9];
+  std::memcpy(buf, digest.data(), 5);
+  buf[5] = static_cast<uint8_t>(block);
+  buf[6] = static_cast<uint8_t>(block >> 8);
+  buf[7] = static_cast<uint8_t>(block >> 16);
+  buf[8] = static_cast<uint8_t>(block >> 24);
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, sizeof buf, buf);
+  md5_digest(&ctx, MD5_DIGEST_SIZE, key);
+}
+}  // namespace
+
+TBIFFStream::TBIFFStream(TCFileStream& stream) : FStream(stream) {}
+
+void TBIFFStream::SetPosition(int32_t pos) {
+  FStream.SetPosition(pos);
+  FBlockInProcess = false;
+  FBlockNumber = pos / static_cast<int32_t>(kBlockSize) - 1;
+}
+
+bool TBIFFStream::ReadBlock() {
+  FBlock.fill(0);
+  const int32_t n = FStream.Read(FBlock.data(), static_cast<int32_t>(kBlockSize));
+  if (n <= 0) return false;
+  ++FBlockNumber;
+  FOffset = 0;
+  FBlockInProcess = true;
+  if (FEncrypted) DecryptBlock();
+  return true;
+}
+
+void TBIFFStream::DecryptBlock() {
+  uint8_t key[16];
+  BlockKey(FDigest, static_cast<uint32_t>(FBlockNumber), key);
+  arcfour_ctx rc4;
+  arcfour_set_key(&rc4, sizeof key, key);
+  arcfour_crypt(&rc4, kBlockSize, FPlain.data(), FBlock.data());
+}
+
+bool TBIFFStream::NextByte(uint8_t& b, bool decrypted) {
+  if (!FBlockInProcess || FOffset >= kBlockSize)
+    if (!ReadBlock()) return false;
+  b = (decrypted && FEncrypted ? FPlain : FBlock)[FOffset++];
+  return true;
+}
+
+bool TBIFFStream::ReadBIFFRecord() {
+  uint8_t h[4];
+  for (uint8_t& b : h)
+    if (!NextByte(b, false)) return false;
+  FRecord.RecNum = static_cast<uint16_t>(h[0] | h[1] << 8);
+  FRecord.Size = static_cast<uint16_t>(h[2] | h[3] << 8);
+  if (FRecord.RecNum == 0) return false;
+  uint8_t* out = FRecord.Data.Resize(FRecord.Size);
+  size_t done = 0;
+  while (done < FRecord.Size) {
+    if (!FBlockInProcess || FOffset >= kBlockSize)
+      if (!ReadBlock()) return false;
+    const size_t chunk = std::min<size_t>(FRecord.Size - done, kBlockSize - FOffset);
+    std::memcpy(out + done, (FEncrypted ? FPlain : FBlock).data() + FOffset, chunk);
+    FOffset += static_cast<uint32_t>(chunk);
+    done += chunk;
+  }
+  FRecord.Data.SetPosition(0);
+  return true;
+}
+
+bool TBIFFStream::VerifyPassword(const std::u16string& password, const uint8_t salt[16],
+                                 const uint8_t verifier[16], const uint8_t verifierHash[16],
+                                 std::array<uint8_t, 16>& digest) {
+  std::vector<uint8_t> pw;
+  pw.reserve(password.size() * 2);
+  for (const char16_t c : password) {
+    pw.push_back(static_cast<uint8_t>(c));
+    pw.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  uint8_t h0[16];
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, pw.size(), pw.data());
+  md5_digest(&ctx, MD5_DIGEST_SIZE, h0);
+
+  uint8_t buffer[16 * 21];
+  for (int i = 0; i < 16; ++i) {
+    std::memcpy(buffer + i * 21, h0, 5);
+    std::memcpy(buffer + i * 21 + 5, salt, 16);
+  }
+  md5_init(&ctx);
+  md5_update(&ctx, sizeof buffer, buffer);
+  md5_digest(&ctx, MD5_DIGEST_SIZE, digest.data());
+
+  uint8_t key[16];
+  BlockKey(digest, 0, key);
+  arcfour_ctx rc4;
+  arcfour_set_key(&rc4, sizeof key, key);
+  uint8_t v[16], vh[16], check[16];
+  arcfour_crypt(&rc4, 16, v, verifier);
+  arcfour_crypt(&rc4, 16, vh, verifierHash);
+  md5_init(&ctx);
+  md5_update(&ctx, 16, v);
+  md5_digest(&ctx, MD5_DIGEST_SIZE, check);
+  return std::memcmp(check, vh, 16) == 0;
+}
+
+void TBIFFStream::StartDecryption(const std::array<uint8_t, 16>& digest) {
+  FEncrypted = true;
+  FDigest = digest;
+  if (FBlockInProcess) DecryptBlock();
+}
+
+}  // namespace velmora::xls

@@ -1,0 +1,401 @@
+#include "xls/CFile.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "core/TextUtils.h"
+
+namespace velmora::xls {
+
+// ---- reader-wide settings ----
+
+namespace {
+int gCodePage = 1252;
+char gListSeparator = ',';
+}  // namespace
+
+int ReaderCodePage() { return gCodePage; }
+void SetReaderCodePage(int codePage) { gCodePage = codePage; }
+char ReaderListSeparator() { return gListSeparator; }
+void SetReaderListSeparator(char separator) { gListSeparator = separator; }
+
+std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+  if (codePage == 1252 || codePage == 0) return Cp1252ToUtf8(bytes);
+  bool ascii = true;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (ascii) return std::string(bytes);
+  if (codePage == 65001) return Utf16ToUtf8(Utf8ToUtf16(bytes));
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return Cp1252ToUtf8(bytes);
+  std::string out;
+  std::string in(bytes);
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, sizeof buffer - outLeft);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not map: show the replacement character and go on.
+      out += "\xEF\xBF\xBD";
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// ---- container layout ----
+
+namespace {
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kMaxRegSect = 0xFFFFFFFA;
+constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint32_t kMiniStreamCutoff = 4096;
+constexpr uint32_t kHeaderDifatEntries = 109;
+constexpr size_t kDirEntrySize = 128;
+constexpr int kMaxStorageDepth = 64;
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
+
+[[noreturn]] void Fail(TCFileErrorCode code) { throw ECFileError(code); }
+
+// Walks sector chains of one allocation table. Each sector may belong to one chain only, which
+// turns loops and cross-linked chains into errors and bounds the work by the sector count.
+class ChainWalker {
+ public:
+  ChainWalker(const std::vector<uint32_t>& table, uint32_t limit)
+      : FTable(table), FLimit(std::min<size_t>(limit, table.size())), FUsed(FLimit, false) {}
+
+  // The first `needed` sectors of the chain at `start`, or the whole chain when needed is
+  // unbounded; false when the chain loops, leaves the table or ends too early.
+  bool Walk(uint32_t start, uint64_t needed, std::vector<uint32_t>& out) {
+    out.clear();
+    uint32_t s = start;
+    while (out.size() < needed) {
+      if (s == kEndOfChain) return needed == std::numeric_limits<uint64_t>::max();
+      if (s > kMaxRegSect || s >= FLimit || FUsed[s]) return false;
+      FUsed[s] = true;
+      out.push_back(s);
+      s = FTable[s];
+    }
+    return true;
+  }
+
+ private:
+  const std::vector<uint32_t>& FTable;
+  size_t FLimit;
+  std::vector<bool> FUsed;
+};
+
+struct DirEntry {
+  std::string name;
+  uint8_t type = 0;
+  uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
+  uint32_t start = 0;
+  uint64_t size = 0;
+};
+}  // namespace
+
+// ---- TCFileStream ----
+
+TCFileStream::TCFileStream(std::string name, const TCFile* file, std::vector<uint32_t> sectors,
+                           uint32_t size, std::vector<uint8_t> smallData, bool inMiniStream)
+    : TCFileItem(std::move(name)),
+      FFile(file),
+      FSectors(std::move(sectors)),
+      FSize(size),
+      FSmallData(std::move(smallData)),
+      FInMini(inMiniStream) {}
+
+int32_t TCFileStream::Read(void* buffer, int32_t count) {
+  if (!buffer || count <= 0 || FPosition < 0 || static_cast<uint32_t>(FPosition) >= FSize) return 0;
+  const uint32_t pos = static_cast<uint32_t>(FPosition);
+  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), FSize - pos);
+  auto* out = static_cast<uint8_t*>(buffer);
+  if (FInMini) {
+    std::memcpy(out, FSmallData.data() + pos, n);
+  } else {
+    const uint32_t sectorSize = FFile->SectorSize();
+    uint32_t done = 0;
+    while (done < n) {
+      const uint32_t at = pos + done;
+      const uint32_t index = at / sectorSize;
+      const uint32_t offset = at % sectorSize;
+      const uint32_t chunk = std::min(n - done, sectorSize - offset);
+      std::memcpy(out + done, FFile->SectorData(FSectors[index]) + offset, chunk);
+      done += chunk;
+    }
+  }
+  FPosition += static_cast<int32_t>(n);
+  return static_cast<int32_t>(n);
+}
+
+bool TCFileStream::ReadWord(uint16_t& value) {
+  uint8_t b[2];
+  if (Read(b, 2) != 2) return false;
+  value = U16(b);
+  return true;
+}
+
+bool TCFileStream::ReadDWord(uint32_t& value) {
+  uint8_t b[4];
+  if (Read(b, 4) != 4) return false;
+  value = U32(b);
+  return true;
+}
+
+bool TCFileStream::ReadBytes(void* buffer, int32_t size) { return Read(buffer, size) > 0; }
+
+int32_t TCFileStream::Seek(int32_t offset, int origin) {
+  int64_t base = 0;
+  if (origin == 1) base = FPosition;
+  else if (origin == 2) base = FSize;
+  const int64_t target = base + offset;
+  if (target >= 0 && target <= std::numeric_limits<int32_t>::max())
+    FPosition = static_cast<int32_t>(target);
+  return FPosition;
+}
+
+void TCFileStream::SetPosition(int32_t position) {
+  if (Seek(position, 0) != position) Fail(ECFILE_STREAM_SETPOSITION);
+}
+
+// ---- TCFileStorage ----
+
+TCFileItem* TCFileStorage::FindItem(std::string_view name) const {
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (const auto& item : FItems) {
+    const std::string& n = item->Name();
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < n.size() && same; ++i) same = upper(n[i]) == upper(name[i]);
+    if (same) return item.get();
+  }
+  return nullptr;
+}
+
+// ---- TCFile ----
+
+TCFile::TCFile(TCFileCreateMode mode, const std::string& fileName) : FName(fileName) {
+  if (mode != TCFileCreateMode::cfCreateFromFile) Fail(ECFILE_CREATE_DOCFILE);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) Fail(ECFILE_OPEN_DOCFILE);
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) Fail(ECFILE_OPEN_DOCFILE);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail(ECFILE_OPEN_DOCFILE);
+  in.seekg(0, std::ios::beg);
+  FImage.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(FImage.data()), size)) Fail(ECFILE_OPEN_DOCFILE);
+  Open();
+}
+
+std::unique_ptr<TCFile> TCFile::CreateFromStream(std::istream& source) {
+  std::unique_ptr<TCFile> file(new TCFile());
+  source.clear();
+  source.seekg(0, std::ios::beg);
+  constexpr size_t kChunk = 100000;
+  for (;;) {
+    const size_t old = file->FImage.size();
+    file->FImage.resize(old + kChunk);
+    source.read(reinterpret_cast<char*>(file->FImage.data() + old), kChunk);
+    const auto got = static_cast<size_t>(source.gcount());
+    file->FImage.resize(old + got);
+    if (got < kChunk) break;
+  }
+  file->Open();
+  return file;
+}
+
+std::unique_ptr<TCFile> TCFile::CreateFromBytes(std::vector<uint8_t> bytes) {
+  std::unique_ptr<TCFile> file(new TCFile());
+  file->FImage = std::move(bytes);
+  file->Open();
+  return file;
+}
+
+const uint8_t* TCFile::SectorData(uint32_t sector) const {
+  return FImage.data() + (static_cast<size_t>(sector) + 1) * FSectorSize;
+}
+
+void TCFile::Open() {
+  FRoot = std::make_unique<TCFileStorage>("Root Entry");
+  if (FImage.size() < 512 || std::memcmp(FImage.data(), kSignature, 8) != 0) Fail(ECFILE_OPEN_DOCFILE);
+  const uint8_t* h = FImage.data();
+  const uint16_t major = U16(h + 0x1A);
+  const uint16_t shift = U16(h + 0x1E);
+  if (U16(h + 0x1C) != 0xFFFE || U16(h + 0x20) != 6) Fail(ECFILE_OPEN_DOCFILE);
+  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) Fail(ECFILE_OPEN_DOCFILE);
+  if (U32(h + 0x38) != kMiniStreamCutoff) Fail(ECFILE_OPEN_DOCFILE);
+  FSectorSize = 1u << shift;
+  if (FImage.size() < FSectorSize) Fail(ECFILE_OPEN_DOCFILE);
+  // A partial last sector is read as if padded with zeros.
+  FSectorCount = static_cast<uint32_t>(
+      std::min<size_t>((FImage.size() - FSectorSize + FSectorSize - 1) / FSectorSize, kMaxRegSect));
+  FImage.resize((static_cast<size_t>(FSectorCount) + 1) * FSectorSize, 0);
+  h = FImage.data();
+
+  const uint32_t entriesPerSector = FSectorSize / 4;
+  const uint32_t numFat = U32(h + 0x2C);
+  const uint32_t firstDir = U32(h + 0x30);
+  const uint32_t firstMiniFat = U32(h + 0x3C);
+  const uint32_t numMiniFat = U32(h + 0x40);
+  uint32_t difatSector = U32(h + 0x44);
+  const uint32_t numDifat = U32(h + 0x48);
+  if (numFat == 0 || numFat > FSectorCount || numDifat > FSectorCount || numMiniFat > FSectorCount)
+    Fail(ECFILE_OPEN_DOCFILE);
+
+  // FAT sector list: 109 entries in the header, then the DIFAT chain.
+  std::vector<uint32_t> fatSectors;
+  fatSectors.reserve(numFat);
+  for (uint32_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < numFat; ++i)
+    fatSectors.push_back(U32(h + 0x4C + 4 * i));
+  std::vector<bool> difatSeen(FSectorCount, false);
+  for (uint32_t d = 0; d < numDifat && fatSectors.size() < numFat; ++d) {
+    if (difatSector >= FSectorCount || difatSeen[difatSector]) Fail(ECFILE_OPEN_DOCFILE);
+    difatSeen[difatSector] = true;
+    const uint8_t* p = SectorData(difatSector);
+    for (uint32_t i = 0; i + 1 < entriesPerSector && fatSectors.size() < numFat; ++i)
+      fatSectors.push_back(U32(p + 4 * i));
+    difatSector = U32(p + 4 * (entriesPerSector - 1));
+  }
+  if (fatSectors.size() < numFat) Fail(ECFILE_OPEN_DOCFILE);
+
+  std::vector<uint32_t> fat;
+  fat.reserve(static_cast<size_t>(numFat) * entriesPerSector);
+  for (const uint32_t s : fatSectors) {
+    if (s >= FSectorCount) Fail(ECFILE_OPEN_DOCFILE);
+    const uint8_t* p = SectorData(s);
+    for (uint32_t i = 0; i < entriesPerSector; ++i) fat.push_back(U32(p + 4 * i));
+  }
+  ChainWalker regular(fat, FSectorCount);
+  constexpr uint64_t kWhole = std::numeric_limits<uint64_t>::max();
+
+  // Directory.
+  std::vector<uint32_t> chain;
+  if (!regular.Walk(firstDir, kWhole, chain) || chain.empty()) Fail(ECFILE_OPEN_DOCFILE);
+  std::vector<DirEntry> dir;
+  dir.reserve(chain.size() * (FSectorSize / kDirEntrySize));
+  for (const uint32_t s : chain) {
+    const uint8_t* sector = SectorData(s);
+    for (size_t off = 0; off < FSectorSize; off += kDirEntrySize) {
+      const uint8_t* e = sector + off;
+      DirEntry d;
+      const uint16_t nameBytes = std::min<uint16_t>(U16(e + 0x40), 64);
+      std::u16string name;
+      for (size_t i = 0; i < nameBytes / 2u && i < 32; ++i) {
+        const char16_t ch = static_cast<char16_t>(U16(e + 2 * i));
+        if (ch == 0) break;
+        name.push_back(ch);
+      }
+      d.name = Utf16ToUtf8(name);
+      d.type = e[0x42];
+      d.left = U32(e + 0x44);
+      d.right = U32(e + 0x48);
+      d.child = U32(e + 0x4C);
+      d.start = U32(e + 0x74);
+      d.size = major == 3 ? U32(e + 0x78) : U64(e + 0x78);
+      dir.push_back(std::move(d));
+    }
+  }
+  if (dir[0].type != 5) Fail(ECFILE_OPEN_DOCFILE);
+
+  // Mini stream (held by the root entry) and mini FAT, read lazily: only when a small stream exists.
+  std::vector<uint8_t> miniStream;
+  std::vector<uint32_t> miniFat;
+  bool miniLoaded = false;
+  auto loadMini = [&]() {
+    if (miniLoaded) return;
+    miniLoaded = true;
+    const uint64_t rootSize = dir[0].size;
+    if (rootSize > static_cast<uint64_t>(FSectorCount) * FSectorSize) Fail(ECFILE_OPEN_STREAM);
+    const uint64_t needed = (rootSize + FSectorSize - 1) / FSectorSize;
+    std::vector<uint32_t> ms;
+    if (!regular.Walk(dir[0].start, needed, ms)) Fail(ECFILE_OPEN_STREAM);
+    miniStream.resize(ms.size() * FSectorSize);
+    for (size_t i = 0; i < ms.size(); ++i)
+      std::memcpy(miniStream.data() + i * FSectorSize, SectorData(ms[i]), FSectorSize);
+    std::vector<uint32_t> mf;
+    if (numMiniFat > 0 && !regular.Walk(firstMiniFat, numMiniFat, mf)) Fail(ECFILE_OPEN_STREAM);
+    for (const uint32_t s : mf) {
+      const uint8_t* p = SectorData(s);
+      for (uint32_t i = 0; i < entriesPerSector; ++i) miniFat.push_back(U32(p + 4 * i));
+    }
+  };
+  std::unique_ptr<ChainWalker> mini;
+
+  auto openStream = [&](const DirEntry& d) -> std::unique_ptr<TCFileStream> {
+    if (d.size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+        d.size > static_cast<uint64_t>(FSectorCount) * FSectorSize)
+      Fail(ECFILE_OPEN_STREAM);
+    const uint32_t size = static_cast<uint32_t>(d.size);
+    std::vector<uint32_t> sectors;
+    if (size == 0) return std::make_unique<TCFileStream>(d.name, this, sectors, 0, std::vector<uint8_t>{}, true);
+    if (size < kMiniStreamCutoff) {
+      loadMini();
+      if (!mini) mini = std::make_unique<ChainWalker>(miniFat, static_cast<uint32_t>(miniStream.size() / kMiniSectorSize));
+      const uint64_t needed = (size + kMiniSectorSize - 1) / kMiniSectorSize;
+      if (!mini->Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
+      std::vector<uint8_t> data(sectors.size() * kMiniSectorSize);
+      for (size_t i = 0; i < sectors.size(); ++i)
+        std::memcpy(data.data() + i * kMiniSectorSize,
+                    miniStream.data() + static_cast<size_t>(sectors[i]) * kMiniSectorSize, kMiniSectorSize);
+      return std::make_unique<TCFileStream>(d.name, this, std::vector<uint32_t>{}, size, std::move(data), true);
+    }
+    const uint64_t needed = (size + FSectorSize - 1) / FSectorSize;
+    if (!regular.Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
+    return std::make_unique<TCFileStream>(d.name, this, std::move(sectors), size, std::vector<uint8_t>{}, false);
+  };
+
+  // The directory tree: each storage's children form a binary tree through left and right
+  // siblings; every entry may be reached once, so a cycle or a shared entry is damage.
+  std::vector<bool> reached(dir.size(), false);
+  reached[0] = true;
+  auto fill = [&](auto& self, TCFileStorage& storage, uint32_t childId, int depth) -> void {
+    if (depth > kMaxStorageDepth) Fail(ECFILE_OPEN_STORAGE);
+    std::vector<uint32_t> stack;
+    uint32_t cur = childId;
+    while (cur != kNoStream || !stack.empty()) {
+      while (cur != kNoStream) {
+        if (cur >= dir.size() || reached[cur]) Fail(ECFILE_OPEN_DOCFILE);
+        reached[cur] = true;
+        stack.push_back(cur);
+        cur = dir[cur].left;
+      }
+      const uint32_t id = stack.back();
+      stack.pop_back();
+      const DirEntry& d = dir[id];
+      if (d.type == 1) {
+        auto sub = std::make_unique<TCFileStorage>(d.name);
+        if (d.child != kNoStream && d.child >= dir.size()) Fail(ECFILE_OPEN_STORAGE);
+        self(self, *sub, d.child, depth + 1);
+        storage.Append(std::move(sub));
+      } else if (d.type == 2) {
+        storage.Append(openStream(d));
+      }
+      cur = d.right;
+    }
+  };
+  fill(fill, *FRoot, dir[0].child, 0);
+}
+
+}  // namespace velmora::xls
