@@ -126,6 +126,11 @@ class TCondicionComparacion : public TCondicion {
   // With the column Tabla.NombreCampo, held by a new standalone field the condition owns.
   TCondicionComparacion(TCampoConsulta Campo, TORMTipoComparacion TipoComparacion,
                         const std::string& Tabla, const std::string& NombreCampo);
+  // (Keeps two string literals from reading as a value and a literal flag.)
+  TCondicionComparacion(TCampoConsulta Campo, TORMTipoComparacion TipoComparacion,
+                        const char* Tabla, const char* NombreCampo)
+      : TCondicionComparacion(std::move(Campo), TipoComparacion, std::string(Tabla),
+                              std::string(NombreCampo)) {}
 
   TORMCampo* Campo() const { return FCampo.get(); }
   TORMCampo* CampoValor() const { return FCampoValor.get(); }

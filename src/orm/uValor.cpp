@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/FloatFormat.h"
+#include "core/FormatDateTime.h"
 #include "core/TextUtils.h"
 
 namespace velmora::orm {
@@ -33,10 +34,6 @@ bool IgualSinCaso(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool EmpiezaSinCaso(std::string_view s, size_t pos, std::string_view prefijo) {
-  return s.size() - pos >= prefijo.size() && IgualSinCaso(s.substr(pos, prefijo.size()), prefijo);
-}
-
 // Rounds half to even and checks the range of the target integer.
 template <typename Int>
 bool RedondearEntero(double v, Int& out) {
@@ -47,13 +44,6 @@ bool RedondearEntero(double v, Int& out) {
     return false;
   out = static_cast<Int>(r);
   return true;
-}
-
-std::string Rellenar(int64_t v, int ancho) {
-  std::string s = std::to_string(v < 0 ? -v : v);
-  if (static_cast<int>(s.size()) < ancho) s.insert(0, static_cast<size_t>(ancho) - s.size(), '0');
-  if (v < 0) s.insert(0, 1, '-');
-  return s;
 }
 
 }  // namespace
@@ -241,125 +231,6 @@ TBytes TValor::AsBytes() const {
 
 // ---------------------------------------------------------------------------------------------
 // Date and number texts
-
-std::string FormatDateTime(std::string_view pattern, TDateTime value, const FormatSettings& fs) {
-  const DateParts d = DecodeDate(value);
-  const TimeParts t = DecodeTime(value);
-  const int dow = DayOfWeek(value) - 1;
-  bool doceHoras = false;
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (EmpiezaSinCaso(pattern, i, "am/pm") || EmpiezaSinCaso(pattern, i, "a/p") ||
-        EmpiezaSinCaso(pattern, i, "ampm"))
-      doceHoras = true;
-
-  std::string out;
-  bool ultimoFueHora = false;  // an "m" right after an hour means minutes
-  size_t i = 0;
-  while (i < pattern.size()) {
-    const char c = pattern[i];
-    const char lc = MinusculaAscii(c);
-    size_t n = 1;
-    while (i + n < pattern.size() && MinusculaAscii(pattern[i + n]) == lc) ++n;
-    if (c == '\'' || c == '"') {
-      const size_t fin = pattern.find(c, i + 1);
-      const size_t hasta = fin == std::string_view::npos ? pattern.size() : fin;
-      out.append(pattern.substr(i + 1, hasta - i - 1));
-      i = hasta == pattern.size() ? hasta : hasta + 1;
-      continue;
-    }
-    if (lc == 'a' && EmpiezaSinCaso(pattern, i, "am/pm")) {
-      out += t.hour < 12 ? "am" : "pm";
-      i += 5;
-      continue;
-    }
-    if (lc == 'a' && EmpiezaSinCaso(pattern, i, "a/p")) {
-      out += t.hour < 12 ? "a" : "p";
-      i += 3;
-      continue;
-    }
-    if (lc == 'a' && EmpiezaSinCaso(pattern, i, "ampm")) {
-      out += t.hour < 12 ? fs.TimeAMString : fs.TimePMString;
-      i += 4;
-      continue;
-    }
-    switch (lc) {
-      case 'd':
-        if (n == 1) out += std::to_string(d.day);
-        else if (n == 2) out += Rellenar(d.day, 2);
-        else if (n == 3) out += fs.ShortDayNames[static_cast<size_t>(dow)];
-        else if (n == 4) out += fs.LongDayNames[static_cast<size_t>(dow)];
-        else if (n == 5) out += FormatDateTime(fs.ShortDateFormat, value, fs);
-        else out += FormatDateTime(fs.LongDateFormat, value, fs);
-        ultimoFueHora = false;
-        break;
-      case 'm':
-        if (ultimoFueHora && n <= 2) {
-          out += n == 1 ? std::to_string(t.minute) : Rellenar(t.minute, 2);
-        } else if (n == 1) {
-          out += std::to_string(d.month);
-        } else if (n == 2) {
-          out += Rellenar(d.month, 2);
-        } else if (n == 3) {
-          out += fs.ShortMonthNames[static_cast<size_t>(d.month - 1)];
-        } else {
-          out += fs.LongMonthNames[static_cast<size_t>(d.month - 1)];
-        }
-        ultimoFueHora = false;
-        break;
-      case 'y':
-        out += n <= 2 ? Rellenar(d.year % 100, 2) : Rellenar(d.year, 4);
-        ultimoFueHora = false;
-        break;
-      case 'h': {
-        int h = t.hour;
-        if (doceHoras) {
-          h %= 12;
-          if (h == 0) h = 12;
-        }
-        out += n == 1 ? std::to_string(h) : Rellenar(h, 2);
-        ultimoFueHora = true;
-        n = std::min<size_t>(n, 2);
-        break;
-      }
-      case 'n':
-        out += n == 1 ? std::to_string(t.minute) : Rellenar(t.minute, 2);
-        n = std::min<size_t>(n, 2);
-        ultimoFueHora = false;
-        break;
-      case 's':
-        out += n == 1 ? std::to_string(t.second) : Rellenar(t.second, 2);
-        n = std::min<size_t>(n, 2);
-        ultimoFueHora = false;
-        break;
-      case 'z':
-        out += n >= 3 ? Rellenar(t.millisecond, 3) : std::to_string(t.millisecond);
-        n = std::min<size_t>(n, 3);
-        break;
-      case 'c':
-        out += DateTimeToStr(value, fs);
-        n = 1;
-        break;
-      case 't':
-        out += FormatDateTime(n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, value, fs);
-        n = std::min<size_t>(n, 2);
-        break;
-      case '/':
-        out += fs.DateSeparator;
-        n = 1;
-        break;
-      case ':':
-        out += fs.TimeSeparator;
-        n = 1;
-        break;
-      default:
-        out += c;
-        n = 1;
-        break;
-    }
-    i += n;
-  }
-  return out;
-}
 
 std::string DateTimeToStr(TDateTime value, const FormatSettings& fs) {
   const TimeParts t = DecodeTime(value);

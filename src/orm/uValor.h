@@ -137,9 +137,6 @@ class TValor {
 // Date and time with the locale's short date layout and long time layout; the time is left out
 // when it is midnight, the date when the day count is 0.
 std::string DateTimeToStr(TDateTime value, const FormatSettings& fs);
-// Renders a value with the pattern letters of FormatSettings (d, dd, ddd, dddd, m, mm, mmm,
-// mmmm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz, am/pm, ampm, '/' and ':' separators, quoted text).
-std::string FormatDateTime(std::string_view pattern, TDateTime value, const FormatSettings& fs);
 // Reads a date, a date and a time, or a time in the locale's layouts (day, month and year in the
 // order of ShortDateFormat); also ISO "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]". False when it is neither.
 bool TryStrToDateTime(std::string_view text, const FormatSettings& fs, TDateTime& out);

@@ -1,0 +1,88 @@
+// Test doubles of the data-access contract: an in-memory dataset over fixed rows and a
+// statement manager that records the commands it is asked to run instead of reaching a
+// database.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orm/uDataAccess.h"
+
+namespace velmora::orm::test {
+
+class FakeDataSet : public TDataSet {
+ public:
+  explicit FakeDataSet(std::vector<std::vector<TValor>> rows) : FRows(std::move(rows)) {}
+
+  bool Active() const override { return FActive; }
+  void Open() override {
+    FActive = true;
+    FRow = 0;
+    ++Opens;
+  }
+  void Close() override { FActive = false; }
+  void First() override { FRow = 0; }
+  void Next() override {
+    if (FRow < FRows.size()) ++FRow;
+  }
+  void Last() override { FRow = FRows.empty() ? 0 : FRows.size() - 1; }
+  bool Bof() const override { return FRow == 0; }
+  bool Eof() const override { return FRow >= FRows.size(); }
+  int FieldCount() const override { return FRows.empty() ? 0 : static_cast<int>(FRows[0].size()); }
+  std::string FieldName(int index) const override { return "F" + std::to_string(index); }
+  bool IsNull(int index) const override { return Cell(index).EstaVacio(); }
+  TValor AsVariant(int index) const override {
+    return IsNull(index) ? TValor::Null() : Cell(index);
+  }
+
+  size_t Row() const { return FRow; }
+  int Opens = 0;
+
+ private:
+  const TValor& Cell(int index) const {
+    if (!FActive || Eof()) throw std::logic_error("no current row");
+    return FRows[FRow].at(static_cast<size_t>(index));
+  }
+
+  std::vector<std::vector<TValor>> FRows;
+  size_t FRow = 0;
+  bool FActive = false;
+};
+
+// Records every command; a command equal to FailOn raises, as a database error would.
+class RecordingManager : public TSQLStatementManager {
+ public:
+  RecordingManager() { InicializarGenerador(); }
+
+  void InicializarGenerador() override { ++Initialised; }
+  bool EjecutarSelect(TSelectStatement&) override { return false; }
+  bool EjecutarInsert(TInsertStatement&) override { return false; }
+  bool EjecutarUpdate(TUpdateStatement&) override { return false; }
+  bool EjecutarDelete(TDeleteStatement&) override { return false; }
+  int32_t ObtenerSecuencia(const std::string&, bool) override { return 0; }
+  int32_t ModificarSecuencia(const std::string&, int32_t) override { return 0; }
+
+  struct Command {
+    std::string sql;
+    int params = -1;  // count of parameters copied in; -1 when none were given
+  };
+  std::vector<Command> Commands;
+  int RowsPerCommand = 1;
+  std::string FailOn = "\x01";
+  int Initialised = 0;
+
+ protected:
+  int32_t EjecutarComando(const std::string& sql, const TParams* params) override {
+    if (sql == FailOn) throw std::runtime_error("database says no to: " + sql);
+    Commands.push_back({sql, params ? params->Count() : -1});
+    return RowsPerCommand;
+  }
+  std::unique_ptr<TDataSet> CrearConsulta(const std::string& sql, const TParams* params) override {
+    Commands.push_back({sql, params ? params->Count() : -1});
+    return std::make_unique<FakeDataSet>(std::vector<std::vector<TValor>>{{TValor(1)}});
+  }
+};
+
+}  // namespace velmora::orm::test
