@@ -1,0 +1,203 @@
+#include "annex/ImportarExcel.h"
+
+#include <charconv>
+#include <vector>
+
+#include "core/TextCase.h"
+#include "core/TextUtils.h"
+#include "xls/XLSCellText.h"
+#include "xls/XLSReader.h"
+#include "xls/XLSWorkbook.h"
+
+namespace velmora::annex {
+
+namespace {
+
+// Sheets of this format have 256 columns and 65,536 rows (row 0 is the header line).
+constexpr int kColumnLimit = 256;
+constexpr int kLastRow = 65535;
+
+// Whether a display text is empty once characters up to code 32 are trimmed.
+bool IsBlank(const std::string& text) {
+  for (unsigned char c : text)
+    if (c > 32) return false;
+  return true;
+}
+
+const char* VariantTypeName(xls::TVarType kind) {
+  switch (kind) {
+    case xls::TVarType::varNull: return "Null";
+    case xls::TVarType::varOleStr: return "OleStr";
+    case xls::TVarType::varString: return "String";
+    case xls::TVarType::varUString: return "UnicodeString";
+    default: return "Unknown";
+  }
+}
+
+// The stored value as a number: numbers and dates as they are, true -1, false 0, text parsed with
+// the locale; anything else is the platform's cast error.
+double ValueToDouble(const xls::TCellValue& value, const FormatSettings& fs) {
+  if (value.IsNumeric()) return value.AsDouble();
+  switch (value.Kind()) {
+    case xls::TVarType::varEmpty: return 0;
+    case xls::TVarType::varBoolean: return value.AsBool() ? -1 : 0;
+    case xls::TVarType::varOleStr:
+    case xls::TVarType::varUString:
+    case xls::TVarType::varString: {
+      const std::string text = value.IsWideText()
+                                   ? Utf16ToUtf8(value.AsWide())
+                                   : xls::CodePageToUtf8(value.AsBytes(), xls::ReaderCodePage());
+      double out;
+      if (TryTextToDouble(text, fs, out)) return out;
+      break;
+    }
+    default: break;
+  }
+  throw EVariantTypeCastError(std::string("Could not convert variant of type (") +
+                              VariantTypeName(value.Kind()) + ") into type (Double)");
+}
+
+// The mask a number column takes from the display text of its first data row, or "" to keep
+// the mask it has.
+std::string MaskFromFirstRow(const std::string& shown, const FormatSettings& fs) {
+  std::string clean;
+  clean.reserve(shown.size());
+  for (char c : shown)
+    if (c != ' ') clean += c;
+  ReplaceAll(clean, "--", "-");
+  ReplaceAll(clean, fs.ThousandSeparator, "");
+  if (fs.DecimalSeparator.empty()) return std::string();
+  const size_t sep = clean.find(fs.DecimalSeparator);
+  if (sep == std::string::npos) return std::string();
+  const size_t decimals = Utf8Length(std::string_view(clean).substr(sep + fs.DecimalSeparator.size()));
+  return "#,0." + std::string(decimals, '0');
+}
+
+bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexColumns) {
+  if (table.ColumnCount() != annexColumns.size()) return false;
+  for (size_t i = 0; i < annexColumns.size(); ++i)
+    if (table.Column(i).caption != annexColumns[i].caption ||
+        table.Column(i).kind != annexColumns[i].kind)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool TryTextToDouble(const std::string& text, const FormatSettings& fs, double& out) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  const std::string_view s(text.data() + b, e - b);
+  const std::string_view dec = fs.DecimalSeparator, thou = fs.ThousandSeparator;
+  std::string plain;
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    if (s[i] == '-') plain += '-';
+    ++i;
+  }
+  bool digits = false;
+  while (i < s.size()) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      plain += s[i++];
+      digits = true;
+    } else if (!thou.empty() && thou != dec && s.substr(i, thou.size()) == thou && digits) {
+      i += thou.size();
+    } else {
+      break;
+    }
+  }
+  if (!dec.empty() && s.substr(i, dec.size()) == dec) {
+    i += dec.size();
+    plain += '.';
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      plain += s[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) plain += s[i++];
+    bool expDigits = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      plain += s[i++];
+      expDigits = true;
+    }
+    if (!expDigits) return false;
+  }
+  if (i != s.size()) return false;
+  const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), out);
+  return res.ec == std::errc() && res.ptr == plain.data() + plain.size();
+}
+
+void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
+                   SheetTable& table, const ImportProgress& onProgress) {
+  if (fileName.empty()) return;
+  xls::TXLSFile file;
+  if (onProgress) file.OnProgress = onProgress;
+  file.OpenFile(fileName);
+
+  // Everything is built aside; the caller's table changes only at the very end.
+  const std::vector<SheetColumn> annexColumns = ColumnSpecsFor(annex);
+  SheetTable work;
+  work.SetColumns(SameColumns(table, annexColumns) ? table.Columns() : annexColumns);
+
+  xls::TSheet* sheet = file.Workbook().Sheets().GetSheet(0);
+  const xls::TCells& cells = sheet->Cells();
+  xls::TCellTextRenderer renderer(fs);
+  // An absent cell shows nothing, so looking it up without making a temporary cell is the same.
+  auto shown = [&](int row, int col) -> std::string {
+    const xls::TCell* cell = cells.FindCell(row, col);
+    return cell ? renderer.Render(*cell) : std::string();
+  };
+
+  std::vector<std::string> header;
+  for (int c = 0; c < kColumnLimit; ++c) {
+    const std::string text = TrimControl(shown(0, c));
+    if (text.empty()) break;
+    header.push_back(Utf8UpperCase(text));
+  }
+
+  // Row indexes wrap at 65,536, so the count stops at the sheet's last row.
+  int rows = 0;
+  while (rows < kLastRow && !IsBlank(shown(rows + 1, 0))) ++rows;
+  work.AddRows(static_cast<size_t>(rows));
+
+  for (size_t i = 0; i < work.ColumnCount(); ++i) {
+    const SheetColumn& column = work.Column(i);
+    const std::string caption = Utf8UpperCase(column.caption);
+    int source = -1;
+    for (size_t k = 0; k < header.size(); ++k)
+      if (header[k] == caption) {
+        source = static_cast<int>(k);
+        break;
+      }
+    if (source < 0) continue;
+    for (int j = 0; j < rows; ++j) {
+      const xls::TCell* cell = cells.FindCell(j + 1, source);
+      if (cell == nullptr) continue;
+      std::string text = renderer.Render(*cell);
+      if (IsBlank(text)) continue;
+      switch (column.kind) {
+        case ColumnKind::Date:
+          work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+          break;
+        case ColumnKind::Number:
+          if (j == 0) {
+            std::string mask = MaskFromFirstRow(text, fs);
+            if (!mask.empty()) work.SetMask(i, std::move(mask));
+          }
+          work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+          break;
+        case ColumnKind::Text:
+          work.SetText(static_cast<size_t>(j), i, std::move(text));
+          break;
+      }
+    }
+  }
+  table.Swap(work);
+}
+
+}  // namespace velmora::annex

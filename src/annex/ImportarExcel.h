@@ -1,0 +1,46 @@
+// The worksheet import: fills the sheet table of the chosen annex from the first sheet of an
+// Excel 97-2003 workbook. Row 0 of the sheet is the header line; every grid column takes the
+// workbook column whose header carries its caption (trimmed, any letter case, any column order),
+// and the rows below it down to the first row whose first cell shows nothing. Values are taken
+// by column kind: text columns get the cell's display text, number and date columns its stored
+// value as a number; a number column's mask follows the decimals the first data row shows.
+//
+// The import is atomic: the rows are built aside and replace the table's only when the whole
+// workbook was read and converted. On any error (unreadable file, no sheet, a value that is not
+// a number, a format the renderer refuses) the table, its columns and its masks are exactly as
+// they were, and the error leaves with the reader's, the renderer's or the conversion's message.
+// Single-threaded; the workbook is released before the import returns, on every path.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "annex/SheetTable.h"
+#include "annex/uAnexosJSONObjects.h"
+#include "core/FormatSettings.h"
+
+namespace velmora::annex {
+
+// A stored value that does not convert to a number; the message is the platform's
+// ("Could not convert variant of type (OleStr) into type (Double)").
+class EVariantTypeCastError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Loading progress of the workbook, from 0 to 1 (the reader's OnProgress).
+using ImportProgress = std::function<void(double rate)>;
+
+// Imports fileName into table. An empty name does nothing. When the table's columns are not the
+// annex's (another caption list), the annex's columns are set first, as picking the annex does;
+// otherwise the columns stay with the masks a previous import left.
+void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
+                   SheetTable& table, const ImportProgress& onProgress = {});
+
+// The number a display text stands for under the locale: blanks around it, a sign, digits with
+// the thousands separator anywhere in the integer part, the decimal separator and an exponent.
+// False when the text is not such a number.
+bool TryTextToDouble(const std::string& text, const FormatSettings& fs, double& out);
+
+}  // namespace velmora::annex
