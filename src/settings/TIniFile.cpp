@@ -218,6 +218,10 @@ std::string TIniFile::ToBytes() const {
   }
   switch (encoding_) {
     case Encoding::Plain:
+      // A first line that begins like a byte-order mark would be read back in another encoding.
+      if (text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFF\xFE") ||
+          text.starts_with("\xFE\xFF"))
+        return newline_ + text;
       return text;
     case Encoding::Utf8Bom:
       return "\xEF\xBB\xBF" + text;

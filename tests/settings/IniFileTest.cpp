@@ -115,6 +115,12 @@ TEST_F(IniFileTest, OddBytesNeverFailToLoad) {
     const auto ini = TIniFile::FromBytes(in);
     (void)TIniFile::FromBytes(ini.ToBytes()).ReadString("a", "b");
   }
+  // A leading control byte hides a mark-like start; written back it must not turn into one.
+  auto marked = TIniFile::FromBytes(std::string("\x01\xFE\xFFx=1\n[S]\n", 12));
+  marked.WriteString("S", "k", "v");
+  const auto again = TIniFile::FromBytes(marked.ToBytes());
+  EXPECT_EQ(again.ReadString("S", "k"), "v");
+  EXPECT_EQ(again.ToBytes(), marked.ToBytes());
 }
 
 TEST_F(IniFileTest, FileIsCreatedAndRewrittenOwnerOnly) {
