@@ -9,7 +9,8 @@ namespace velmora::xls {
 // ---- TEasyStream ----
 
 void TEasyStream::Assign(const uint8_t* data, size_t size) {
-  std::memcpy(Resize(size), data, size);
+  uint8_t* out = Resize(size);
+  if (size > 0) std::memcpy(out, data, size);
 }
 
 uint8_t* TEasyStream::Resize(size_t size) {

@@ -43,6 +43,7 @@ class TEasyStream {
  private:
   bool ReadRaw(void* out, size_t n) {
     if (FSize - FPos < n) return false;
+    if (n == 0) return true;  // the buffer may still be unallocated
     std::memcpy(out, FData.data() + FPos, n);
     FPos += n;
     return true;
