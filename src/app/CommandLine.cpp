@@ -24,7 +24,9 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"annexes", &CmdAnnexes, "annexes"},
     {"workbook", &CmdWorkbook, "workbook FILE --sheets | workbook FILE [--sheet N]"},
-    {"workbook", &CmdWorkbook, "workbook FILE --sheets | workbook FILE [--sheet N]"},
+    {"message", &CmdMessage,
+     "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
+     "[--indented] [--output FILE]"},
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
 };
 

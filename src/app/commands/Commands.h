@@ -7,7 +7,7 @@ namespace velmora::app {
 
 int CmdAnnexes(CommandContext& ctx);
 int CmdWorkbook(CommandContext& ctx);
-int CmdWorkbook(CommandContext& ctx);
+int CmdMessage(CommandContext& ctx);
 int CmdLogin(CommandContext& ctx);
 
 }  // namespace velmora::app
