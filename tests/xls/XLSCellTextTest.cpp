@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "xls/XLSReader.h"
 #include "xls/XLSWorkbook.h"
 
 namespace velmora::xls {
@@ -216,6 +217,75 @@ TEST(CellText, HostileFormatsEndQuickly) {
   std::string tags;
   for (int i = 0; i < 10000; ++i) tags += "[Red]";
   EXPECT_EQ(r.Render(Num(5), 164, tags + "0", true, 1252), "5");
+}
+
+// The display texts of the formats fixture (a workbook written by another program) under the
+// comma locale; column 3 holds the same values without format.
+TEST(CellText, FormatsFixtureDisplayTexts) {
+  TXLSFile file;
+  file.OpenFile(std::string(VELMORA_FIXTURES) + "/xls/formats-xlwt.xls");
+  TCells& cells = file.Workbook().Sheets().GetSheet(0)->Cells();
+  const struct {
+    int row;
+    const char* value;
+    const char* other;
+    const char* plain;
+  } rows[] = {
+      {1, "1234,5678", "-1234,5678", "1234,5678"},
+      {2, "1235", "-1235", "1234,5678"},
+      {3, "1234,57", "-1234,57", "1234,5678"},
+      {4, "1.234.568", "-1.234.568", "1234567,891"},
+      {5, "1.234.567,89", "-1.234.567,89", "1234567,891"},
+      {6, "26%", "-26%", "0,256"},
+      {7, "25,68%", "-25,68%", "0,25678"},
+      {8, "1,23E+05", "-1,23E-04", "123456,789"},
+      {9, "4 1/2", "-1 ", "3,5"},
+      {10, "3 14/99", "-3 -1/2", "3,14159"},
+      {11, "1.234.567", "(1.234.567)", "1234567"},
+      {12, "1.234.567", "--1.234.567", "1234567"},
+      {13, " 1.234,50", "- 1.234,50", "1234,5"},
+      {14, "12,50", "-12,50", "12,5"},
+      {15, "03/15/24", "03/01/00", "45366"},
+      {16, "15-mar-24", "01-ene-00", "45366"},
+      {17, "15/03/2024", "31/12/1999", "45366"},
+      {18, "15-mar-24", "1-dic-24", "45366"},
+      {19, "10:30", "10:30", "0,4375"},
+      // Serials up to 60 are read one day later (the 1900 leap day), which elapsed hours show.
+      {20, "61:30", "25:00", "1,5625"},
+      {21, "15/03/2024 10:30", "01/01/2024 00:00", "45366,4375"},
+      {22, "texto en formato @", "0042", "texto en formato @"},
+  };
+  const FormatSettings fs = Comma();
+  TCellTextRenderer renderer(fs);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(cells.GetCell(r.row, 1)->GetValueAsString(fs), r.value);
+    EXPECT_EQ(cells.GetCell(r.row, 2)->GetValueAsString(fs), r.other);
+    EXPECT_EQ(cells.GetCell(r.row, 3)->GetValueAsString(fs), r.plain);
+    EXPECT_EQ(renderer.Render(*cells.GetCell(r.row, 1)), r.value);
+    EXPECT_EQ(renderer.Render(*cells.GetCell(r.row, 2)), r.other);
+  }
+}
+
+// The same rendering under the system's own locales, when they are installed.
+TEST(CellText, SystemLocales) {
+  const struct {
+    const char* locale;
+    const char* thousands;
+    const char* date;
+    const char* month;
+  } cases[] = {
+      {"es_AR.UTF-8", "1.234,50", "01/01/24", "1-ene-24"},
+      {"en_US.UTF-8", "1,234.50", "01/01/2024", "1-Jan-24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (!FormatSettings::LocaleAvailable(c.locale)) continue;
+    TCellTextRenderer r(FormatSettings::FromLocale(c.locale));
+    EXPECT_EQ(r.Render(Num(1234.5), 164, "#,##0.00", true, 1252), c.thousands);
+    EXPECT_EQ(r.Render(Date(45292), 14, "", false, 1252), c.date);
+    EXPECT_EQ(r.Render(Date(45292), 164, "d-mmm-yy", true, 1252), c.month);
+  }
 }
 
 // TCell::GetValueAsString takes the cell's format through its XF and the workbook's state.
