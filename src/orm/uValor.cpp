@@ -53,10 +53,26 @@ const char* NombreTipoValor(TTipoValor tipo) {
   return i < std::size(kNombresTipo) ? kNombresTipo[i] : "Unknown";
 }
 
-TValor TValor::Null() { return TValor(Dato(std::in_place_index<1>)); }
-TValor TValor::FromByte(uint8_t v) { return TValor(Dato(std::in_place_index<2>, v)); }
-TValor TValor::FromSmallInt(int16_t v) { return TValor(Dato(std::in_place_index<3>, v)); }
-TValor TValor::FromDateTime(TDateTime v) { return TValor(Dato(TFechaHora{v})); }
+TValor TValor::Null() {
+  TValor r;
+  r.FDato.emplace<TNullTag>();
+  return r;
+}
+TValor TValor::FromByte(uint8_t v) {
+  TValor r;
+  r.FDato.emplace<uint8_t>(v);
+  return r;
+}
+TValor TValor::FromSmallInt(int16_t v) {
+  TValor r;
+  r.FDato.emplace<int16_t>(v);
+  return r;
+}
+TValor TValor::FromDateTime(TDateTime v) {
+  TValor r;
+  r.FDato.emplace<TFechaHora>(TFechaHora{v});
+  return r;
+}
 
 bool TValor::EsEntero() const {
   switch (Tipo()) {
@@ -256,7 +272,8 @@ bool TryStrToInt64(std::string_view text, int64_t& out) {
 
 bool TryStrToFloat(std::string_view text, const FormatSettings& fs, double& out) {
   const std::string_view s = Recortar(text);
-  const std::string_view sep = fs.DecimalSeparator.empty() ? "." : fs.DecimalSeparator;
+  std::string_view sep = fs.DecimalSeparator;
+  if (sep.empty()) sep = ".";
   std::string norm;
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {

@@ -124,7 +124,6 @@ class TValor {
   };
   using Dato = std::variant<std::monostate, TNullTag, uint8_t, int16_t, int32_t, int64_t, double,
                             TFechaHora, bool, std::string, TBytes>;
-  explicit TValor(Dato d) : FDato(std::move(d)) {}
 
   [[noreturn]] void ErrorConversion(TTipoValor destino) const;
 
