@@ -126,13 +126,15 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   }
 
   const CURLcode rc = curl_easy_perform(c);
+  // The sign-in query carries the password: messages name the URL without its query.
+  const std::string where = pedido.url.substr(0, pedido.url.find('?'));
   if (rc == CURLE_ABORTED_BY_CALLBACK)
-    throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + pedido.url);
+    throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + where);
   if (transfer.tooLarge)
-    throw EAPITransporte("La respuesta de " + pedido.url + " supera el tamaño admitido");
+    throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido");
   if (rc != CURLE_OK) {
     const std::string reason = errorText[0] ? errorText : curl_easy_strerror(rc);
-    throw EAPITransporte("Error de conexión con " + pedido.url + ": " + reason);
+    throw EAPITransporte("Error de conexión con " + where + ": " + reason);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   char* ct = nullptr;

@@ -15,7 +15,8 @@
 namespace velmora::api {
 
 // The request could not be completed: no connection, name resolution, TLS handshake or
-// certificate refused, answer too large. The message names the URL and libcurl's reason.
+// certificate refused, answer too large. The message names the URL (without its query, which may
+// hold credentials) and libcurl's reason.
 class EAPITransporte : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -152,7 +152,15 @@ TEST(DOConnectTls, UntrustedCertificateIsRefused) {
   TestHttpsServer server;
   // The system's CA certificates do not know the test's certificate.
   TAPIConnect s(TAPIEndpoint{server.Url(), ""});
-  EXPECT_THROW(s.DOConnect(), EAPITransporte);
+  s.Clave = "secreta";
+  try {
+    s.DOConnect();
+    ADD_FAILURE() << "untrusted server accepted";
+  } catch (const EAPITransporte& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(server.Url() + "/api/v1.1/login"), std::string::npos) << what;
+    EXPECT_EQ(what.find("secreta"), std::string::npos) << what;  // the query stays out
+  }
   // Another self-signed certificate as the only trusted one: refused too.
   TAPIConnect other(TAPIEndpoint{server.Url(), TestCertificate::Get("other", "DNS:other").cert});
   EXPECT_THROW(other.DOConnect(), EAPITransporte);
