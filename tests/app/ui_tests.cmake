@@ -21,3 +21,9 @@ endfunction()
 velmora_qtest(ui_grilla_tests
   SOURCES ui_GrillaTest.cpp
   LIBS velmora_ui)
+
+# Against the local HTTPS test server of the api tests (cpp-httplib, certificate made by openssl).
+pkg_check_modules(UI_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+velmora_qtest(ui_dialogos_tests
+  SOURCES ui_DialogosTest.cpp
+  LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)

@@ -1,18 +1,170 @@
-// The main window: side bar of annex kinds, the imported rows, period and send controls.
+// The main window: the side bar of annex kinds, the imported rows in the upper grid, the period
+// and rectification settings, saving the message as text, sending it through the log window,
+// the history view, and the sign-in, stored credentials and About box. It holds the session's
+// bearer token for the life of the program.
+//
+// Start-up runs each step on its own, reporting its error in a box, so the window always opens
+// complete: the history database, the automatic sign-in (on its own thread: the window opens at
+// once and the annex buttons come alive when the service has answered), the default period.
+// The workbook import also runs on a thread of its own with a progress bar; the window stays
+// responsive meanwhile. Everything else runs on the user-interface thread.
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "annex/uAnexosJSONObjects.h"
+#include "api/HttpClient.h"
+#include "api/uAPIConnect.h"
+#include "app/ui/uTrabajoFondo.h"
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
 
 namespace velmora::app {
+
+class TModeloEnvios;
+class TModeloHojaCalculo;
+class TNxGrilla;
+class THistorialVentana;
 
 class TFrmAPIAnexosMain : public QMainWindow {
   Q_OBJECT
  public:
+  // What start-up may take from outside (tests fix the date; empty values mean the real ones).
+  struct TArranque {
+    QDate hoy;                 // today's date
+    std::string nombreEjecutable;  // the key of the credential blob
+    FormatSettings formato = FormatSettings::FromEnvironment();
+  };
+
   explicit TFrmAPIAnexosMain(const std::string& settingsPath, QWidget* parent = nullptr);
+  TFrmAPIAnexosMain(const std::string& settingsPath, const TArranque& arranque,
+                    QWidget* parent = nullptr);
+  ~TFrmAPIAnexosMain() override;
+
+  // "rectificativa" when the rectification box is checked, else "original".
+  QString TipoEnvio() const;
+  // The rectification number when the box is checked, else 0; also kept as FVersion.
+  int32_t Version();
+
+  const std::string& Token() const { return FToken; }
+  const std::string& URLPath() const { return FURLPath; }
+  TModeloHojaCalculo* ModeloContenido() const { return FModeloContenido; }
+  TModeloEnvios* ModeloEnvios() const { return FModeloEnvios; }
+  bool Importando() const { return FImportacion.Activo() || FImportando; }
+  bool LoginAutomaticoEnCurso() const { return FLoginAuto.Activo() || FEnLoginAuto; }
+
+ signals:
+  // An import ended (ok: the grid holds the workbook's rows).
+  void importacionTerminada(bool ok);
+  void loginAutomaticoTerminado();
+
+ private slots:
+  void ebtnLoginClick();
+  void ebtnVerEnviosClick();
+  void ebtnSobreVelmoraClick();
+  void edtPeriodoExit();
+  void chkRectificatoriaClick();
+  void btnEnviarClick();
+  void btnGuardarClick();
+  void btnFiltrarClick();
+  void nxtgrdEnviosRealizadosCellDblClick();
+  void nxtgrdEnviosRealizadosKeyPress();
+  void DescargarArchivoenviado1Click();
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override;
 
  private:
+  void CrearControles();
+  QWidget* CrearBarraLateral();
+  void FormCreate();
+
+  void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);
+  void ConfigurarColumnasAnexo(const annex::AnnexEntry& entry);
+  void HabilitarAnexos();
+  void BuscarArchivoExcel();
+  void edtArchivoExcelAfterDialog(const QString& fileName);
+  void ImportarExcel(const QString& fileName);
+  std::string ArmarMensajeJSON();
+  void EnviarAnexo();
+  void MostrarEnviosRealizados();
+  void CargarEnviosRealizados();
+  void ConsultarEnvio();
+  void GuardarArchivoEnviado();
+  int32_t ObtenerProximaVersion();
+  void CopiarCeldaPortapapeles();
+  void LoginAutomatico();
+  void GuardarCredenciales(const QString& usuario, const QString& clave);
+
+  api::TAPIEndpoint Endpoint() const;
+  TDateTime FechaDe(const QDateEdit* edit) const;
+  template <typename F>
+  void Proteger(F&& f);
+
   std::string FSettingsPath;
+  TArranque FArranque;
+  std::string FToken;
+  std::string FURLPath;
+  int32_t FVersion = 0;
+  const annex::AnnexEntry* FAnexo = nullptr;
+  int FGeneracionColumnas = 0;
+  std::unique_ptr<THistorialVentana> FHistorial;
+
+  TTrabajoFondo FImportacion;
+  bool FImportando = false;
+  TTrabajoFondo FLoginAuto;
+  bool FEnLoginAuto = false;
+  api::TCancelacion FCancelarLoginAuto;
+
+  TModeloHojaCalculo* FModeloContenido = nullptr;
+  TModeloEnvios* FModeloEnvios = nullptr;
+
+  QScrollArea* jvxprsMenu = nullptr;
+  QToolButton* ebtnLogin = nullptr;
+  std::vector<QToolButton*> FBotonesAnexo;
+  QToolButton* ebtnVerEnvios = nullptr;
+  QToolButton* ebtnSobreVelmora = nullptr;
+  QWidget* pnlApp = nullptr;
+  QFrame* pnlHeader = nullptr;
+  QLabel* lblTitulo = nullptr;
+  QLabel* lblVersion = nullptr;
+  QFrame* pnlFiltros = nullptr;
+  QDateEdit* edtFechaInicio = nullptr;
+  QDateEdit* edtFechaFin = nullptr;
+  QPushButton* btnFiltrar = nullptr;
+  QFrame* pnlArchivo = nullptr;
+  QLineEdit* edtArchivoExcel = nullptr;
+  QAction* actBuscarArchivo = nullptr;
+  QProgressBar* prgImportacion = nullptr;
+  TNxGrilla* nxtgrdContenidoExcel = nullptr;
+  TNxGrilla* nxtgrdEnviosRealizados = nullptr;
+  QFrame* pnlBottom = nullptr;
+  QDateEdit* edtPeriodo = nullptr;
+  QCheckBox* chkRectificatoria = nullptr;
+  QSpinBox* edtRectificatoria = nullptr;
+  QPushButton* btnGuardar = nullptr;
+  QPushButton* btnEnviar = nullptr;
+  QMenu* pmAdjuntos = nullptr;
+  QAction* DescargarArchivoenviado1 = nullptr;
 };
 
 }  // namespace velmora::app

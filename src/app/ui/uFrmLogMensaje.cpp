@@ -1,0 +1,174 @@
+#include "app/ui/uFrmLogMensaje.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "api/HttpClient.h"
+#include "app/ui/uDialogos.h"
+#include "app/ui/uImagenes.h"
+
+namespace velmora::app {
+
+TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& registro,
+                           QWidget* owner)
+    : QDialog(owner), endpoint_(std::move(endpoint)), registro_(registro) {
+  setObjectName(QStringLiteral("FrmLogEnvio"));
+  setWindowTitle(QString::fromUtf8("Log de envío "));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  resize(478, 366);
+
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->setSpacing(0);
+
+  barSuperior = new TBandaDegradada(this);
+  barSuperior->setObjectName(QStringLiteral("barSuperior"));
+  barSuperior->setFixedHeight(48);
+  auto* banda = new QHBoxLayout(barSuperior);
+  banda->setContentsMargins(8, 3, 8, 3);
+  auto* titulos = new QVBoxLayout;
+  titulos->setSpacing(0);
+  jvgTitulo = new QLabel(QString::fromUtf8("Envío de ANEXOS"), barSuperior);
+  jvgTitulo->setObjectName(QStringLiteral("jvgTitulo"));
+  QFont fTitulo(QStringLiteral("Arial"));
+  fTitulo.setPixelSize(21);
+  fTitulo.setBold(true);
+  jvgTitulo->setFont(fTitulo);
+  lblSubtitulo = new QLabel(
+      QString::fromUtf8("Permite visualizar el estao del envío del anexo seleccionado"),
+      barSuperior);
+  lblSubtitulo->setObjectName(QStringLiteral("lblSubtitulo"));
+  QFont fSub(QStringLiteral("Tahoma"));
+  fSub.setPixelSize(11);
+  fSub.setBold(true);
+  lblSubtitulo->setFont(fSub);
+  titulos->addWidget(jvgTitulo);
+  titulos->addWidget(lblSubtitulo);
+  banda->addLayout(titulos, 1);
+  ImageBarSuperior = new QLabel(barSuperior);
+  ImageBarSuperior->setObjectName(QStringLiteral("ImageBarSuperior"));
+  ImageBarSuperior->setPixmap(LogoVelmora(QSize(32, 32)));
+  ImageBarSuperior->setFixedSize(32, 32);
+  banda->addWidget(ImageBarSuperior, 0, Qt::AlignRight | Qt::AlignVCenter);
+  raiz->addWidget(barSuperior);
+
+  auto* stSeparadorTop = new QFrame(this);
+  stSeparadorTop->setObjectName(QStringLiteral("stSeparadorTop"));
+  stSeparadorTop->setFrameShape(QFrame::HLine);
+  stSeparadorTop->setFrameShadow(QFrame::Sunken);
+  stSeparadorTop->setFixedHeight(2);
+  raiz->addWidget(stSeparadorTop);
+
+  auto* marco = new QVBoxLayout;
+  marco->setContentsMargins(4, 4, 4, 4);
+  mmoProceso = new QPlainTextEdit(this);
+  mmoProceso->setObjectName(QStringLiteral("mmoProceso"));
+  mmoProceso->setReadOnly(true);
+  mmoProceso->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  QPalette pal = mmoProceso->palette();
+  pal.setColor(QPalette::Base, Qt::black);
+  pal.setColor(QPalette::Text, Qt::white);
+  mmoProceso->setPalette(pal);
+  mmoProceso->setFont(QFont(QStringLiteral("Tahoma"), 8));
+  marco->addWidget(mmoProceso);
+  raiz->addLayout(marco, 1);
+
+  auto* pnlBottom = new QWidget(this);
+  pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+  pnlBottom->setFixedHeight(38);
+  auto* abajo = new QHBoxLayout(pnlBottom);
+  abajo->setContentsMargins(8, 6, 8, 7);
+  abajo->addStretch(1);
+  btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), pnlBottom);
+  btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
+  btnCerrar->setFixedSize(75, 25);
+  abajo->addWidget(btnCerrar);
+  raiz->addWidget(pnlBottom);
+  connect(btnCerrar, &QPushButton::clicked, this, &TFrmLogEnvio::btnCerrarClick);
+
+  tmrEjecutar = new QTimer(this);
+  tmrEjecutar->setObjectName(QStringLiteral("tmrEjecutar"));
+  tmrEjecutar->setSingleShot(true);
+  tmrEjecutar->setInterval(250);
+  connect(tmrEjecutar, &QTimer::timeout, this, &TFrmLogEnvio::tmrEjecutarTimer);
+  tmrEjecutar->start();
+}
+
+TFrmLogEnvio::~TFrmLogEnvio() { Detener(); }
+
+QStringList TFrmLogEnvio::Lineas() const {
+  QString t = mmoProceso->toPlainText();
+  if (t.isEmpty() && mmoProceso->document()->blockCount() <= 1) return {};
+  return t.split(QLatin1Char('\n'));
+}
+
+void TFrmLogEnvio::EscribirLinea(const QString& linea) { mmoProceso->appendPlainText(linea); }
+
+void TFrmLogEnvio::tmrEjecutarTimer() {
+  tmrEjecutar->stop();
+  if (log_) return;  // one exchange per window
+  log_ = std::make_unique<api::TLogEnvio>(endpoint_, registro_, [this](const std::string& l) {
+    EnHiloDe(this, [this, linea = QString::fromStdString(l)] { EscribirLinea(linea); });
+  });
+  log_->ModoConsulta = ModoConsulta;
+  log_->IDEnvio = IDEnvio;
+  log_->Token = Token;
+  log_->URLMethod = URLMethod;
+  log_->JSONObject = JSONObject;
+  log_->Periodo = Periodo;
+  log_->Tipo = Tipo;
+  log_->Version = Version;
+  log_->Archivo = Archivo;
+  api::TLogEnvio* log = log_.get();
+  trabajo_.Iniciar(
+      this, [log] { log->Ejecutar(); },
+      [this](std::exception_ptr error) {
+        terminado_ = true;
+        if (error && !cerrando_) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const api::EAPICancelado&) {
+            // Closed by the user: nothing to report.
+          } catch (const std::exception& e) {
+            Dialogos().Error(this, QString::fromStdString(e.what()));
+          } catch (...) {
+            Dialogos().Error(this, QStringLiteral("Error desconocido"));
+          }
+        }
+        emit intercambioTerminado();
+      });
+}
+
+void TFrmLogEnvio::Detener() {
+  tmrEjecutar->stop();
+  if (!log_) return;
+  if (trabajo_.Activo()) {
+    cerrando_ = true;
+    log_->Cancelar();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    trabajo_.Esperar();
+    QApplication::restoreOverrideCursor();
+  }
+  trabajo_.Esperar();
+}
+
+void TFrmLogEnvio::btnCerrarClick() { close(); }
+
+void TFrmLogEnvio::closeEvent(QCloseEvent* e) {
+  Detener();
+  QDialog::closeEvent(e);
+}
+
+void TFrmLogEnvio::reject() {
+  Detener();
+  QDialog::reject();
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,81 @@
+// The log window: one exchange with the annex API (a send, or the status of one past send),
+// reported line by line in a black memo. The exchange itself is the core's TLogEnvio; the window
+// starts it 250 ms after creation on a thread of its own, so it keeps painting while the service
+// answers, writes each line as it comes, and cancels the request when closed before the answer.
+// An error that ends the exchange is shown in the application's error box; the lines written
+// so far stay.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "api/uLogEnvio.h"
+#include "app/ui/uTrabajoFondo.h"
+#include "core/DateTime.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QLabel;
+
+namespace velmora::app {
+
+class TFrmLogEnvio : public QDialog {
+  Q_OBJECT
+ public:
+  // `registro` must outlive the window.
+  TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& registro,
+               QWidget* owner = nullptr);
+  ~TFrmLogEnvio() override;
+
+  // Set by the opener before showing the window.
+  bool ModoConsulta = false;
+  std::string IDEnvio;
+  std::string Token;
+  std::string URLMethod;
+  std::string JSONObject;
+  TDateTime Periodo = 0;
+  std::string Tipo;
+  int32_t Version = 0;
+  std::string Archivo;
+
+  // The memo's lines.
+  QStringList Lineas() const;
+  // Whether the exchange has run to its end (or failed, or was cancelled).
+  bool Terminado() const { return terminado_; }
+
+ signals:
+  void intercambioTerminado();
+
+ private slots:
+  void tmrEjecutarTimer();
+  void btnCerrarClick();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
+ private:
+  void EscribirLinea(const QString& linea);
+  void Detener();
+
+  api::TAPIEndpoint endpoint_;
+  api::IRegistroEnvios& registro_;
+  std::unique_ptr<api::TLogEnvio> log_;
+  TTrabajoFondo trabajo_;
+  bool terminado_ = false;
+  bool cerrando_ = false;
+
+  QWidget* barSuperior;
+  QLabel* jvgTitulo;
+  QLabel* lblSubtitulo;
+  QLabel* ImageBarSuperior;
+  QPlainTextEdit* mmoProceso;
+  QPushButton* btnCerrar;
+  QTimer* tmrEjecutar;
+};
+
+}  // namespace velmora::app

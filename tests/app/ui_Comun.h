@@ -1,0 +1,57 @@
+// Shared pieces of the windows' tests: a throwaway folder with a settings file pointing at the
+// local HTTPS test server, and a way to act on a modal window once it is up.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "settings/TIniFile.h"
+#include "settings/uCredenciales.h"
+
+namespace velmora::app {
+
+inline constexpr const char* kEjecutablePrueba = "velmora-anexos-test";
+
+// A settings file in a temporary folder: API at `url` with `caFile`, the history database at a
+// path that does not exist (unless `baseDatos` is given), and optionally stored credentials.
+struct TConfiguracionPrueba {
+  QTemporaryDir carpeta;
+  std::string ruta;
+
+  TConfiguracionPrueba(const std::string& url, const std::string& caFile,
+                       const std::string& baseDatos = {}) {
+    ruta = QDir(carpeta.path()).filePath("velmora-anexos.ini").toStdString();
+    settings::TIniFile ini(ruta);
+    ini.WriteString("APIAnexos", "URL", url);
+    ini.WriteString("APIAnexos", "CAFile", caFile);
+    ini.WriteString("BD", "DataBase",
+                    baseDatos.empty()
+                        ? QDir(carpeta.path()).filePath("falta/APIANEXOS.FDB").toStdString()
+                        : baseDatos);
+    ini.UpdateFile();
+  }
+  void GuardarCredenciales(const std::string& usuario, const std::string& clave) {
+    settings::GuardarCredenciales(ruta, kEjecutablePrueba, usuario, clave);
+  }
+  QString Archivo(const QString& nombre) const { return QDir(carpeta.path()).filePath(nombre); }
+};
+
+// Runs `f` on the first modal window of type W once it is shown (polling the event loop), so a
+// test can drive a dialog that its opener runs with exec().
+template <typename W>
+void AlAbrirseModal(std::function<void(W*)> f, int intentos = 500) {
+  QTimer::singleShot(10, [f, intentos] {
+    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+      f(w);
+      return;
+    }
+    if (intentos > 0) AlAbrirseModal<W>(f, intentos - 1);
+  });
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,339 @@
+// The login dialog, the About box and the log window, driven through their real widgets against
+// the local HTTPS test server.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <mutex>
+
+#include "../api/TestHttpsServer.h"
+#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogin.h"
+#include "app/ui/uFrmSobreVelmora.h"
+#include "core/DateTime.h"
+#include "ui_DialogosPrueba.h"
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::testing::TestHttpsServer;
+
+namespace {
+
+api::TAPIEndpoint EndpointDe(TestHttpsServer& s) { return {s.Url(), s.CAFile()}; }
+
+// Records the history writes of the log window.
+class TRegistroPrueba : public api::IRegistroEnvios {
+ public:
+  std::mutex m;
+  std::vector<api::TDatosEnvio> envios;
+  std::vector<std::pair<std::string, int32_t>> codigos;
+  bool resultado = true;
+  bool RegistrarEnvio(const api::TDatosEnvio& e, std::string&) override {
+    std::lock_guard<std::mutex> l(m);
+    envios.push_back(e);
+    return resultado;
+  }
+  bool ActualizarCodigoRespuesta(const std::string& id, int32_t codigo) override {
+    std::lock_guard<std::mutex> l(m);
+    codigos.emplace_back(id, codigo);
+    return resultado;
+  }
+};
+
+template <typename T>
+T* Hijo(QWidget* w, const char* nombre) {
+  T* h = w->findChild<T*>(QLatin1String(nombre));
+  if (!h) qFatal("no child %s", nombre);
+  return h;
+}
+
+}  // namespace
+
+class DialogosTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void loginAcceptedReturnsTokenAndTypedValues();
+  void loginRefusedShowsStatusLineAndIsReadyAgain();
+  void loginTransportErrorReturnsToReady();
+  void loginEnterDoesNotAcceptEscCancels();
+  void loginCancelWhileWaitingStopsTheRequest();
+  void aboutBoxLinkOpensTheSite();
+  void logWindowSendAccepted();
+  void logWindowSendRefused();
+  void logWindowConsult();
+  void logWindowUnreadableAnswerKeepsLinesAndReports();
+  void logWindowClosedWhileWaitingCancels();
+};
+
+void DialogosTest::loginAcceptedReturnsTokenAndTypedValues() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(200, R"({"success":{"token":"tok-1"}})");
+  TFrmLogin dlg(EndpointDe(server));
+  QCOMPARE(dlg.windowTitle(), QString("Login"));
+  dlg.show();
+  auto* aceptar = Hijo<QPushButton>(&dlg, "btnAceptar");
+  auto* conectando = Hijo<QLabel>(&dlg, "lblConectando");
+  QVERIFY(!conectando->isVisible());
+  QCOMPARE(Hijo<QLineEdit>(&dlg, "edtClave")->echoMode(), QLineEdit::Password);
+  QTest::keyClicks(Hijo<QLineEdit>(&dlg, "edtUsuario"), " ana@x.com");
+  // Typed keys are ASCII only in QtTest; the non-ASCII letter is set directly.
+  Hijo<QLineEdit>(&dlg, "edtClave")->setText(QString::fromUtf8("ñ"));
+  QTest::keyClicks(Hijo<QLineEdit>(&dlg, "edtClave"), "&= ");
+  QTest::mouseClick(aceptar, Qt::LeftButton);
+  // The waiting look while the request is under way.
+  QVERIFY(!aceptar->isEnabled());
+  QVERIFY(conectando->isVisible());
+  QTRY_COMPARE(dlg.result(), int(QDialog::Accepted));
+  QCOMPARE(dlg.Token(), QString("tok-1"));
+  QCOMPARE(dlg.Usuario(), QString(" ana@x.com"));  // as typed, not trimmed
+  QCOMPARE(dlg.Clave(), QString::fromUtf8("ñ&= "));
+  const auto pedidos = server.Requests();
+  QCOMPARE(pedidos.size(), size_t{1});
+  QCOMPARE(QString::fromStdString(pedidos[0].target),
+           QString("/api/v1.1/login?email=%20ana%40x.com&password=%F1%26%3D%20"));
+  QVERIFY(dialogos.mostrados.isEmpty());
+
+  // Accepted without a token: OK with an empty token (the opener treats it as no sign-in).
+  server.Answer(200, R"({"data":{}})");
+  TFrmLogin dlg2(EndpointDe(server));
+  dlg2.show();
+  QTest::mouseClick(Hijo<QPushButton>(&dlg2, "btnAceptar"), Qt::LeftButton);
+  QTRY_COMPARE(dlg2.result(), int(QDialog::Accepted));
+  QCOMPARE(dlg2.Token(), QString());
+}
+
+void DialogosTest::loginRefusedShowsStatusLineAndIsReadyAgain() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(401, R"({"error":"no"})");
+  TFrmLogin dlg(EndpointDe(server));
+  dlg.show();
+  QTest::keyClicks(Hijo<QLineEdit>(&dlg, "edtUsuario"), "ana@x.com");
+  QTest::keyClicks(Hijo<QLineEdit>(&dlg, "edtClave"), "mala");
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
+  QTRY_COMPARE(dialogos.mostrados.size(), 1);
+  QCOMPARE(dialogos.mostrados[0].clase, QString("error"));
+  QCOMPARE(dialogos.mostrados[0].texto,
+           QString::fromUtf8("El proceso de conexión ha fallado con el mensaje: "
+                             "HTTP/1.1 401 Unauthorized"));
+  QVERIFY(dlg.isVisible());
+  QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());
+  QVERIFY(!Hijo<QLabel>(&dlg, "lblConectando")->isVisible());
+  QCOMPARE(dlg.Usuario(), QString("ana@x.com"));
+  QCOMPARE(dlg.Clave(), QString("mala"));
+  QCOMPARE(dlg.Token(), QString());
+}
+
+void DialogosTest::loginTransportErrorReturnsToReady() {
+  TDialogosPrueba dialogos;
+  // Nothing listens on a port that was just released.
+  std::string url;
+  {
+    TestHttpsServer cerrado;
+    url = cerrado.Url();
+  }
+  TFrmLogin dlg(api::TAPIEndpoint{url, {}});
+  dlg.show();
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
+  QTRY_COMPARE(dialogos.mostrados.size(), 1);
+  QCOMPARE(dialogos.mostrados[0].clase, QString("error"));
+  QVERIFY(!dialogos.mostrados[0].texto.isEmpty());
+  // Not stuck waiting: ready for another try.
+  QVERIFY(dlg.isVisible());
+  QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());
+  QVERIFY(!Hijo<QLabel>(&dlg, "lblConectando")->isVisible());
+}
+
+void DialogosTest::loginEnterDoesNotAcceptEscCancels() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  TFrmLogin dlg(EndpointDe(server));
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  auto* clave = Hijo<QLineEdit>(&dlg, "edtClave");
+  clave->setFocus();
+  QTest::keyClicks(clave, "x");
+  QTest::keyClick(clave, Qt::Key_Return);
+  QTest::qWait(50);
+  QVERIFY(dlg.isVisible());
+  QVERIFY(server.Requests().empty());
+  QTest::keyClick(clave, Qt::Key_Escape);
+  QCOMPARE(dlg.result(), int(QDialog::Rejected));
+  QVERIFY(!dlg.isVisible());
+  QCOMPARE(dlg.Token(), QString());
+}
+
+void DialogosTest::loginCancelWhileWaitingStopsTheRequest() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.HoldRequests();
+  TFrmLogin dlg(EndpointDe(server));
+  dlg.show();
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
+  QTRY_VERIFY(server.Held());
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCancelar"), Qt::LeftButton);
+  QCOMPARE(dlg.result(), int(QDialog::Rejected));
+  QVERIFY(!dlg.Esperando());
+  QTest::qWait(50);
+  QVERIFY(dialogos.mostrados.isEmpty());
+}
+
+void DialogosTest::aboutBoxLinkOpensTheSite() {
+  TDialogosPrueba dialogos;
+  TFrmSobreVelmora dlg;
+  QCOMPARE(dlg.windowTitle(), QString("Sobre Velmora Anexos API v1.1"));
+  QCOMPARE(Hijo<QLabel>(&dlg, "lblPoweredBy")->text(),
+           QString::fromUtf8("Powered by Ostraveko Servicios Informáticos"));
+  QVERIFY(Hijo<QLabel>(&dlg, "lnklblVelmora")->text().contains("Visite Velmora en la web"));
+  dlg.show();
+  emit Hijo<QLabel>(&dlg, "lnklblVelmora")->linkActivated(QStringLiteral("velmora"));
+  QCOMPARE(dialogos.Textos("url"), QStringList({QString::fromLatin1(kSitioVelmora)}));
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QVERIFY(!dlg.isVisible());
+}
+
+void DialogosTest::logWindowSendAccepted() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-77","rows":2}})");
+  TRegistroPrueba registro;
+  const QString libro = QDir::temp().filePath("velmora-ui-libro.xls");
+  {
+    QFile f(libro);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("bytes del libro");
+  }
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  QCOMPARE(dlg.windowTitle(), QString::fromUtf8("Log de envío "));
+  dlg.Token = "tok-1";
+  dlg.URLMethod = "/anexo_b";
+  dlg.JSONObject = R"({"PERIODO": "2024-05-01", "LOTE": []})";
+  dlg.Periodo = EncodeDate(2024, 5, 1);
+  dlg.Tipo = "rectificativa";
+  dlg.Version = 3;
+  dlg.Archivo = libro.toStdString();
+  dlg.show();
+  QVERIFY(server.Requests().empty());  // the exchange waits for the timer
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas(),
+           QStringList({"Conectando localhost", "/anexo_b",
+                        QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-77"),
+                        "Guardado exitoso..."}));
+  const auto pedidos = server.Requests();
+  QCOMPARE(pedidos.size(), size_t{1});
+  QCOMPARE(pedidos[0].method, std::string("POST"));
+  QCOMPARE(pedidos[0].target, std::string("/api/v1.1/anexo_b"));
+  QCOMPARE(pedidos[0].Header("Authorization"), std::string("Bearer tok-1"));
+  QCOMPARE(pedidos[0].body, dlg.JSONObject);
+  QCOMPARE(registro.envios.size(), size_t{1});
+  QCOMPARE(registro.envios[0].OperationId, std::string("OP-77"));
+  QCOMPARE(registro.envios[0].Rows, 2);
+  QCOMPARE(registro.envios[0].Version, 3);
+  QCOMPARE(registro.envios[0].ArchivoBytes, std::string("bytes del libro"));
+  QVERIFY(dialogos.mostrados.isEmpty());
+  // The memo: black, white text, read-only.
+  auto* memo = Hijo<QPlainTextEdit>(&dlg, "mmoProceso");
+  QVERIFY(memo->isReadOnly());
+  QCOMPARE(memo->palette().color(QPalette::Base), QColor(Qt::black));
+  QCOMPARE(memo->palette().color(QPalette::Text), QColor(Qt::white));
+  QFile::remove(libro);
+}
+
+void DialogosTest::logWindowSendRefused() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(422, R"({"success":false,"data":{"error":{"message":"Faltan datos","code":422,
+      "required_fields_errors":{"field":"CUIT"},"type_fields_errors":{"field":"MONTO"}}}})");
+  TRegistroPrueba registro;
+  const QString libro = QDir::temp().filePath("velmora-ui-libro2.xls");
+  {
+    QFile f(libro);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.URLMethod = "/anexo_6";
+  dlg.Archivo = libro.toStdString();
+  dlg.show();
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas(),
+           QStringList({"Conectando localhost", "/anexo_6",
+                        "Hubo un error al procesar el anexo con mensaje: Faltan datos",
+                        "Campo/s requerido ausente CUIT", "Campo/s con tipo erroneo MONTO"}));
+  QVERIFY(registro.envios.empty());
+  QFile::remove(libro);
+}
+
+void DialogosTest::logWindowConsult() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(200, R"({"status":{"code":2,"description":"Proceso finalizado"},
+      "data":{"error":"[\"fila 1\",\"fila 2\"]"}})");
+  TRegistroPrueba registro;
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.ModoConsulta = true;
+  dlg.Token = "tok-9";
+  dlg.IDEnvio = "OP-77";
+  dlg.show();
+  QTRY_VERIFY(dlg.Terminado());
+  const QString sep(51, QLatin1Char('-'));
+  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", "", sep,
+                                      "Estado (2): Proceso finalizado", sep, "fila 1", "fila 2"}));
+  QCOMPARE(server.Requests().at(0).method, std::string("GET"));
+  QCOMPARE(server.Requests().at(0).target, std::string("/api/v1.1/operation/status/OP-77"));
+  QCOMPARE(registro.codigos.size(), size_t{1});
+  QCOMPARE(registro.codigos[0].first, std::string("OP-77"));
+  QCOMPARE(registro.codigos[0].second, 2);
+
+  // A status that cannot be stored says so before the error lines.
+  registro.resultado = false;
+  server.Answer(200, R"({"data":{"error":"e1"}})");
+  TFrmLogEnvio dlg2(EndpointDe(server), registro);
+  dlg2.ModoConsulta = true;
+  dlg2.IDEnvio = "OP-X";
+  dlg2.show();
+  QTRY_VERIFY(dlg2.Terminado());
+  QCOMPARE(dlg2.Lineas(),
+           QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
+                        QString::fromUtf8("El código de respuesta no se pudo actualizar..."),
+                        "e1"}));
+}
+
+void DialogosTest::logWindowUnreadableAnswerKeepsLinesAndReports() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(200, "");
+  TRegistroPrueba registro;
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.ModoConsulta = true;
+  dlg.IDEnvio = "OP-1";
+  dlg.show();
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", ""}));
+  QCOMPARE(dialogos.Textos("error"), QStringList({"Invalid body"}));
+  QVERIFY(dlg.isVisible());
+}
+
+void DialogosTest::logWindowClosedWhileWaitingCancels() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.HoldRequests();
+  TRegistroPrueba registro;
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.ModoConsulta = true;
+  dlg.IDEnvio = "OP-1";
+  dlg.show();
+  QTRY_VERIFY(server.Held());
+  // The window still paints and takes input while the request waits.
+  QVERIFY(!dlg.Terminado());
+  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", ""}));
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QVERIFY(!dlg.isVisible());
+  QTRY_VERIFY(dlg.Terminado());
+  QVERIFY(dialogos.mostrados.isEmpty());
+  QVERIFY(registro.codigos.empty());
+}
+
+QTEST_MAIN(DialogosTest)
+#include "ui_DialogosTest.moc"
