@@ -1,6 +1,7 @@
 #include "annex/ImportarExcel.h"
 
 #include <charconv>
+#include <exception>
 #include <vector>
 
 #include "core/TextCase.h"
@@ -165,38 +166,71 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   while (rows < kLastRow && !IsBlank(shown(rows + 1, 0))) ++rows;
   work.AddRows(static_cast<size_t>(rows));
 
+  // The grid columns each workbook column feeds (the first header with the caption wins).
+  std::vector<std::vector<size_t>> targets(header.size());
   for (size_t i = 0; i < work.ColumnCount(); ++i) {
-    const SheetColumn& column = work.Column(i);
-    const std::string caption = Utf8UpperCase(column.caption);
-    int source = -1;
+    const std::string caption = Utf8UpperCase(work.Column(i).caption);
     for (size_t k = 0; k < header.size(); ++k)
       if (header[k] == caption) {
-        source = static_cast<int>(k);
+        targets[k].push_back(i);
         break;
       }
-    if (source < 0) continue;
-    for (int j = 0; j < rows; ++j) {
-      const xls::TCell* cell = cells.FindCell(j + 1, source);
-      if (cell == nullptr) continue;
-      std::string text = renderer.Render(*cell);
-      if (IsBlank(text)) continue;
-      switch (column.kind) {
-        case ColumnKind::Date:
-          work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
-          break;
-        case ColumnKind::Number:
-          if (j == 0) {
-            std::string mask = MaskFromFirstRow(text, fs);
-            if (!mask.empty()) work.SetMask(i, std::move(mask));
-          }
-          work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
-          break;
-        case ColumnKind::Text:
-          work.SetText(static_cast<size_t>(j), i, std::move(text));
-          break;
+  }
+
+  // The stored cells are visited once, in memory order, instead of looking each position up:
+  // every cell is independent of the others, so the order changes nothing but the error that
+  // is raised when several cells fail. That error is kept as a column-by-column, row-by-row
+  // reading would meet it first: the first failing row of the first failing column.
+  const size_t columnCount = work.ColumnCount();
+  std::vector<int> failedRow(columnCount, kLastRow + 1);
+  std::vector<std::exception_ptr> failure(columnCount);
+  auto fail = [&](size_t i, int j) {
+    if (j < failedRow[i]) {
+      failedRow[i] = j;
+      failure[i] = std::current_exception();
+    }
+  };
+  for (int n = 0; n < cells.Count(); ++n) {
+    const xls::TCell* cell = cells.GetItem(n);
+    const int row = cell->Row();
+    if (row < 1 || row > rows || cell->Col() >= targets.size()) continue;
+    const std::vector<size_t>& feeds = targets[cell->Col()];
+    if (feeds.empty()) continue;
+    const int j = row - 1;
+    std::string text;
+    try {
+      text = renderer.Render(*cell);
+    } catch (...) {
+      for (size_t i : feeds) fail(i, j);
+      continue;
+    }
+    if (IsBlank(text)) continue;
+    for (size_t i : feeds) {
+      if (j > failedRow[i]) continue;
+      try {
+        const SheetColumn& column = work.Column(i);
+        switch (column.kind) {
+          case ColumnKind::Date:
+            work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+            break;
+          case ColumnKind::Number:
+            if (j == 0) {
+              std::string mask = MaskFromFirstRow(text, fs);
+              if (!mask.empty()) work.SetMask(i, std::move(mask));
+            }
+            work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+            break;
+          case ColumnKind::Text:
+            work.SetText(static_cast<size_t>(j), i, feeds.size() == 1 ? std::move(text) : text);
+            break;
+        }
+      } catch (...) {
+        fail(i, j);
       }
     }
   }
+  for (size_t i = 0; i < columnCount; ++i)
+    if (failure[i]) std::rethrow_exception(failure[i]);
   table.Swap(work);
 }
 

@@ -284,6 +284,46 @@ TEST_F(ImportarExcelTest, FailuresLeaveTheTableAsItWas) {
   EXPECT_TRUE(t == before);
 }
 
+// With several failing cells, the error is the one a column-by-column, row-by-row reading meets
+// first, whatever order the file stores the cells in.
+TEST_F(ImportarExcelTest, FirstErrorInColumnOrder) {
+  const AnnexEntry& e = Annex("anexo_e");
+  const std::string tooLong = "0" + std::string(230, 'x');
+  {
+    TestWorkbook wb;
+    const uint16_t refused = wb.AddFormat(tooLong);
+    wb.Text(0, 0, "NRO_GARANTIA");
+    wb.Text(0, 1, "SALDO_VIGENTE");    // grid column 2
+    wb.Text(0, 2, "FECHA_REAFIANZA");  // grid column 1
+    for (int r = 1; r <= 3; ++r) wb.Text(r, 0, "G");
+    wb.Text(1, 1, "n/a");              // stored first, but in a later grid column
+    wb.Number(3, 2, 5, refused);
+    SheetTable t = TableFor(e);
+    try {
+      ImportarExcel(e, Save(wb), Comma(), t);
+      FAIL() << "no error";
+    } catch (const EConvertError& ex) {
+      EXPECT_STREQ(ex.what(), "Format string too long");
+    }
+  }
+  {
+    TestWorkbook wb;
+    const uint16_t refused = wb.AddFormat(tooLong);
+    wb.Text(0, 0, "NRO_GARANTIA");
+    wb.Text(0, 1, "SALDO_VIGENTE");
+    for (int r = 1; r <= 3; ++r) wb.Text(r, 0, "G");
+    wb.Text(3, 1, "n/a");          // stored first, but on a later row
+    wb.Number(2, 1, 5, refused);
+    SheetTable t = TableFor(e);
+    try {
+      ImportarExcel(e, Save(wb, "filas.xls"), Comma(), t);
+      FAIL() << "no error";
+    } catch (const EConvertError& ex) {
+      EXPECT_STREQ(ex.what(), "Format string too long");
+    }
+  }
+}
+
 TEST(TryTextToDouble, LocaleNumbers) {
   const struct {
     const char* text;
