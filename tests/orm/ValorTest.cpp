@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace velmora::orm {
 namespace {
@@ -100,6 +101,38 @@ TEST(TValor, ValuesThatCannotBeConvertedRaise) {
   // Unassigned reads as zero, like an empty variant.
   EXPECT_EQ(TValor().AsInteger(fs), 0);
   EXPECT_EQ(TValor().AsString(fs), "");
+}
+
+// Texts typed by users or read from a database reach the conversions: any text either converts
+// or raises EConversionError, and a date that was read renders and reads back the same.
+TEST(TValor, ArbitraryTextsConvertOrRaiseConversionErrors) {
+  const FormatSettings ar = Argentina();
+  const std::string alfabeto = "0123456789/:-., aApPmMTe+\xC3";
+  std::mt19937 rng(12345);
+  for (int n = 0; n < 5000; ++n) {
+    std::string texto;
+    const int largo = static_cast<int>(rng() % 24);
+    for (int i = 0; i < largo; ++i) texto += alfabeto[rng() % alfabeto.size()];
+    const TValor v(texto);
+    for (int k = 0; k < 5; ++k) {
+      try {
+        switch (k) {
+          case 0: (void)v.AsInteger(ar); break;
+          case 1: (void)v.AsInt64(ar); break;
+          case 2: EXPECT_TRUE(std::isfinite(v.AsDouble(ar))) << texto; break;
+          case 3: (void)v.AsBoolean(ar); break;
+          case 4: EXPECT_TRUE(std::isfinite(v.AsDateTime(ar))) << texto; break;
+        }
+      } catch (const EConversionError&) {
+      }
+    }
+    TDateTime d = 0;
+    if (TryStrToDateTime(texto, ar, d) && d == std::floor(d) && d > 0) {
+      TDateTime otra = 0;
+      ASSERT_TRUE(TryStrToDateTime(DateTimeToStr(d, ar), ar, otra)) << texto;
+      EXPECT_EQ(otra, d) << texto;
+    }
+  }
 }
 
 }  // namespace
