@@ -33,6 +33,14 @@ struct TestCertificate {
                                     const std::string& san = "DNS:localhost,IP:127.0.0.1") {
     static std::mutex m;
     static std::map<std::string, TestCertificate> made;
+    // Removes the certificates' folders when the test program ends.
+    static struct Cleaner {
+      std::vector<std::filesystem::path> dirs;
+      ~Cleaner() {
+        std::error_code ec;
+        for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+      }
+    } cleaner;
     std::lock_guard<std::mutex> lock(m);
     auto it = made.find(name);
     if (it != made.end()) return it->second;
@@ -40,6 +48,7 @@ struct TestCertificate {
     const fs::path dir = fs::temp_directory_path() /
                          ("velmora-cert-" + std::to_string(::getpid()) + "-" + name);
     fs::create_directories(dir);
+    cleaner.dirs.push_back(dir);
     TestCertificate c{(dir / "cert.pem").string(), (dir / "key.pem").string()};
     const std::string cmd =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
