@@ -27,3 +27,7 @@ pkg_check_modules(UI_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 velmora_qtest(ui_dialogos_tests
   SOURCES ui_DialogosTest.cpp
   LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+
+velmora_qtest(ui_main_tests
+  SOURCES ui_MainTest.cpp
+  LIBS velmora_ui velmora_cli PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
