@@ -6,11 +6,6 @@ namespace velmora::orm {
 
 namespace {
 
-FormatSettings& FormatoGlobal() {
-  static FormatSettings fs = FormatSettings::Invariant();
-  return fs;
-}
-
 std::string MinusculasAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -18,9 +13,6 @@ std::string MinusculasAscii(std::string s) {
 }
 
 }  // namespace
-
-const FormatSettings& FormatoORM() { return FormatoGlobal(); }
-void EstablecerFormatoORM(const FormatSettings& fs) { FormatoGlobal() = fs; }
 
 bool EsTipoNumerico(TORMTipoDato tipo) {
   return tipo == tdInteger || tipo == tdInt64 || tipo == tdNumeric || tipo == tdFloat;

@@ -32,10 +32,6 @@ class EORMError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The locale that fields use to convert between kinds (invariant until set).
-const FormatSettings& FormatoORM();
-void EstablecerFormatoORM(const FormatSettings& fs);
-
 // Declared type of a column.
 enum TORMTipoDato {
   tdDesconocido,

@@ -165,27 +165,27 @@ void TParams::Assign(const TParams& source) {
 
 int32_t TDataSet::AsInteger(int index) const {
   if (IsNull(index)) return 0;
-  return AsVariant(index).AsInteger(FFormato);
+  return AsVariant(index).AsInteger(Formato());
 }
 
 int64_t TDataSet::AsLargeInt(int index) const {
   if (IsNull(index)) return 0;
-  return AsVariant(index).AsInt64(FFormato);
+  return AsVariant(index).AsInt64(Formato());
 }
 
 double TDataSet::AsFloat(int index) const {
   if (IsNull(index)) return 0;
-  return AsVariant(index).AsDouble(FFormato);
+  return AsVariant(index).AsDouble(Formato());
 }
 
 TDateTime TDataSet::AsDateTime(int index) const {
   if (IsNull(index)) return 0;
-  return AsVariant(index).AsDateTime(FFormato);
+  return AsVariant(index).AsDateTime(Formato());
 }
 
 std::string TDataSet::AsString(int index) const {
   if (IsNull(index)) return std::string();
-  return AsVariant(index).AsString(FFormato);
+  return AsVariant(index).AsString(Formato());
 }
 
 TBytes TDataSet::BlobBytes(int index) const {

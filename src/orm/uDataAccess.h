@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,12 +193,12 @@ class TDataSet {
   // The bytes of a blob column (what a read blob stream would give); empty when null.
   virtual TBytes BlobBytes(int index) const;
 
-  // The locale that text conversions use (the invariant one unless set).
-  const FormatSettings& Formato() const { return FFormato; }
+  // The locale that text conversions use: FormatoORM() unless one is set for this dataset.
+  const FormatSettings& Formato() const { return FFormato ? *FFormato : FormatoORM(); }
   void SetFormato(const FormatSettings& fs) { FFormato = fs; }
 
  private:
-  FormatSettings FFormato = FormatSettings::Invariant();
+  std::optional<FormatSettings> FFormato;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -48,6 +48,18 @@ bool RedondearEntero(double v, Int& out) {
 
 }  // namespace
 
+namespace {
+
+FormatSettings& FormatoGlobal() {
+  static FormatSettings fs = FormatSettings::Invariant();
+  return fs;
+}
+
+}  // namespace
+
+const FormatSettings& FormatoORM() { return FormatoGlobal(); }
+void EstablecerFormatoORM(const FormatSettings& fs) { FormatoGlobal() = fs; }
+
 const char* NombreTipoValor(TTipoValor tipo) {
   const auto i = static_cast<size_t>(tipo);
   return i < std::size(kNombresTipo) ? kNombresTipo[i] : "Unknown";

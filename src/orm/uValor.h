@@ -130,6 +130,11 @@ class TValor {
   Dato FDato;
 };
 
+// The locale in which fields and datasets convert between kinds: the invariant one until the
+// program sets the user's at start-up (one thread; set it before any field is used).
+const FormatSettings& FormatoORM();
+void EstablecerFormatoORM(const FormatSettings& fs);
+
 // Locale-aware text helpers shared by the value conversions (and usable by callers that show or
 // read values the way fields do).
 

@@ -86,7 +86,7 @@ TEST(TDataSet, TypedReadsOfNullColumnsAreEmpty) {
   EXPECT_EQ(ds.AsInteger(0), 0);
   EXPECT_EQ(ds.AsString(0), "");
   EXPECT_TRUE(ds.BlobBytes(0).empty());
-  EXPECT_THROW(ds.AsFloat(1), EConversionError);  // invariant locale by default
+  EXPECT_THROW(ds.AsFloat(1), EConversionError);  // the framework's locale: invariant here
   FormatSettings fs = FormatSettings::Invariant();
   fs.DecimalSeparator = ",";
   ds.SetFormato(fs);
