@@ -1,11 +1,13 @@
 #include "xls/CFile.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "core/TextUtils.h"
@@ -194,65 +196,78 @@ TCFileItem* TCFileStorage::FindItem(std::string_view name) const {
 
 // ---- TCFile ----
 
+void TCFile::AllocateImage(size_t size) {
+  const size_t padded = std::max<size_t>((size + 4095) & ~size_t{4095}, 4096);
+  FImage = MakeLargeBuffer<uint8_t>(padded);
+  FImageSize = size;
+  std::memset(FImage.get() + size, 0, padded - size);
+}
+
 TCFile::TCFile(TCFileCreateMode mode, const std::string& fileName) : FName(fileName) {
   if (mode != TCFileCreateMode::cfCreateFromFile) Fail(ECFILE_CREATE_DOCFILE);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) Fail(ECFILE_OPEN_DOCFILE);
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) Fail(ECFILE_OPEN_DOCFILE);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) Fail(ECFILE_OPEN_DOCFILE);
-  in.seekg(0, std::ios::beg);
-  FImage.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(FImage.data()), size)) Fail(ECFILE_OPEN_DOCFILE);
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(ECFILE_OPEN_DOCFILE);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+    ::close(fd);
+    Fail(ECFILE_OPEN_DOCFILE);
+  }
+  AllocateImage(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < FImageSize) {
+    const ssize_t n = ::pread(fd, FImage.get() + done, FImageSize - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != FImageSize) Fail(ECFILE_OPEN_DOCFILE);
   Open();
 }
 
 std::unique_ptr<TCFile> TCFile::CreateFromStream(std::istream& source) {
-  std::unique_ptr<TCFile> file(new TCFile());
+  std::vector<uint8_t> bytes;
   source.clear();
   source.seekg(0, std::ios::beg);
   constexpr size_t kChunk = 100000;
   for (;;) {
-    const size_t old = file->FImage.size();
-    file->FImage.resize(old + kChunk);
-    source.read(reinterpret_cast<char*>(file->FImage.data() + old), kChunk);
+    const size_t old = bytes.size();
+    bytes.resize(old + kChunk);
+    source.read(reinterpret_cast<char*>(bytes.data() + old), kChunk);
     const auto got = static_cast<size_t>(source.gcount());
-    file->FImage.resize(old + got);
+    bytes.resize(old + got);
     if (got < kChunk) break;
   }
-  file->Open();
-  return file;
+  return CreateFromBytes(std::move(bytes));
 }
 
 std::unique_ptr<TCFile> TCFile::CreateFromBytes(std::vector<uint8_t> bytes) {
   std::unique_ptr<TCFile> file(new TCFile());
-  file->FImage = std::move(bytes);
+  file->AllocateImage(bytes.size());
+  if (!bytes.empty()) std::memcpy(file->FImage.get(), bytes.data(), bytes.size());
   file->Open();
   return file;
 }
 
 const uint8_t* TCFile::SectorData(uint32_t sector) const {
-  return FImage.data() + (static_cast<size_t>(sector) + 1) * FSectorSize;
+  return FImage.get() + (static_cast<size_t>(sector) + 1) * FSectorSize;
 }
 
 void TCFile::Open() {
   FRoot = std::make_unique<TCFileStorage>("Root Entry");
-  if (FImage.size() < 512 || std::memcmp(FImage.data(), kSignature, 8) != 0) Fail(ECFILE_OPEN_DOCFILE);
-  const uint8_t* h = FImage.data();
+  if (FImageSize < 512 || std::memcmp(FImage.get(), kSignature, 8) != 0) Fail(ECFILE_OPEN_DOCFILE);
+  const uint8_t* h = FImage.get();
   const uint16_t major = U16(h + 0x1A);
   const uint16_t shift = U16(h + 0x1E);
   if (U16(h + 0x1C) != 0xFFFE || U16(h + 0x20) != 6) Fail(ECFILE_OPEN_DOCFILE);
   if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) Fail(ECFILE_OPEN_DOCFILE);
   if (U32(h + 0x38) != kMiniStreamCutoff) Fail(ECFILE_OPEN_DOCFILE);
   FSectorSize = 1u << shift;
-  if (FImage.size() < FSectorSize) Fail(ECFILE_OPEN_DOCFILE);
-  // A partial last sector is read as if padded with zeros.
+  if (FImageSize < FSectorSize) Fail(ECFILE_OPEN_DOCFILE);
+  // A partial last sector is read as if padded with zeros (the image is padded).
   FSectorCount = static_cast<uint32_t>(
-      std::min<size_t>((FImage.size() - FSectorSize + FSectorSize - 1) / FSectorSize, kMaxRegSect));
-  FImage.resize((static_cast<size_t>(FSectorCount) + 1) * FSectorSize, 0);
-  h = FImage.data();
+      std::min<size_t>((FImageSize - FSectorSize + FSectorSize - 1) / FSectorSize, kMaxRegSect));
 
   const uint32_t entriesPerSector = FSectorSize / 4;
   const uint32_t numFat = U32(h + 0x2C);

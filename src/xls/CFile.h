@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "xls/XLSErrors.h"
+#include "xls/XLSMemory.h"
 
 namespace velmora::xls {
 
@@ -113,8 +114,13 @@ class TCFile {
   TCFile() = default;
   void Open();
 
+  // The file image, padded with zeros to whole 4096-byte blocks (so a partial last sector reads
+  // as zeros).
+  void AllocateImage(size_t size);
+
   std::string FName;
-  std::vector<uint8_t> FImage;
+  LargeBuffer<uint8_t> FImage;
+  size_t FImageSize = 0;
   std::unique_ptr<TCFileStorage> FRoot;
   uint32_t FSectorSize = 512;
   uint32_t FSectorCount = 0;  // sectors present in the image (a partial last one counts)

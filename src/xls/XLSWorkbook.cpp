@@ -1,6 +1,7 @@
 #include "xls/XLSWorkbook.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/TextUtils.h"
 #include "xls/XLSErrors.h"
@@ -12,12 +13,8 @@ constexpr size_t kMaxTextLength = 65535;
 constexpr int kBuiltinDateFormatPosition = 13;  // ifmt 14
 constexpr uint8_t kHyperlinkColor = 5;
 
-inline uint32_t CellKey(uint16_t row, uint16_t col) {
-  return static_cast<uint32_t>(row) | static_cast<uint32_t>(col) << 16;
-}
-inline uint32_t HashKey(uint32_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
-}
+constexpr uint8_t kFirstBlockBits = 3;
+constexpr uint8_t kLastBlockBits = 8;
 }  // namespace
 
 // ---- TCell ----
@@ -113,46 +110,106 @@ void TCell::SetHyperlink(const std::string& hyperlink) {
 // ---- TCells ----
 
 TCells::TCells(TCommonWorkbookCellData* common, TSheet* sheet) : FCommon(common), FSheet(sheet) {}
-TCells::~TCells() = default;
+TCells::~TCells() { Clear(); }
+
+TCell& TCells::NewSlot(size_t index) {
+  // Only the slot after the stored cells is ever asked for, so slots are made in order.
+  size_t capacity = FChunks.empty() ? 0 : kFirstChunk + (FChunks.size() - 1) * (size_t{1} << kChunkBits);
+  if (index >= capacity)
+    FChunks.push_back(MakeLargeBuffer<TCell>(FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits));
+  if (index == FConstructed) {
+    new (&Slot(index)) TCell();
+    ++FConstructed;
+  }
+  return Slot(index);
+}
 
 void TCells::Clear() {
+  for (size_t i = 0; i < FConstructed; ++i) Slot(i).~TCell();
+  FConstructed = 0;
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
-  FTable.clear();
-  FMask = 0;
+  FRowPages.clear();
+  FPool.clear();
+  FPoolUsed = 0;
+  for (auto& list : FFreeBlocks) list.clear();
 }
 
-int64_t TCells::FindIndex(uint32_t key) const {
-  if (FTable.empty()) return -1;
-  uint32_t h = HashKey(key) & FMask;
-  for (;;) {
-    const uint64_t slot = FTable[h];
+int64_t TCells::FindIndex(uint16_t row, uint16_t col) const {
+  const size_t page = row >> 8;
+  if (page >= FRowPages.size() || !FRowPages[page]) return -1;
+  const RowSlots& rs = FRowPages[page][row & 0xFF];
+  if (rs.CapBits == 0) return -1;
+  const uint32_t mask = (1u << rs.CapBits) - 1;
+  const uint64_t* slots = PoolAt(rs.Offset);
+  uint32_t h = col & mask;
+  for (uint32_t probes = 0; probes <= mask; ++probes) {
+    const uint64_t slot = slots[h];
     if (slot == 0) return -1;
-    if (static_cast<uint32_t>(slot >> 32) == key) return static_cast<int64_t>((slot & 0xFFFFFFFFu) - 1);
-    h = (h + 1) & FMask;
+    if ((slot >> 32) == col) return static_cast<int64_t>((slot & 0xFFFFFFFFu) - 1);
+    h = (h + 1) & mask;
   }
+  return -1;
 }
 
-void TCells::InsertKey(uint32_t key, uint32_t index) {
-  uint32_t h = HashKey(key) & FMask;
-  while (FTable[h] != 0) h = (h + 1) & FMask;
-  FTable[h] = static_cast<uint64_t>(key) << 32 | (static_cast<uint64_t>(index) + 1);
+uint32_t TCells::AllocBlock(uint8_t bits) {
+  const uint32_t size = 1u << bits;
+  uint32_t offset;
+  if (!FFreeBlocks[bits].empty()) {
+    offset = FFreeBlocks[bits].back();
+    FFreeBlocks[bits].pop_back();
+  } else {
+    const uint32_t chunk = FPool.size() <= 1 ? kFirstPoolChunk : 1u << kPoolChunkBits;
+    if (FPool.empty() || FPoolUsed + size > chunk) {
+      const uint32_t next = FPool.empty() ? kFirstPoolChunk : 1u << kPoolChunkBits;
+      FPool.push_back(MakeLargeBuffer<uint64_t>(next));
+      FPoolUsed = 0;
+    }
+    const uint32_t base = FPool.size() == 1 ? 0 : kFirstPoolChunk + static_cast<uint32_t>((FPool.size() - 2) << kPoolChunkBits);
+    offset = base + FPoolUsed;
+    FPoolUsed += size;
+  }
+  std::fill_n(PoolAt(offset), size, uint64_t{0});
+  return offset;
 }
 
-void TCells::Grow() {
-  const size_t newSize = FTable.empty() ? 1024 : FTable.size() * 2;
-  std::vector<uint64_t> old;
-  old.swap(FTable);
-  FTable.assign(newSize, 0);
-  FMask = static_cast<uint32_t>(newSize - 1);
-  for (const uint64_t slot : old)
-    if (slot != 0) InsertKey(static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>((slot & 0xFFFFFFFFu) - 1));
+void TCells::InsertKey(uint16_t row, uint16_t col, uint32_t index) {
+  const size_t page = row >> 8;
+  if (FRowPages.size() <= page) FRowPages.resize(page + 1);
+  if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
+  RowSlots& rs = FRowPages[page][row & 0xFF];
+  if (rs.CapBits == 0) {
+    rs.CapBits = kFirstBlockBits;
+    rs.Offset = AllocBlock(kFirstBlockBits);
+  } else if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
+    // Past 7/8 full: move to a block twice the size (at 256 slots every column has its own).
+    const uint8_t bits = static_cast<uint8_t>(rs.CapBits + 1);
+    const uint32_t offset = AllocBlock(bits);
+    const uint64_t* old = PoolAt(rs.Offset);
+    uint64_t* slots = PoolAt(offset);
+    const uint32_t mask = (1u << bits) - 1;
+    for (uint32_t i = 0; i < (1u << rs.CapBits); ++i) {
+      if (old[i] == 0) continue;
+      uint32_t h = static_cast<uint32_t>(old[i] >> 32) & mask;
+      while (slots[h] != 0) h = (h + 1) & mask;
+      slots[h] = old[i];
+    }
+    FFreeBlocks[rs.CapBits].push_back(rs.Offset);
+    rs.Offset = offset;
+    rs.CapBits = bits;
+  }
+  const uint32_t mask = (1u << rs.CapBits) - 1;
+  uint64_t* slots = PoolAt(rs.Offset);
+  uint32_t h = col & mask;
+  while (slots[h] != 0) h = (h + 1) & mask;
+  slots[h] = static_cast<uint64_t>(col) << 32 | (static_cast<uint64_t>(index) + 1);
+  ++rs.Count;
 }
 
 TCell* TCells::FindCell(int row, int col) const {
   if (col < 0 || col > 255) return nullptr;
-  const int64_t i = FindIndex(CellKey(static_cast<uint16_t>(row), static_cast<uint16_t>(col)));
+  const int64_t i = FindIndex(static_cast<uint16_t>(row), static_cast<uint16_t>(col));
   return i < 0 ? nullptr : &Slot(static_cast<size_t>(i));
 }
 
@@ -160,12 +217,11 @@ TCell* TCells::GetCell(int row, int col) {
   if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
   const uint16_t r = static_cast<uint16_t>(row);
   const uint16_t c = static_cast<uint16_t>(col);
-  const int64_t found = FindIndex(CellKey(r, c));
+  const int64_t found = FindIndex(r, c);
   if (found >= 0) return &Slot(static_cast<size_t>(found));
 
   // The temporary cell lives in the slot after the stored cells, so storing it needs no copy.
-  if ((FCount >> kChunkBits) >= FChunks.size()) FChunks.push_back(std::make_unique<TCell[]>(kChunkSize));
-  TCell& cell = Slot(FCount);
+  TCell& cell = NewSlot(FCount);
   cell.FOwner = this;
   cell.FValue = TCellValue();
   cell.FExtra.reset();
@@ -189,8 +245,7 @@ TCell* TCells::GetCell(int row, int col) {
 void TCells::Store(TCell* cell) {
   if (FSuspended || cell->FStored) return;
   if (!FHasTmp || cell != &Slot(FCount)) return;
-  if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
-  InsertKey(CellKey(cell->FRow, cell->FCol), static_cast<uint32_t>(FCount));
+  InsertKey(cell->FRow, cell->FCol, static_cast<uint32_t>(FCount));
   cell->FStored = true;
   ++FCount;
   FHasTmp = false;

@@ -17,6 +17,7 @@
 #include "xls/XLSFormat.h"
 #include "xls/XLSFormatStr.h"
 #include "xls/XLSFormatXF.h"
+#include "xls/XLSMemory.h"
 
 namespace velmora::xls {
 
@@ -135,24 +136,52 @@ class TCells {
 
  private:
   friend class TCell;
-  static constexpr size_t kChunkBits = 12;
-  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+  // Cells live in chunks that never move: a first small one, then chunks of 131072 cells
+  // (6 MB, huge-page sized). A slot is constructed when it is first used.
+  static constexpr size_t kFirstChunk = 4096;
+  static constexpr size_t kChunkBits = 17;
 
-  TCell& Slot(size_t index) const { return FChunks[index >> kChunkBits][index & (kChunkSize - 1)]; }
+  TCell& Slot(size_t index) const {
+    if (index < kFirstChunk) return FChunks[0][index];
+    const size_t k = index - kFirstChunk;
+    return FChunks[1 + (k >> kChunkBits)][k & ((size_t{1} << kChunkBits) - 1)];
+  }
+  TCell& NewSlot(size_t index);
   void Store(TCell* cell);
-  void InsertKey(uint32_t key, uint32_t index);
-  void Grow();
-  int64_t FindIndex(uint32_t key) const;
+
+  // The key table: a directory of rows (pages of 256 rows, made on first use) and, per row, a
+  // small open-addressed block of slots keyed by column, (column << 32) | (cell index + 1),
+  // 0 = empty. A block grows by doubling up to 256 slots, where each column has its own slot,
+  // so no lookup ever probes more than 256 slots whatever the file holds, and the cells of one
+  // row sit together in memory. Blocks come from pool chunks; blocks left by a growing row are
+  // reused by the next rows.
+  struct RowSlots {
+    uint32_t Offset = 0;  // first slot in the pool
+    uint16_t Count = 0;
+    uint8_t CapBits = 0;  // 0: the row has no block
+  };
+  static constexpr uint32_t kFirstPoolChunk = 4096;  // slots; later chunks hold 1 << 18 (2 MB)
+  static constexpr uint32_t kPoolChunkBits = 18;
+  int64_t FindIndex(uint16_t row, uint16_t col) const;
+  void InsertKey(uint16_t row, uint16_t col, uint32_t index);
+  uint32_t AllocBlock(uint8_t bits);
+  uint64_t* PoolAt(uint32_t offset) const {
+    if (offset < kFirstPoolChunk) return FPool[0].get() + offset;
+    const uint32_t k = offset - kFirstPoolChunk;
+    return FPool[1 + (k >> kPoolChunkBits)].get() + (k & ((1u << kPoolChunkBits) - 1));
+  }
 
   TCommonWorkbookCellData* FCommon;
   TSheet* FSheet;
-  std::vector<std::unique_ptr<TCell[]>> FChunks;
+  std::vector<LargeBuffer<TCell>> FChunks;
+  size_t FConstructed = 0;  // slots constructed so far
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell
   bool FHasTmp = false;
   bool FSuspended = false;
-  // Open addressing: each slot holds (key << 32) | (cell index + 1); 0 is an empty slot.
-  std::vector<uint64_t> FTable;
-  uint32_t FMask = 0;
+  std::vector<std::unique_ptr<RowSlots[]>> FRowPages;  // 256 pages of 256 rows
+  std::vector<LargeBuffer<uint64_t>> FPool;
+  uint32_t FPoolUsed = 0;  // slots handed out from the last pool chunk
+  std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)
 };
 
 // A row or column with its own format or size. Absent ones are answered by a temporary item.
