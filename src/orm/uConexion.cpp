@@ -1,0 +1,79 @@
+#include "orm/uConexion.h"
+
+#include <fstream>
+
+namespace velmora::orm {
+
+TORMEntidadConexion::TORMEntidadConexion(TFDConnection* Conexion,
+                                         std::unique_ptr<TSQLStatementManager> SQLStatementManager)
+    : FSQLConnection(Conexion), FSQLStatementManager(std::move(SQLStatementManager)) {
+  FSQLStatementManager->SetSQLConnection(FSQLConnection);
+  FSQLStatementManager->SetOnBeforeSQLExecute([this](const std::string& sql) { RegistrarSQL(sql); });
+}
+
+TORMEntidadConexion::~TORMEntidadConexion() {
+  FSQLStatementManager->SetOnBeforeSQLExecute(nullptr);
+  if (FSQLConnection && FSQLConnection->Tag() != -99) delete FSQLConnection;
+}
+
+void TORMEntidadConexion::RegistrarSQL(const std::string& sql) {
+  FLastSQLExecuted = sql;
+  if (FSQLLog.empty()) return;
+  // The log is for support; failing to write it must not fail the command.
+  std::ofstream log(FSQLLog, std::ios::app | std::ios::binary);
+  if (log) log << sql << '\n';
+}
+
+std::unique_ptr<TFDQuery> TORMEntidadConexion::ExecuteSQL(const std::string& sSQL,
+                                                          const TParams* Parametros) {
+  RegistrarSQL(sSQL);
+  auto query = std::make_unique<TFDQuery>(FSQLConnection);
+  query->SetSQL(sSQL);
+  if (Parametros) query->Params().Assign(*Parametros);
+  query->Open();
+  return query;
+}
+
+int32_t TORMEntidadConexion::ExecuteSQLScalar(const std::string& sSQL, const TParams* Parametros) {
+  RegistrarSQL(sSQL);
+  TFDQuery query(FSQLConnection);
+  query.SetSQL(sSQL);
+  if (Parametros) query.Params().Assign(*Parametros);
+  query.ExecSQL();
+  const int32_t filas = static_cast<int32_t>(query.RowsAffected());
+  if (!FSQLConnection->Messages().empty()) CargarMensajesServidor();
+  return filas;
+}
+
+void TORMEntidadConexion::CargarMensajesServidor() {
+  FServerMessages.clear();
+  for (const auto& m : FSQLConnection->Messages()) FServerMessages.push_back(m);
+}
+
+void TORMEntidadConexion::BeginTransaction() {
+  if (FTransactionCount == 0) FSQLConnection->StartTransaction();
+  ++FTransactionCount;
+}
+
+void TORMEntidadConexion::Commit() {
+  if (FTransactionCount == 1) FSQLConnection->Commit();
+  if (FTransactionCount > 0) --FTransactionCount;
+}
+
+void TORMEntidadConexion::RollBack() {
+  if (FTransactionCount <= 0) return;
+  FTransactionCount = 0;
+  FSQLConnection->Rollback();
+}
+
+bool TORMEntidadConexion::Open() {
+  if (!FSQLConnection->Connected()) FSQLConnection->Open();
+  return FSQLConnection->Connected();
+}
+
+bool TORMEntidadConexion::Close() {
+  if (FSQLConnection->Connected()) FSQLConnection->Close();
+  return !FSQLConnection->Connected();
+}
+
+}  // namespace velmora::orm
