@@ -31,3 +31,13 @@ velmora_qtest(ui_dialogos_tests
 velmora_qtest(ui_main_tests
   SOURCES ui_MainTest.cpp
   LIBS velmora_ui velmora_cli PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+
+# The demonstration server (velmora-demo-server FOLDER) and the screenshot program that
+# scripts/screenshots.sh runs under Xvfb.
+add_executable(velmora-demo-server ui_DemoServidor.cpp)
+target_link_libraries(velmora-demo-server PRIVATE velmora_settings PkgConfig::UI_HTTPLIB
+  nlohmann_json::nlohmann_json Threads::Threads)
+add_executable(ui_capturas ui_Capturas.cpp)
+target_link_libraries(ui_capturas PRIVATE velmora_ui PkgConfig::UI_HTTPLIB
+  nlohmann_json::nlohmann_json Qt6::Widgets Qt6::Test Threads::Threads)
+target_compile_definitions(ui_capturas PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTURES}")
