@@ -12,7 +12,7 @@ using namespace velmora::xls;
 
 static void BM_LoadWorkbook(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const auto bytes = bench::GenerateLoadWorkbook(rows, rows * 140000 / 65535 + 1);
+  const auto bytes = bench::GenerateLoadWorkbook(rows, static_cast<int>(int64_t{rows} * 140000 / 65535) + 1);
   const std::string data(bytes.begin(), bytes.end());
   for (auto _ : state) {
     std::istringstream in(data);
