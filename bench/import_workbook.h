@@ -1,6 +1,7 @@
 // A full Anexo A workbook for the import benchmarks: a header line with the annex's 25 captions
-// and 65,535 data rows shaped like a real one (order numbers and codes as text, CUITs as plain
-// numbers, amounts with a thousands format, short names), about 27 MB of BIFF8 records.
+// and 65,535 data rows shaped like a real one (order numbers and codes as text in the shared
+// string table, as spreadsheet programs write them; CUITs as plain numbers; amounts with a
+// thousands format), about 27 MB of BIFF8 records.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ inline velmora::testing::TestWorkbook MakeAnexoAWorkbook(int rows) {
     for (const auto& f : a.fields) {
       const std::string name = f.property;
       if (f.kind == annex::ValueKind::Text) {
-        wb.Text(r, c, c == 0 ? std::to_string(100000 + r) : kTexts[(r + c) % 10]);
+        wb.SharedText(r, c, c == 0 ? std::to_string(100000 + r) : kTexts[(r + c) % 10]);
       } else if (name.find("CUIT") != std::string::npos) {
         wb.Number(r, c, 20304050607.0 + r);
       } else {

@@ -1,6 +1,6 @@
 // A small Excel 97-2003 workbook writer for import tests and benchmarks: one compound file with
-// a "Workbook" stream of BIFF8 records (globals with FORMAT and XF records, then one substream
-// per sheet holding LABEL, NUMBER and BOOLERR cells). It writes exactly what a test asks for, so
+// a "Workbook" stream of BIFF8 records (globals with FORMAT, XF and SST records, then one
+// substream per sheet holding LABEL, LABELSST, NUMBER and BOOLERR cells). It writes exactly what a test asks for, so
 // a fixture shows one fault at a time (a header gap, an empty first cell, a text in a number
 // column) without a spreadsheet program. Large workbooks get their FAT through DIFAT sectors.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ class TestWorkbook {
       if (!narrow) d.push_back(static_cast<uint8_t>(u >> 8));
     }
     Record(sheets_.at(static_cast<size_t>(sheet)), 0x0204, d);
+  }
+  // UTF-8 text kept once in the shared-string table (as spreadsheet programs write it) and
+  // referenced by a LABELSST cell.
+  void SharedText(int row, int col, const std::string& utf8, uint16_t xf = 0, int sheet = 0) {
+    auto it = sstIndex_.find(utf8);
+    if (it == sstIndex_.end()) {
+      it = sstIndex_.emplace(utf8, static_cast<uint32_t>(sst_.size())).first;
+      sst_.push_back(ToUtf16(utf8));
+    }
+    ++sstTotal_;
+    std::vector<uint8_t> d;
+    Cell(d, row, col, xf);
+    DWord(d, it->second);
+    Record(sheets_.at(static_cast<size_t>(sheet)), 0x00FD, d);
   }
   void Number(int row, int col, double value, uint16_t xf = 0, int sheet = 0) {
     std::vector<uint8_t> d;
@@ -173,6 +188,7 @@ class TestWorkbook {
       offsetAt.push_back(globals.size() + 4);
       Record(globals, 0x0085, d);
     }
+    if (!sst_.empty()) Sst(globals);
     Eof(globals);
     std::vector<uint8_t> stream = globals;
     for (size_t s = 0; s < sheets_.size(); ++s) {
@@ -186,6 +202,35 @@ class TestWorkbook {
     // the record sequence.
     if (stream.size() < 4096) stream.resize(4096, 0);
     return stream;
+  }
+
+  // The SST record and its CONTINUE records; a string that does not fit starts the next record
+  // (strings are never split).
+  void Sst(std::vector<uint8_t>& out) const {
+    constexpr size_t kMaxData = 8224;
+    std::vector<uint8_t> d;
+    DWord(d, sstTotal_);
+    DWord(d, static_cast<uint32_t>(sst_.size()));
+    bool first = true;
+    for (const std::u16string& units : sst_) {
+      bool narrow = true;
+      for (char16_t u : units)
+        if (u > 0xFF) narrow = false;
+      std::vector<uint8_t> one;
+      Word(one, static_cast<uint16_t>(units.size()));
+      one.push_back(narrow ? 0 : 1);
+      for (char16_t u : units) {
+        one.push_back(static_cast<uint8_t>(u));
+        if (!narrow) one.push_back(static_cast<uint8_t>(u >> 8));
+      }
+      if (d.size() + one.size() > kMaxData) {
+        Record(out, first ? 0x00FC : 0x003C, d);
+        first = false;
+        d.clear();
+      }
+      d.insert(d.end(), one.begin(), one.end());
+    }
+    Record(out, first ? 0x00FC : 0x003C, d);
   }
 
   static std::vector<uint8_t> CompoundFile(const std::vector<uint8_t>& stream) {
@@ -264,6 +309,9 @@ class TestWorkbook {
   }
 
   std::vector<std::vector<uint8_t>> sheets_;
+  std::vector<std::u16string> sst_;
+  std::map<std::string, uint32_t> sstIndex_;
+  uint32_t sstTotal_ = 0;
   std::vector<std::string> formats_;
   std::vector<uint16_t> xfIfmt_;
 };

@@ -205,6 +205,7 @@ TEST_F(ImportarExcelTest, ConversionsByColumnKind) {
   wb.Text(2, 0, "x");
   wb.Number(2, 1, 45000);              // a plain number in a date column: that day count
   wb.Bool(2, 3, false);
+  wb.SharedText(2, 4, "Compañía €");  // from the shared-string table
   const AnnexEntry& e = Annex("anexo_e");
   SheetTable t = TableFor(e);
   ImportarExcel(e, Save(wb), Comma(), t);
@@ -217,7 +218,7 @@ TEST_F(ImportarExcelTest, ConversionsByColumnKind) {
   EXPECT_DOUBLE_EQ(t.Number(0, 5), 20304050607.0);
   EXPECT_DOUBLE_EQ(t.Number(1, 1), 45000);
   EXPECT_DOUBLE_EQ(t.Number(1, 3), 0);
-  EXPECT_EQ(t.Text(1, 4), "");
+  EXPECT_EQ(t.Text(1, 4), "Compañía €");
   EXPECT_EQ(t.Column(2).mask, "#,0.0");
 }
 
