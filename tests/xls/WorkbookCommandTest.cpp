@@ -1,0 +1,81 @@
+// The headless "workbook" command: sheets with their visibility, the stored cells of a sheet
+// as tab-separated lines with escaped texts, and its errors as exit code 2 with one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome Invoke(std::vector<std::string> args) {
+  args.insert(args.begin(), "velmora-anexos");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  std::istringstream in;
+  const auto line = velmora::app::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  const int code = velmora::app::RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
+  return {code, out.str(), err.str()};
+}
+
+std::string Fixture(const char* name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
+
+TEST(WorkbookCommand, ListsSheetsInTabOrderWithVisibility) {
+  const Outcome r = Invoke({"workbook", Fixture("multi-gnumeric.xls"), "--sheets"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0\tDatos\tvisible\n1\tOculta\thidden\n2\tMuyOculta\tvisible\n"
+            "3\tAño 2024 €\tvisible\n4\tGrafico\tvisible\n");
+}
+
+TEST(WorkbookCommand, PrintsStoredCellsByRowThenColumn) {
+  const Outcome r = Invoke({"workbook", Fixture("basics-libreoffice.xls")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream s(r.out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  ASSERT_GT(lines.size(), 100u);
+  EXPECT_EQ(lines[0].substr(0, 16), "0\t0\ttext\tNombre\t");
+  const auto has = [&](const std::string& prefix) {
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("1\t1\tnumber\t1\t"));
+  EXPECT_TRUE(has("1\t3\tdate\t45292\t"));
+  EXPECT_TRUE(has("1\t4\tbool\tTRUE\t"));
+  EXPECT_TRUE(has("3\t7\ttext\tDijo \"hola\" \\\\ barra\t"));  // backslash written as \\ .
+  EXPECT_TRUE(has("2\t6\tempty\t\t"));  // a #DIV/0! formula result
+  int previousRow = -1, previousCol = -1;
+  for (const auto& l : lines) {
+    const int row = std::atoi(l.c_str());
+    const int col = std::atoi(l.c_str() + l.find('\t') + 1);
+    EXPECT_TRUE(row > previousRow || (row == previousRow && col > previousCol)) << l;
+    previousRow = row;
+    previousCol = col;
+    EXPECT_EQ(std::count(l.begin(), l.end(), '\t'), 4) << l;  // tabs and line ends are escaped
+  }
+}
+
+TEST(WorkbookCommand, ErrorsAndUsage) {
+  const Outcome missing = Invoke({"workbook", Fixture("excel95-gnumeric.xls"), "--sheets"});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.err, "Stream not found: Workbook. File format is not Excel 97 or higher.\n");
+  const Outcome range = Invoke({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
+  EXPECT_EQ(range.code, 2);
+  EXPECT_EQ(range.err, "List index (3) out of bounds !\n");
+  EXPECT_EQ(Invoke({"workbook"}).code, 2);
+  EXPECT_EQ(Invoke({"workbook", "a.xls", "--sheets", "--sheet", "1"}).code, 2);
+}
+
+}  // namespace
