@@ -64,6 +64,8 @@ class TFDConnection {
   void CreateDatabase();
   // Rolls an open transaction back and detaches; nothing when not connected.
   void Close();
+  // Deletes the connected database and disconnects.
+  void DropDatabase() { FDatabase.Drop(); }
 
   void StartTransaction();
   void Commit();

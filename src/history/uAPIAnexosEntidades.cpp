@@ -1,0 +1,241 @@
+#include "history/uAPIAnexosEntidades.h"
+
+#include <ctime>
+
+#include "history/uBaseDatosHistorial.h"
+#include "orm/uFBSQLStatementManager.h"
+#include "orm/uSQLConnectionGenerator.h"
+
+namespace velmora::history {
+
+using namespace velmora::orm;
+
+namespace {
+
+constexpr const char* kTablaEnvio = "APIEnvio";
+constexpr const char* kTablaArchivo = "APIEnvioArchivo";
+
+// The unit's state: the connection generator, and the shared wrapper (which owns the manager).
+TSQLConnectionGenerator gGenerador;
+std::unique_ptr<TORMEntidadConexion> gConexionCompartida;
+
+struct DefCampo {
+  const char* nombre;
+  TORMTipoDato tipo;
+  int32_t longitud;
+  bool clave;
+  bool foranea;
+  bool identidad;
+  bool aceptaNull;
+};
+
+// The columns of "APIEnvio" in field order.
+const DefCampo kCamposEnvio[] = {
+    {"APIEnvioID", tdInteger, 0, true, false, true, false},
+    {"Periodo", tdDate, 0, false, false, false, true},
+    {"Tipo", tdString, 15, false, false, false, true},
+    {"Version", tdInteger, 0, false, false, false, true},
+    {"IdentificacionEnvioRealizado", tdString, 30, false, false, false, true},
+    {"MomentoEnvio", tdTimeStamp, 0, false, false, false, true},
+    {"AnexoEnviado", tdString, 25, false, false, false, true},
+    {"CantFilasEnviadas", tdInteger, 0, false, false, false, true},
+};
+
+TValor ValorInicial(TORMTipoDato tipo) {
+  switch (tipo) {
+    case tdDate:
+    case tdTimeStamp:
+      return TValor::FromDateTime(AhoraLocal());
+    case tdString:
+      return TValor(std::string());
+    default:
+      return TValor(int32_t{0});
+  }
+}
+
+std::unique_ptr<TORMCampo> CampoDe(const char* tabla, const DefCampo& d, int32_t indice) {
+  return std::make_unique<TORMCampo>(tabla, d.nombre, d.identidad ? "APIEnvio" : "", "", "", indice, d.longitud, 0, 0,
+                                     d.identidad, d.clave, d.foranea, d.aceptaNull, d.tipo, faNinguna,
+                                     ValorInicial(d.tipo), false);
+}
+
+}  // namespace
+
+TDateTime AhoraLocal() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+         EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAPIEnvio
+
+TAPIEnvio::TAPIEnvio(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva) : TORMEntidadBase(kTablaEnvio) {
+  Crear(Coleccion, ComoEntidadNueva);
+}
+
+TAPIEnvio::TAPIEnvio(int32_t id) : TAPIEnvio(nullptr, true) { ObtenerEntidad(id); }
+
+void TAPIEnvio::PersonalizarEntidad() {
+  SetSchema("");
+  int32_t i = 0;
+  for (const auto& d : kCamposEnvio) {
+    ORMCampos().Agregar(CampoDe(kTablaEnvio, d, i));
+    ++i;
+  }
+}
+
+TORMEntidadConexion* TAPIEnvio::CrearNuevaConexionEntidad() {
+  return TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(false);
+}
+
+bool TAPIEnvio::ObtenerEntidad(int32_t id) {
+  SetAPIEnvioID(id);
+  if (TORMEntidadBase::ObtenerEntidad()) return true;
+  SetAPIEnvioID(id);
+  return false;
+}
+
+void TAPIEnvio::VincularColeccion(std::unique_ptr<TColeccionAPIEnvioArchivo> coleccion) {
+  TColeccionAPIEnvioArchivo* c = coleccion.get();
+  c->SetConexion(Conexion());
+  const int n = AgregarColeccionAsociada(std::move(coleccion));
+  c->Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(c->ORMCampos().GetORMCampo(0)->Clonar()), tcIgual, Campo(0)->ValorActual()));
+  AgregarCamposAsociadosColeccion(n, 0, 0);
+  FColeccionAPIEnvioArchivo = c;
+}
+
+TColeccionAPIEnvioArchivo& TAPIEnvio::ColeccionAPIEnvioArchivo() {
+  if (!FColeccionAPIEnvioArchivo) {
+    VincularColeccion(std::make_unique<TColeccionAPIEnvioArchivo>());
+    FColeccionAPIEnvioArchivo->ObtenerMuchos(0, 0, 0, false);
+  }
+  return *FColeccionAPIEnvioArchivo;
+}
+
+void TAPIEnvio::SetColeccionAPIEnvioArchivo(std::unique_ptr<TColeccionAPIEnvioArchivo> coleccion) {
+  if (FColeccionAPIEnvioArchivo) EliminarColeccionAsociada(FColeccionAPIEnvioArchivo);
+  FColeccionAPIEnvioArchivo = nullptr;
+  if (coleccion) VincularColeccion(std::move(coleccion));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAPIEnvioArchivo
+
+TAPIEnvioArchivo::TAPIEnvioArchivo(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva)
+    : TORMEntidadBase(kTablaArchivo) {
+  Crear(Coleccion, ComoEntidadNueva);
+}
+
+TAPIEnvioArchivo::TAPIEnvioArchivo(int32_t id) : TAPIEnvioArchivo(nullptr, true) { ObtenerEntidad(id); }
+
+void TAPIEnvioArchivo::PersonalizarEntidad() {
+  SetSchema("");
+  // Marked identity with the send's generator, but as a foreign key it never gets a generated
+  // value: it receives the send's key.
+  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "ApiEnvioID", "APIEnvio", "", "", 0, 0, 0, 0, true,
+                                                  true, true, false, tdInteger, faNinguna, TValor(int32_t{0}), false));
+  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "Archivo", "", "", "", 1, 0, 0, 0, false, false,
+                                                  false, true, tdBlobBinary, faNinguna, TValor(), false));
+}
+
+TORMEntidadConexion* TAPIEnvioArchivo::CrearNuevaConexionEntidad() {
+  return TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(false);
+}
+
+TBytes TAPIEnvioArchivo::Archivo() const {
+  const TORMCampo* c = Campo(1);
+  return c->Stream() ? c->Stream()->Bytes() : TBytes();
+}
+
+void TAPIEnvioArchivo::SetArchivo(TBytes bytes) { Campo(1)->AsStream().LoadFromBytes(std::move(bytes)); }
+
+bool TAPIEnvioArchivo::ObtenerEntidad(int32_t id) {
+  SetApiEnvioID(id);
+  if (TORMEntidadBase::ObtenerEntidad()) return true;
+  SetApiEnvioID(id);
+  return false;
+}
+
+TAPIEnvio* TAPIEnvioArchivo::APIEnvio() {
+  if (!FAPIEnvio) {
+    auto envio = std::make_unique<TAPIEnvio>(nullptr, true);
+    envio->SetConexion(Conexion());
+    envio->ObtenerEntidad(ApiEnvioID());
+    FAPIEnvio = envio.get();
+    const int n = AgregarEntidadAsociada(std::move(envio));
+    AgregarCamposAsociadosEntidad(n, 0, 0);
+  }
+  return FAPIEnvio;
+}
+
+void TAPIEnvioArchivo::LiberarAPIEnvio() {
+  EliminarEntidadAsociada(FAPIEnvio);
+  FAPIEnvio = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+TColeccionAPIEnvio::TColeccionAPIEnvio() {
+  TAPIEnvio muestra(nullptr, true);
+  SetORMCampos(muestra.ORMCampos());
+}
+
+TORMEntidadConexion* TColeccionAPIEnvio::CrearNuevaConexionEntidad() {
+  return TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(false);
+}
+
+TColeccionAPIEnvioArchivo::TColeccionAPIEnvioArchivo() {
+  TAPIEnvioArchivo muestra(nullptr, true);
+  SetORMCampos(muestra.ORMCampos());
+}
+
+TORMEntidadConexion* TColeccionAPIEnvioArchivo::CrearNuevaConexionEntidad() {
+  return TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factories
+
+namespace {
+std::unique_ptr<TORMCampo> CampoEnvio(int i) { return CampoDe(kTablaEnvio, kCamposEnvio[i], i); }
+}  // namespace
+
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::APIEnvioID() { return CampoEnvio(0); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Periodo() { return CampoEnvio(1); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Tipo() { return CampoEnvio(2); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Version() { return CampoEnvio(3); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::IdentificacionEnvioRealizado() { return CampoEnvio(4); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::MomentoEnvio() { return CampoEnvio(5); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::AnexoEnviado() { return CampoEnvio(6); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::CantFilasEnviadas() { return CampoEnvio(7); }
+
+TORMEntidadConexion* TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(bool ConexionPublica) {
+  if (gConexionCompartida) return gConexionCompartida.get();
+  std::unique_ptr<TFDConnection> conexion = gGenerador.GetConnection(kDefinicionConexion);
+  auto wrapper = new TORMEntidadConexion(conexion.release(), std::make_unique<TFBSQLStatementManager>());
+  wrapper->SetConexionPublica(ConexionPublica);
+  return wrapper;
+}
+
+void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
+  LiberarConexionBD();
+  TFDManager::AddConnectionDef(kDefinicionConexion, "FB",
+                               {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
+  // The first run works with nothing to set up: a local database that is not there yet is made.
+  AsegurarBaseDatosHistorial(c);
+  std::unique_ptr<TORMEntidadConexion> compartida(TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
+  compartida->SetSQLLog(c.SQLLog);
+  gConexionCompartida = std::move(compartida);
+}
+
+void LiberarConexionBD() { gConexionCompartida.reset(); }
+
+TORMEntidadConexion* ConexionCompartida() { return gConexionCompartida.get(); }
+
+}  // namespace velmora::history

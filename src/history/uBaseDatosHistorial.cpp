@@ -1,0 +1,94 @@
+#include "history/uBaseDatosHistorial.h"
+
+#include <filesystem>
+
+#include "orm/fb/uFDConnection.h"
+
+namespace velmora::history {
+
+const std::vector<std::string>& EsquemaHistorial() {
+  static const std::vector<std::string> kEsquema = {
+      "CREATE TABLE \"APIEnvio\" ("
+      "\"APIEnvioID\" INTEGER NOT NULL, "
+      "\"Periodo\" DATE, "
+      "\"Tipo\" VARCHAR(15), "
+      "\"Version\" INTEGER, "
+      "\"IdentificacionEnvioRealizado\" VARCHAR(30), "
+      "\"MomentoEnvio\" TIMESTAMP, "
+      "\"AnexoEnviado\" VARCHAR(25), "
+      "\"CantFilasEnviadas\" INTEGER, "
+      "CONSTRAINT \"PK_APIEnvio\" PRIMARY KEY (\"APIEnvioID\"))",
+      "CREATE TABLE \"APIEnvioArchivo\" ("
+      "\"ApiEnvioID\" INTEGER NOT NULL, "
+      "\"Archivo\" BLOB SUB_TYPE 0, "
+      "CONSTRAINT \"PK_APIEnvioArchivo\" PRIMARY KEY (\"ApiEnvioID\"), "
+      "CONSTRAINT \"FK_APIEnvioArchivo_APIEnvio\" FOREIGN KEY (\"ApiEnvioID\") "
+      "REFERENCES \"APIEnvio\" (\"APIEnvioID\"))",
+      "CREATE SEQUENCE \"APIEnvio\"",
+      "CREATE INDEX \"IX_APIEnvio_Periodo\" ON \"APIEnvio\" (\"Periodo\")",
+      "CREATE INDEX \"IX_APIEnvio_Identificacion\" ON \"APIEnvio\" (\"IdentificacionEnvioRealizado\")",
+  };
+  return kEsquema;
+}
+
+bool EsBaseDatosRemota(const std::string& database) {
+  // "C:\..." style drive letters are not hosts; anything else before a ':' (and before any '/')
+  // is a server name, possibly with "/port".
+  const size_t colon = database.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 1) return false;
+  const std::string head = database.substr(0, colon);
+  return head.find_first_of("\\") == std::string::npos && head.rfind("./", 0) != 0 && head.rfind("../", 0) != 0;
+}
+
+namespace {
+void RegistrarDefinicion(const std::string& nombre, const settings::TConfiguracionBD& c) {
+  orm::TFDManager::AddConnectionDef(nombre, "FB",
+                                    {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
+}
+}  // namespace
+
+void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
+  if (!EsBaseDatosRemota(configuracion.DataBase)) {
+    const std::filesystem::path carpeta = std::filesystem::path(configuracion.DataBase).parent_path();
+    if (!carpeta.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(carpeta, ec);
+      if (ec)
+        throw orm::EFBError("No se pudo crear la carpeta " + carpeta.string() + ": " + ec.message());
+    }
+  }
+  const std::string nombre = "velmora-crear-historial";
+  RegistrarDefinicion(nombre, configuracion);
+  orm::TFDConnection conexion;
+  conexion.SetConnectionDefName(nombre);
+  try {
+    conexion.CreateDatabase();
+    try {
+      // DDL is committed command by command, so the tables exist before the keys that refer to them.
+      for (const auto& ddl : EsquemaHistorial()) conexion.ExecSQLScalar(ddl);
+    } catch (...) {
+      // A half-made database would be taken for a usable one at the next start.
+      try {
+        conexion.DropDatabase();
+      } catch (...) {
+      }
+      throw;
+    }
+    conexion.Close();
+  } catch (...) {
+    orm::TFDManager::DeleteConnectionDef(nombre);
+    throw;
+  }
+  orm::TFDManager::DeleteConnectionDef(nombre);
+}
+
+bool AsegurarBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
+  if (configuracion.DataBase.empty() || EsBaseDatosRemota(configuracion.DataBase)) return false;
+  std::error_code ec;
+  if (std::filesystem::exists(configuracion.DataBase, ec)) return false;
+  CrearBaseDatosHistorial(configuracion);
+  return true;
+}
+
+}  // namespace velmora::history

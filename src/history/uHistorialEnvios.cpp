@@ -1,0 +1,115 @@
+#include "history/uHistorialEnvios.h"
+
+#include <memory>
+
+#include "core/TextUtils.h"
+#include "history/uAPIAnexosEntidades.h"
+
+namespace velmora::history {
+
+using namespace velmora::orm;
+
+namespace {
+constexpr int32_t kMillon = 1000000;
+
+std::string SinBarras(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '/') out.push_back(c);
+  return out;
+}
+}  // namespace
+
+std::string NombreAnexoAlmacenado(const std::string& urlPath) { return Utf8Left(SinBarras(urlPath), 25); }
+
+std::string TextoResultado(int32_t valor) {
+  if (valor < kMillon) return "Pendiente";
+  const int32_t codigo = valor / kMillon;
+  switch (codigo) {
+    case 0: return "Pendiente";
+    case 1: return "Procesando";
+    case 2: return "Proceso finalizado";
+    case 3: return "Finalizando con pendientes";
+    case 4: return "Proceso con errores";
+    default: return "Codigo de Respuesta desconocido  " + std::to_string(codigo);
+  }
+}
+
+bool TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos, std::string& mensaje) {
+  TAPIEnvio envio(nullptr, true);
+  envio.SetPeriodo(datos.Periodo);
+  envio.SetTipo(datos.Tipo);
+  envio.SetVersion(datos.Version);
+  envio.SetIdentificacionEnvioRealizado(datos.OperationId);
+  envio.SetCantFilasEnviadas(datos.Rows);
+  envio.SetMomentoEnvio(AhoraLocal());
+  envio.SetAnexoEnviado(SinBarras(datos.URLMethod));
+  TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
+  archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
+  const bool ok = envio.Guardar();
+  if (!ok && envio.Conexion()) mensaje = envio.Conexion()->LastExceptionMessage();
+  return ok;
+}
+
+bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) {
+  TAPIEnvio envio(nullptr, true);
+  if (!envio.LeerEntidad(4, TValor(Utf8Left(idEnvio, 30)))) return false;
+  int32_t valor = envio.CantFilasEnviadas() % kMillon;
+  // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
+  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) + static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
+  envio.SetCantFilasEnviadas(valor);
+  return envio.Guardar();
+}
+
+std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta, std::string* error) {
+  std::vector<TFilaEnvio> filas;
+  TColeccionAPIEnvio coleccion;
+  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcMayorIgual, TValor::FromDateTime(desde)));
+  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcMenorIgual, TValor::FromDateTime(hasta)));
+  coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), toAscendente);
+  coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), toAscendente);
+  coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Version()), toAscendente);
+  const std::string antes = coleccion.Conexion() ? coleccion.Conexion()->LastExceptionMessage() : std::string();
+  coleccion.ObtenerMuchos(0, 0, 0, false);
+  if (error && coleccion.Conexion() && coleccion.Count() == 0 &&
+      coleccion.Conexion()->LastExceptionMessage() != antes)
+    *error = coleccion.Conexion()->LastExceptionMessage();
+  filas.reserve(static_cast<size_t>(coleccion.Count()));
+  for (int i = 0; i < coleccion.Count(); ++i) {
+    const TAPIEnvio& e = *coleccion.GetAPIEnvio(i);
+    TFilaEnvio f;
+    f.APIEnvioID = e.APIEnvioID();
+    f.Periodo = e.Periodo();
+    f.Tipo = e.Tipo();
+    f.Version = e.Version();
+    f.AnexoEnviado = e.AnexoEnviado();
+    f.IdentificacionEnvio = e.IdentificacionEnvioRealizado();
+    f.FilasEnviadas = e.CantFilasEnviadas() % kMillon;
+    f.Momento = e.MomentoEnvio();
+    f.Resultado = TextoResultado(e.CantFilasEnviadas());
+    filas.push_back(std::move(f));
+  }
+  return filas;
+}
+
+int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath, const std::string& tipoEnvio) {
+  TColeccionAPIEnvio coleccion;
+  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcIgual, TValor::FromDateTime(periodo)));
+  // Compared as stored: the 27-character name of Vinculación y Control is kept cut to 25.
+  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(TFabricaCampoAPIEnvio::AnexoEnviado()), tcIgual, TValor(NombreAnexoAlmacenado(urlPath))));
+  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), tcIgual, TValor(Utf8Left(tipoEnvio, 15))));
+  return coleccion.ObtenerCantidad() + 1;
+}
+
+std::optional<TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID) {
+  TAPIEnvioArchivo archivo(apiEnvioID);
+  if (archivo.EsNueva()) return std::nullopt;
+  return archivo.Archivo();
+}
+
+}  // namespace velmora::history

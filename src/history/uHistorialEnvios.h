@@ -1,0 +1,64 @@
+// The history's operations for the log window, the history view and the headless commands:
+// the two writes of an exchange (RegistrarEnvio after an accepted send, ActualizarCodigoRespuesta
+// after a status query), the list of recorded sends for a range of periods with their status
+// texts, the rectification number to propose, and a send's stored workbook.
+//
+// All of them use the shared connection wrapper made by ConfigurarConexionBD. Database failures
+// are recorded by the statement manager and answered as the operations below say.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/uLogEnvio.h"
+#include "core/DateTime.h"
+#include "orm/uValor.h"
+
+namespace velmora::history {
+
+// The status text of a packed row count: "Pendiente" below 1,000,000, else the name of the
+// status code, or "Codigo de Respuesta desconocido  " and the code.
+std::string TextoResultado(int32_t cantFilasEnviadas);
+
+// The history writes of the log window over the database.
+class TRegistroEnviosBD : public api::IRegistroEnvios {
+ public:
+  // Records the send and its workbook (envio.ArchivoBytes) in one transaction, the send's key
+  // from the generator "APIEnvio". False with the database's message when nothing was stored.
+  bool RegistrarEnvio(const api::TDatosEnvio& envio, std::string& mensaje) override;
+  // Replaces the status part of CantFilasEnviadas of the first send with that operation id
+  // (the id is compared cut to its column's 30 characters). False when there is none or the
+  // update failed.
+  bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) override;
+};
+
+// One row of the history grid.
+struct TFilaEnvio {
+  int32_t APIEnvioID = 0;
+  TDateTime Periodo = 0;
+  std::string Tipo;
+  int32_t Version = 0;
+  std::string AnexoEnviado;
+  std::string IdentificacionEnvio;
+  int32_t FilasEnviadas = 0;  // CantFilasEnviadas mod 1,000,000
+  TDateTime Momento = 0;
+  std::string Resultado;
+};
+
+// The sends whose period lies in [desde, hasta], ordered by period, kind and version. A failed
+// query answers no rows; `error` (when given) then receives the database's message.
+std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta, std::string* error = nullptr);
+
+// The rectification number to propose: the count of recorded sends of that period, annex
+// (endpoint path without "/", cut to the stored 25 characters) and kind, plus 1.
+int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath, const std::string& tipoEnvio);
+
+// The workbook stored with a send; none when the send has no file row.
+std::optional<orm::TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID);
+
+// The stored annex name of an endpoint path: every "/" removed, cut to 25 characters.
+std::string NombreAnexoAlmacenado(const std::string& urlPath);
+
+}  // namespace velmora::history
