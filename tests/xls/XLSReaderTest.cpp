@@ -87,6 +87,8 @@ struct SstCase {
   std::vector<bool> wide;
 };
 
+void PrintTo(const SstCase& c, std::ostream* os) { *os << c.name; }
+
 class SstContinue : public ::testing::TestWithParam<SstCase> {};
 
 TEST_P(SstContinue, StringsComeOutWhole) {
@@ -223,6 +225,8 @@ struct DateCase {
   TVarType kind;
   double value;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
 class DateConversion : public ::testing::TestWithParam<DateCase> {};
 
