@@ -1,15 +1,28 @@
 // The whole workbook reader: TXLSFile::OpenStream over the input, then a walk of every stored
-// cell of every sheet. The errors that may leave the reader are EXLSError, ECFileError and the
-// two list errors; any other exception, a crash, a hang or an allocation past the fuzzer's
-// limit is a finding.
+// cell of every sheet, down to its display text. The errors that may leave the reader are
+// EXLSError, ECFileError and the two list errors (and, from the display text, EConvertError);
+// any other exception, a crash, a hang or an allocation past the fuzzer's limit is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "core/FormatFloat.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;
+
+// A comma-decimal locale with a multi-byte currency sign, so that every substitution shows.
+static const velmora::FormatSettings& CellTextLocale() {
+  static const velmora::FormatSettings fs = [] {
+    velmora::FormatSettings s = velmora::FormatSettings::Invariant();
+    s.DecimalSeparator = ",";
+    s.ThousandSeparator = ".";
+    s.CurrencyString = "\xE2\x82\xAC";
+    return s;
+  }();
+  return fs;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -32,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sum += cell->Value().AsDouble() + static_cast<double>(cell->Value().TextLength());
       try {
         sum += cell->NumberFormat().ifmt;
+      } catch (const EListError&) {
+      }
+      // Its display text: the renderer may refuse a format ("Format string too long", a
+      // fraction denominator that is not a number) but never fails otherwise.
+      try {
+        sum += static_cast<double>(cell->GetValueAsString(CellTextLocale()).size());
+      } catch (const velmora::EConvertError&) {
       } catch (const EListError&) {
       }
     }
