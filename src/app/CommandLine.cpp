@@ -28,6 +28,9 @@ const CommandEntry kCommands[] = {
      "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
      "[--indented] [--output FILE]"},
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
+    {"init-db", &CmdInitDb, "init-db [--database PATH]"},
+    {"history", &CmdHistory, "history [--from AAAA-MM-DD] [--to AAAA-MM-DD]"},
+    {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
 };
 
 }  // namespace

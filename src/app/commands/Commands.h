@@ -9,5 +9,8 @@ int CmdAnnexes(CommandContext& ctx);
 int CmdWorkbook(CommandContext& ctx);
 int CmdMessage(CommandContext& ctx);
 int CmdLogin(CommandContext& ctx);
+int CmdInitDb(CommandContext& ctx);
+int CmdHistory(CommandContext& ctx);
+int CmdHistoryFile(CommandContext& ctx);
 
 }  // namespace velmora::app
