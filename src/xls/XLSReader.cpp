@@ -90,13 +90,6 @@ std::string ReadRecordText(TEasyStream& d, size_t count, bool wide) {
   return Utf16ToUtf8(units);
 }
 
-TSharedText* SharedEmpty(bool wide) {
-  static TSharedText* narrow = TSharedText::NewBytes({});
-  static TSharedText* wideText = TSharedText::NewWide({});
-  TSharedText* t = wide ? wideText : narrow;
-  t->AddRef();
-  return t;
-}
 }  // namespace
 
 // ---- TXLSFile ----
@@ -143,6 +136,8 @@ TXLSReader::TXLSReader(TXLSFile& file) : FXLSFile(file), FWorkbook(file.Workbook
 TXLSReader::~TXLSReader() {
   for (auto& e : FSST)
     if (e.Text) e.Text->Release();
+  if (FEmptyBytes) FEmptyBytes->Release();
+  if (FEmptyWide) FEmptyWide->Release();
 }
 
 void TXLSReader::ReadFromFile(const std::string& fileName, const std::string& password,
@@ -530,8 +525,15 @@ void TXLSReader::ReadSST() {
     bool isWide = false;
     bool more = ReadCharacters(count, flags & 1, bytes, units, isWide);
     SSTEntry entry;
-    if (count == 0) entry.Text = SharedEmpty(flags & 1);
-    else entry.Text = isWide ? TSharedText::NewWide(units) : TSharedText::NewBytes(bytes);
+    if (count == 0) {
+      // Empty strings share one buffer per width, so a table of empty strings stays small.
+      TSharedText*& empty = (flags & 1) ? FEmptyWide : FEmptyBytes;
+      if (!empty) empty = (flags & 1) ? TSharedText::NewWide({}) : TSharedText::NewBytes({});
+      empty->AddRef();
+      entry.Text = empty;
+    } else {
+      entry.Text = isWide ? TSharedText::NewWide(units) : TSharedText::NewBytes(bytes);
+    }
 
     if (more && runCount > 0) {
       // Formatting runs: 4 bytes each (first character, font), continued without flag bytes.

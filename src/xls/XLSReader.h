@@ -159,6 +159,8 @@ class TXLSReader {
   int FCacheXFIndex = -1;
   TFormatValueKind FCacheBaseValueType = TFormatValueKind::fvkNone;
   std::vector<SSTEntry> FSST;
+  TSharedText* FEmptyBytes = nullptr;  // shared by the empty entries of the table
+  TSharedText* FEmptyWide = nullptr;
   std::vector<FormulaData> FFormulas;
   std::vector<SharedFormulaData> FSharedFormulas;
   TSheet* FSheetCache = nullptr;
