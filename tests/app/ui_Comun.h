@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +19,8 @@ namespace velmora::app {
 inline constexpr const char* kEjecutablePrueba = "velmora-anexos-test";
 
 // A settings file in a temporary folder: API at `url` with `caFile`, the history database at a
-// path that does not exist (unless `baseDatos` is given), and optionally stored credentials.
+// path that cannot be opened nor created (a folder that is a file), unless `baseDatos` is given;
+// optionally stored credentials.
 struct TConfiguracionPrueba {
   QTemporaryDir carpeta;
   std::string ruta;
@@ -29,9 +31,13 @@ struct TConfiguracionPrueba {
     settings::TIniFile ini(ruta);
     ini.WriteString("APIAnexos", "URL", url);
     ini.WriteString("APIAnexos", "CAFile", caFile);
+    if (baseDatos.empty()) {
+      QFile archivo(QDir(carpeta.path()).filePath("no-es-carpeta"));
+      archivo.open(QIODevice::WriteOnly);
+    }
     ini.WriteString("BD", "DataBase",
                     baseDatos.empty()
-                        ? QDir(carpeta.path()).filePath("falta/APIANEXOS.FDB").toStdString()
+                        ? QDir(carpeta.path()).filePath("no-es-carpeta/APIANEXOS.FDB").toStdString()
                         : baseDatos);
     ini.UpdateFile();
   }

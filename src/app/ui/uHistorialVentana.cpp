@@ -2,27 +2,15 @@
 
 #include <stdexcept>
 
+#include "history/uAPIAnexosEntidades.h"
+#include "history/uHistorialEnvios.h"
+#include "settings/Settings.h"
+#include "settings/TIniFile.h"
+
 namespace velmora::app {
 
-namespace {
-
-// Until the history core is part of the program every history operation reports this.
-const char* const kSinHistorial =
-    "El historial de envíos no está disponible en esta versión del programa.";
-
-class TRegistroNoDisponible : public api::IRegistroEnvios {
- public:
-  bool RegistrarEnvio(const api::TDatosEnvio&, std::string& mensaje) override {
-    mensaje = kSinHistorial;
-    return false;
-  }
-  bool ActualizarCodigoRespuesta(const std::string&, int32_t) override { return false; }
-};
-
-}  // namespace
-
 struct THistorialVentana::Impl {
-  TRegistroNoDisponible registro;
+  history::TRegistroEnviosBD registro;
 };
 
 THistorialVentana::THistorialVentana(std::string settingsPath)
@@ -30,19 +18,34 @@ THistorialVentana::THistorialVentana(std::string settingsPath)
 
 THistorialVentana::~THistorialVentana() = default;
 
-void THistorialVentana::ConfigurarConexionBD() { throw std::runtime_error(kSinHistorial); }
-
-std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime, TDateTime) {
-  throw std::runtime_error(kSinHistorial);
+void THistorialVentana::ConfigurarConexionBD() {
+  // A settings file that is missing gives the defaults (the database beside the process).
+  history::ConfigurarConexionBD(
+      settings::LeerConfiguracionBD(settings::TIniFile(settingsPath_)));
 }
 
-int32_t THistorialVentana::ObtenerProximaVersion(TDateTime, const std::string&,
-                                                 const std::string&) {
-  throw std::runtime_error(kSinHistorial);
+std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desde,
+                                                                  TDateTime hasta) {
+  std::string error;
+  auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
+  // A failed load leaves the grid empty; the user is told why rather than shown an empty list
+  // as if there were no sends.
+  if (!error.empty()) throw std::runtime_error(error);
+  return filas;
 }
 
-std::string THistorialVentana::LeerArchivoEnviado(int32_t) {
-  throw std::runtime_error(kSinHistorial);
+int32_t THistorialVentana::ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
+                                                 const std::string& tipoEnvio) {
+  return history::ObtenerProximaVersion(periodo, urlPath, tipoEnvio);
+}
+
+std::string THistorialVentana::LeerArchivoEnviado(int32_t apiEnvioId) {
+  const auto bytes = history::ObtenerArchivoEnviado(apiEnvioId);
+  // Writing an empty file in place of a workbook that is not there would pass for a copy.
+  if (!bytes)
+    throw std::runtime_error("El envío " + std::to_string(apiEnvioId) +
+                             " no tiene un archivo guardado en el historial.");
+  return std::string(bytes->begin(), bytes->end());
 }
 
 api::IRegistroEnvios& THistorialVentana::Registro() { return impl_->registro; }

@@ -95,6 +95,8 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
       FSettingsPath(settingsPath),
       FArranque(arranque),
       FHistorial(std::make_unique<THistorialVentana>(settingsPath)) {
+  // libcurl's process-wide set-up, before any request thread starts.
+  api::InicializarHttp();
   if (FArranque.hoy.isNull()) FArranque.hoy = QDate::currentDate();
   if (FArranque.nombreEjecutable.empty())
     FArranque.nombreEjecutable =
@@ -630,7 +632,7 @@ void TFrmAPIAnexosMain::ConsultarEnvio() {
   Proteger([this, fila] {
     TFrmLogEnvio dlg(Endpoint(), FHistorial->Registro(), this);
     dlg.Token = FToken;
-    dlg.IDEnvio = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).IdentificacionEnvioRealizado;
+    dlg.IDEnvio = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).IdentificacionEnvio;
     dlg.ModoConsulta = true;
     dlg.exec();
   });

@@ -44,12 +44,12 @@ std::string_view TModeloEnvios::TextoCelda(size_t fila, size_t columna,
     case colAnexo:
       return f.AnexoEnviado;
     case colIdentificacion:
-      return f.IdentificacionEnvioRealizado;
+      return f.IdentificacionEnvio;
     case colFilasEnviadas:
       return buffer = std::to_string(f.FilasEnviadas);
     case colMomento:
-      return buffer = f.MomentoEnvio == 0 ? std::string()
-                                          : FormatDateTime("ddddd hh:nn:ss", f.MomentoEnvio, fs_);
+      return buffer = f.Momento == 0 ? std::string()
+                                          : FormatDateTime("ddddd hh:nn:ss", f.Momento, fs_);
     case colResultado:
       return f.Resultado;
     default:
@@ -79,7 +79,7 @@ void TModeloEnvios::sort(int column, Qt::SortOrder order) {
       v[i] = column == colEnvioID     ? f.APIEnvioID
              : column == colPeriodo   ? f.Periodo
              : column == colVersion   ? f.Version
-             : column == colMomento   ? f.MomentoEnvio
+             : column == colMomento   ? f.Momento
                                       : f.FilasEnviadas;
     }
     perm = OrdenPorColumna(column, order, &v);

@@ -11,21 +11,12 @@
 #include "app/ui/uGrillaDatos.h"
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
+#include "history/uHistorialEnvios.h"
 
 namespace velmora::app {
 
-// One row as the grid shows it.
-struct TFilaEnvio {
-  int32_t APIEnvioID = 0;
-  TDateTime Periodo = 0;
-  std::string Tipo;
-  int32_t Version = 0;
-  std::string AnexoEnviado;
-  std::string IdentificacionEnvioRealizado;
-  int32_t FilasEnviadas = 0;  // the rows part of the packed row count
-  TDateTime MomentoEnvio = 0;
-  std::string Resultado;      // the status text
-};
+// One row as the grid shows it, as the history core lists it.
+using TFilaEnvio = history::TFilaEnvio;
 
 class TModeloEnvios : public TModeloGrilla {
   Q_OBJECT
