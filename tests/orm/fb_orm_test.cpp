@@ -1,0 +1,296 @@
+// The database-backed framework on a real embedded database: the connection wrapper's
+// transaction levels, the Firebird statement manager, entities and collections.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "orm/uColeccionEntidades.h"
+#include "orm/uFBSQLStatementManager.h"
+#include "orm/uSQLConnectionGenerator.h"
+#include "tests/orm/FirebirdTestDatabase.h"
+
+namespace velmora::orm {
+namespace {
+
+using testing::FirebirdTestDatabase;
+
+const char* kSchema =
+    "CREATE TABLE \"Cosa\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Nombre\" VARCHAR(20), \"Fecha\" DATE, "
+    "\"Importe\" DOUBLE PRECISION);\n"
+    "CREATE SEQUENCE \"GenCosa\"";
+
+// A concrete entity and collection over "Cosa".
+class TCosa : public TORMEntidadBase {
+ public:
+  TCosa(TORMColeccionEntidades* c, bool nueva, TORMEntidadConexion* conexion = nullptr)
+      : TORMEntidadBase("Cosa") {
+    Crear(c, nueva);
+    if (conexion) SetConexion(conexion);  // borrowed, never destroyed by the entity
+  }
+
+ protected:
+  void PersonalizarEntidad() override {
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "ID", "GenCosa", "", "", 0, 0, 0, 0, true, true, false,
+                                                    false, tdInteger, faNinguna, TValor(int32_t{0}), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Nombre", "", "", "", 1, 20, 0, 0, false, false, false,
+                                                    true, tdString, faNinguna, TValor(std::string()), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Fecha", "", "", "", 2, 0, 0, 0, false, false, false,
+                                                    true, tdDate, faNinguna, TValor(), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Importe", "", "", "", 3, 0, 0, 0, false, false, false,
+                                                    true, tdFloat, faNinguna, TValor(), false));
+  }
+};
+
+class TCosas : public TORMColeccionEntidades {
+ public:
+  explicit TCosas(TORMEntidadConexion* conexion) {
+    TCosa muestra(nullptr, true);
+    SetORMCampos(muestra.ORMCampos());
+    SetConexion(conexion);
+  }
+
+ protected:
+  TORMEntidadBase* CrearEntidad() override { return new TCosa(this, true); }
+};
+
+class FBOrm : public ::testing::Test {
+ protected:
+  FBOrm() : db_(kSchema) {
+    auto conn = db_.Connect();
+    wrapper_ = std::make_unique<TORMEntidadConexion>(conn.release(), std::make_unique<TFBSQLStatementManager>());
+  }
+  TORMEntidadConexion& W() { return *wrapper_; }
+  int32_t Count() {
+    return W().SQLConnection()->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\"").AsInteger(FormatSettings::Invariant());
+  }
+  TCosa* Nueva(const std::string& nombre, double importe, TDateTime fecha = 0) {
+    auto* c = new TCosa(nullptr, true, &W());
+    c->Campo(1)->SetAsString(nombre);
+    c->Campo(3)->SetAsFloat(importe);
+    if (fecha != 0) c->Campo(2)->SetAsDateTime(fecha);
+    return c;
+  }
+  void Guardar(const std::string& nombre, double importe, TDateTime fecha = 0) {
+    std::unique_ptr<TCosa> c(Nueva(nombre, importe, fecha));
+    ASSERT_TRUE(c->Guardar()) << W().LastExceptionMessage();
+  }
+
+  FirebirdTestDatabase db_;
+  std::unique_ptr<TORMEntidadConexion> wrapper_;
+};
+
+TEST_F(FBOrm, TransactionLevelsNestButOneRollBackEndsThemAll) {
+  W().BeginTransaction();
+  W().BeginTransaction();
+  W().ExecuteSQLScalar("INSERT INTO \"Cosa\" (\"ID\") VALUES (1)");
+  W().Commit();
+  EXPECT_TRUE(W().EnTransaccion());
+  EXPECT_TRUE(W().SQLConnection()->InTransaction());
+  W().Commit();
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 1);
+
+  for (int depth = 1; depth <= 3; ++depth) {
+    for (int i = 0; i < depth; ++i) W().BeginTransaction();
+    W().ExecuteSQLScalar("INSERT INTO \"Cosa\" (\"ID\") VALUES (" + std::to_string(10 + depth) + ")");
+    W().RollBack();
+    EXPECT_FALSE(W().EnTransaccion()) << depth;
+    EXPECT_FALSE(W().SQLConnection()->InTransaction()) << depth;
+    EXPECT_EQ(Count(), 1) << depth;
+  }
+  W().RollBack();  // no level open: nothing
+  EXPECT_EQ(W().LastSQLExecuted(), "INSERT INTO \"Cosa\" (\"ID\") VALUES (13)");
+}
+
+TEST_F(FBOrm, WrapperOpensClosesAndLeavesAConnectionTaggedMinus99Alive) {
+  EXPECT_TRUE(W().Open());
+  EXPECT_TRUE(W().Close());
+  EXPECT_TRUE(W().Close());
+  EXPECT_TRUE(W().Open());
+  TFDConnection* kept = db_.Connect().release();
+  kept->SetTag(-99);
+  { TORMEntidadConexion other(kept, std::make_unique<TFBSQLStatementManager>()); }
+  EXPECT_TRUE(kept->Connected());
+  delete kept;
+
+  TSQLConnectionGenerator gen;
+  auto c = gen.GetConnection(db_.DefName());
+  EXPECT_TRUE(c->Connected());
+  EXPECT_THROW(gen.GetConnection("no-such-def"), EFBError);
+}
+
+TEST_F(FBOrm, ExecuteSQLAnswersAnOpenQueryAndRecordsTheText) {
+  Guardar("a", 1);
+  auto q = W().ExecuteSQL("SELECT \"Nombre\" FROM \"Cosa\"");
+  EXPECT_TRUE(q->Active());
+  EXPECT_EQ(q->AsString(0), "a");
+  EXPECT_EQ(W().LastSQLExecuted(), "SELECT \"Nombre\" FROM \"Cosa\"");
+  EXPECT_EQ(W().ExecuteSQLScalar("UPDATE \"Cosa\" SET \"Importe\" = 2"), 1);
+  EXPECT_TRUE(W().ServerMessages().empty());
+  EXPECT_THROW(W().ExecuteSQLScalar("UPDATE \"Nada\" SET X = 1"), EFBError);
+}
+
+TEST_F(FBOrm, IdentityValuesComeFromTheGeneratorOnlyWhenTheKeyIsNull) {
+  std::unique_ptr<TCosa> a(Nueva("a", 1));
+  ASSERT_TRUE(a->Guardar()) << W().LastExceptionMessage();
+  EXPECT_EQ(a->Campo(0)->AsInteger(), 1);
+  EXPECT_FALSE(a->EsNueva());
+  EXPECT_FALSE(a->ORMCampos().FueronCambiados());
+
+  std::unique_ptr<TCosa> b(Nueva("b", 2));
+  b->Campo(0)->SetAsInteger(50);  // not null: kept, generator untouched
+  ASSERT_TRUE(b->Guardar());
+  auto& mgr = W().SQLManager();
+  EXPECT_EQ(mgr.ObtenerSecuencia("GenCosa", false), 1);
+  EXPECT_EQ(mgr.ObtenerSecuencia("GenCosa", false), 1);
+
+  std::unique_ptr<TCosa> c(Nueva("c", 3));
+  c->SetGenerarClave(false);  // a null key is sent with its parameter as it is (its value 0)
+  EXPECT_TRUE(c->Guardar()) << W().LastExceptionMessage();
+  EXPECT_EQ(W().SQLConnection()->ExecSQLScalar("SELECT \"Nombre\" FROM \"Cosa\" WHERE \"ID\" = 0").AsString(FormatSettings::Invariant()), "c");
+  EXPECT_EQ(mgr.ObtenerSecuencia("GenCosa", false), 1);
+
+  EXPECT_EQ(mgr.ModificarSecuencia("GenCosa", 100), 0);
+  EXPECT_EQ(W().LastSQLExecuted(), "ALTER SEQUENCE \"GenCosa\" RESTART WITH 100");
+  EXPECT_EQ(mgr.ObtenerSecuencia("GenCosa", true), 101);
+}
+
+TEST_F(FBOrm, AFailingSelectAnswersFalseAndKeepsTheUnopenedQuery) {
+  TORMColeccionCampos campos;
+  campos.Agregar(std::make_unique<TORMCampo>("NoExiste", "X", false, tdInteger));
+  TSelectStatement select(&campos);
+  EXPECT_FALSE(W().SQLManager().EjecutarSelect(select));
+  ASSERT_NE(select.Datos(), nullptr);
+  EXPECT_FALSE(select.Datos()->Active());
+  EXPECT_NE(W().LastExceptionMessage().find("NoExiste"), std::string::npos) << W().LastExceptionMessage();
+  EXPECT_TRUE(W().LastException() != nullptr);
+}
+
+TEST_F(FBOrm, EntitiesReadSaveChangedColumnsAndDelete) {
+  Guardar("uno", 10, EncodeDate(2024, 5, 1));
+  TCosa e(nullptr, true, &W());
+  EXPECT_FALSE(e.LeerEntidad(1, TValor("nadie")));
+  EXPECT_TRUE(e.EsNueva());
+  EXPECT_EQ(e.Campo(1)->AsString(), "nadie");  // keeps the searched value
+
+  ASSERT_TRUE(e.LeerEntidad(1, TValor("uno")));
+  EXPECT_FALSE(e.EsNueva());
+  EXPECT_EQ(e.Campo(3)->AsFloat(), 10);
+  EXPECT_EQ(e.Campo(2)->AsDateTime(), EncodeDate(2024, 5, 1));
+  const std::string antes = W().LastSQLExecuted();
+  EXPECT_TRUE(e.Guardar());  // loaded and unchanged: no SQL
+  EXPECT_EQ(W().LastSQLExecuted(), antes);
+
+  e.Campo(3)->SetAsFloat(11);
+  ASSERT_TRUE(e.Guardar());
+  EXPECT_EQ(W().LastSQLExecuted(), "UPDATE \"Cosa\" SET \"Cosa\".\"Importe\"=:Param1 WHERE \"Cosa\".\"ID\"=:Param2");
+  TCosa k(nullptr, true, &W());
+  k.Campo(0)->SetAsInteger(1);
+  ASSERT_TRUE(k.ObtenerEntidad());
+  EXPECT_EQ(k.Campo(3)->AsFloat(), 11);
+
+  // An update whose key matches no row answers false; a delete answers true regardless.
+  k.Campo(0)->SetAsInteger(77);
+  k.Campo(1)->SetAsString("otro");
+  EXPECT_FALSE(k.Guardar());
+  EXPECT_TRUE(k.Eliminar());
+  e.Campo(0)->SetAsInteger(1);
+  EXPECT_TRUE(e.Eliminar());
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(FBOrm, AnEntityWithACollectionSavesAllInOneTransaction) {
+  // The "parent" is a Cosa and its collection holds Cosas whose Importe receives its key.
+  std::unique_ptr<TCosa> padre(Nueva("padre", 0));
+  auto hijos = std::make_unique<TCosas>(&W());
+  TCosas* h = hijos.get();
+  const int n = padre->AgregarColeccionAsociada(std::move(hijos));
+  padre->AgregarCamposAsociadosColeccion(n, 0, 3);
+  new TCosa(h, true);
+  new TCosa(h, true);
+  ASSERT_TRUE(padre->Guardar()) << W().LastExceptionMessage();
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(h->GetItem(0)->Campo(3)->AsInteger(), padre->Campo(0)->AsInteger());
+
+  // The second item fails (a key that exists): all three new rows are rolled back.
+  std::unique_ptr<TCosa> otro(Nueva("otro", 0));
+  auto hijos2 = std::make_unique<TCosas>(&W());
+  TCosas* h2 = hijos2.get();
+  padre.reset();
+  const int m = otro->AgregarColeccionAsociada(std::move(hijos2));
+  otro->AgregarCamposAsociadosColeccion(m, 0, 3);
+  new TCosa(h2, true);
+  (new TCosa(h2, true))->Campo(0)->SetAsInteger(1);
+  EXPECT_FALSE(otro->Guardar());
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(FBOrm, CollectionsLoadCountAggregateAndSave) {
+  Guardar("b", 2, EncodeDate(2024, 5, 1));
+  Guardar("a", 1, EncodeDate(2024, 4, 1));
+  Guardar("c", 3);
+  TCosas todas(&W());
+  todas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(todas.ORMCampos().GetORMCampo(3)->Clonar()), tcMayor, TValor(100.0)));
+  EXPECT_EQ(todas.ObtenerTodos(), 3);  // ignores the collection's condition
+  EXPECT_EQ(todas.ObtenerCantidad(), 0);
+  EXPECT_EQ(todas.Existe(), false);
+
+  TCosas cosas(&W());
+  cosas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(cosas.ORMCampos().GetORMCampo(3)->Clonar()), tcMenor, TValor(3.0)));
+  cosas.Orden().Agregar(TCampoConsulta(cosas.ORMCampos().GetORMCampo(1)->Clonar()), toAscendente);
+  EXPECT_EQ(cosas.ObtenerMuchos(0, 0, 0, false), 2);
+  EXPECT_EQ(cosas.GetItem(0)->Campo(1)->AsString(), "a");
+  EXPECT_FALSE(cosas.GetItem(0)->EsNueva());
+  EXPECT_EQ(cosas.ObtenerCantidad(), 2);
+  EXPECT_TRUE(cosas.Existe());
+  EXPECT_EQ(cosas.ObtenerMax(3), 2.0L);
+  EXPECT_EQ(cosas.ObtenerSuma(3), 3.0L);
+  EXPECT_EQ(cosas.ObtenerMax(1), 0.0L);  // a text column answers 0
+  EXPECT_EQ(cosas.Sumar(3), 3.0L);
+  EXPECT_EQ(cosas.ObtenerLista(0, false).size(), 2u);
+  cosas.Sort(1, toDescendente);
+  EXPECT_EQ(cosas.GetItem(0)->Campo(1)->AsString(), "b");
+
+  // Remove a stored item, change another, add a new one: one Guardar does all three.
+  cosas.Eliminar(0);
+  EXPECT_EQ(cosas.EntidadesEliminadas().size(), 1u);
+  cosas.GetItem(0)->Campo(3)->SetAsFloat(9);
+  (new TCosa(&cosas, true))->Campo(1)->SetAsString("d");
+  ASSERT_TRUE(cosas.Guardar()) << W().LastExceptionMessage();
+  EXPECT_TRUE(cosas.EntidadesEliminadas().empty());
+  TCosas despues(&W());
+  EXPECT_EQ(despues.ObtenerTodos(), 3);
+  EXPECT_EQ(despues.ObtenerSuma(3), 12.0L);  // 9 + 3 + null
+}
+
+TEST_F(FBOrm, CsvExportAndInMemoryTable) {
+  Guardar("x", 1.5, EncodeDate(2024, 5, 1));
+  Guardar("y", 2);
+  TCosas cosas(&W());
+  cosas.Orden().Agregar(TCampoConsulta(cosas.ORMCampos().GetORMCampo(0)->Clonar()), toAscendente);
+  cosas.ObtenerMuchos(0, 0, 0, false);
+  const std::string path = db_.Folder() + "/cosas.csv";
+  FormatSettings fs = FormatSettings::Invariant();
+  fs.DateSeparator = "-";
+  cosas.GuardarComoCSV(path, false, fs);
+  cosas.GuardarComoCSV(path, true, fs);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string one = "1;x;2024-05-01;" + cosas.GetItem(0)->Campo(3)->AsString() + "\r\n2;y;;" +
+                          cosas.GetItem(1)->Campo(3)->AsString() + "\r\n";
+  EXPECT_EQ(text, "ID;Nombre;Fecha;Importe\r\n" + one + one);
+  EXPECT_THROW(cosas.GuardarComoCSV(db_.Folder() + "/no/such/dir.csv", false, fs), std::runtime_error);
+
+  TDataSet& t = cosas.AsDataSet();
+  EXPECT_EQ(t.FieldName(1), "Nombre");
+  t.First();
+  EXPECT_EQ(t.AsString(1), "x");
+  EXPECT_EQ(t.AsDateTime(2), EncodeDate(2024, 5, 1));
+  t.Next();
+  EXPECT_TRUE(t.IsNull(2));
+}
+
+}  // namespace
+}  // namespace velmora::orm
