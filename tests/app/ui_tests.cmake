@@ -41,3 +41,8 @@ add_executable(ui_capturas ui_Capturas.cpp)
 target_link_libraries(ui_capturas PRIVATE velmora_ui PkgConfig::UI_HTTPLIB
   nlohmann_json::nlohmann_json Qt6::Widgets Qt6::Test Threads::Threads)
 target_compile_definitions(ui_capturas PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTURES}")
+
+# The history view and the log window's writes on a real embedded Firebird database.
+velmora_qtest(ui_historial_tests
+  SOURCES ui_HistorialTest.cpp
+  LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)

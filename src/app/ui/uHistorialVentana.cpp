@@ -16,7 +16,10 @@ struct THistorialVentana::Impl {
 THistorialVentana::THistorialVentana(std::string settingsPath)
     : settingsPath_(std::move(settingsPath)), impl_(std::make_unique<Impl>()) {}
 
-THistorialVentana::~THistorialVentana() = default;
+// The shared connection is the program's: it goes with the main window, while the database
+// client is still loaded (left to the end of the process, its release would come after the
+// client's own shutdown).
+THistorialVentana::~THistorialVentana() { history::LiberarConexionBD(); }
 
 void THistorialVentana::ConfigurarConexionBD() {
   // A settings file that is missing gives the defaults (the database beside the process).
