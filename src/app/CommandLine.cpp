@@ -28,6 +28,10 @@ const CommandEntry kCommands[] = {
      "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
      "[--indented] [--output FILE]"},
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
+    {"send", &CmdSend,
+     "send --annex PATH --workbook FILE [--period AAAA-MM-DD] [--rectification N|next] "
+     "[--user EMAIL --password-stdin]"},
+    {"status", &CmdStatus, "status OPERATION_ID [--user EMAIL --password-stdin]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory, "history [--from AAAA-MM-DD] [--to AAAA-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},

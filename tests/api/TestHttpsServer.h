@@ -90,6 +90,13 @@ class TestHttpsServer {
         released_cv_.wait(lock, [this] { return released_; });
       }
       std::lock_guard<std::mutex> lock(mutex_);
+      for (const auto& r : routes_) {
+        if (req.target.rfind(r.prefix, 0) == 0) {
+          res.status = r.status;
+          res.set_content(r.body, "application/json");
+          return;
+        }
+      }
       res.status = status_;
       for (const auto& [k, v] : extraHeaders_) res.set_header(k, v);
       res.set_content(body_, contentType_);
@@ -116,6 +123,11 @@ class TestHttpsServer {
     status_ = status;
     body_ = std::move(body);
     contentType_ = std::move(contentType);
+  }
+  // Requests whose target starts with `prefix` get this answer instead (first match wins).
+  void AnswerFor(std::string prefix, int status, std::string body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_.push_back(Route{std::move(prefix), status, std::move(body)});
   }
   void AddHeader(const std::string& name, const std::string& value) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -154,6 +166,12 @@ class TestHttpsServer {
   std::string body_ = "{}";
   std::string contentType_ = "application/json";
   std::vector<std::pair<std::string, std::string>> extraHeaders_;
+  struct Route {
+    std::string prefix;
+    int status;
+    std::string body;
+  };
+  std::vector<Route> routes_;
   std::vector<RecordedRequest> requests_;
 };
 

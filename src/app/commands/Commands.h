@@ -9,6 +9,8 @@ int CmdAnnexes(CommandContext& ctx);
 int CmdWorkbook(CommandContext& ctx);
 int CmdMessage(CommandContext& ctx);
 int CmdLogin(CommandContext& ctx);
+int CmdSend(CommandContext& ctx);
+int CmdStatus(CommandContext& ctx);
 int CmdInitDb(CommandContext& ctx);
 int CmdHistory(CommandContext& ctx);
 int CmdHistoryFile(CommandContext& ctx);

@@ -1,0 +1,73 @@
+// send --annex PATH --workbook FILE [--period D] [--rectification N|next]
+//      [--user EMAIL --password-stdin]
+// Signs in, builds the submission message as the main window does after importing FILE, posts it
+// and records an accepted send with its workbook in the history; prints the log window's lines.
+// Exit: 0 accepted and recorded, 1 refused (sign-in or annex), 2 error (accepted but not recorded
+// included: its operation id is in the printed lines).
+#include <ostream>
+
+#include "annex/ImportarExcel.h"
+#include "annex/uAnexosJSONObjects.h"
+#include "annex/uMensajeJSON.h"
+#include "api/uLogEnvio.h"
+#include "app/CommandArgs.h"
+#include "app/commands/ApiSession.h"
+#include "app/commands/Commands.h"
+#include "history/uAPIAnexosEntidades.h"
+#include "history/uHistorialEnvios.h"
+#include "core/FormatSettings.h"
+#include "settings/Settings.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::app {
+
+int CmdSend(CommandContext& ctx) {
+  RechazarClaveEnArgumentos(ctx.args);
+  const CommandArgs args(ctx.args, {"--annex", "--workbook", "--period", "--rectification",
+                                    kOpcionUsuario},
+                         {kOpcionClaveStdin});
+  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
+  const annex::AnnexEntry* entry = annex::FindAnnexByPath(args.Required("--annex"));
+  if (!entry) throw UsageError("anexo desconocido: " + args.Required("--annex"));
+  const std::string workbook = args.Required("--workbook");
+  const auto period = args.Option("--period");
+  const TDateTime periodo = period ? PeriodoDelComando(*period) : PeriodoPorDefecto();
+  const auto rect = args.Option("--rectification");
+
+  const settings::TIniFile ini(ctx.settingsPath);
+  // The database opens before anything is sent: an accepted send must find it ready.
+  const ConexionHistorialComando conexion(settings::LeerConfiguracionBD(ini));
+  history::TRegistroEnviosBD registro;
+  int32_t version = 0;
+  if (rect) {
+    version = *rect == "next"
+                  ? history::ObtenerProximaVersion(periodo, entry->path, annex::TipoEnvio(true))
+                  : static_cast<int32_t>(*args.IntOption("--rectification", 1, 100));
+  }
+  const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
+
+  const FormatSettings fs = FormatSettings::FromEnvironment();
+  annex::SheetTable table;
+  table.SetColumns(annex::ColumnSpecsFor(*entry));
+  annex::ImportarExcel(*entry, workbook, fs, table);
+  const char* tipo = annex::TipoEnvio(rect.has_value());
+  const std::string message = annex::ArmarMensajeJSON(periodo, tipo, version, table, fs);
+
+  const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
+  const std::string token = IniciarSesion(ctx, endpoint, cred);
+  if (token.empty()) return 1;
+
+  api::TLogEnvio log(endpoint, registro,
+                     [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
+  log.Token = token;
+  log.URLMethod = entry->path;
+  log.JSONObject = message;
+  log.Periodo = periodo;
+  log.Tipo = tipo;
+  log.Version = version;
+  log.Archivo = workbook;
+  if (!log.EjecutarEnvio()) return 1;
+  return log.Registrado() ? 0 : 2;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,170 @@
+// The headless send and status commands end to end: a real embedded history database made by
+// init-db, a local HTTPS server as the annex API, a fixture annex workbook, stored credentials.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestHttpsServer.h"
+#include "app/CommandLine.h"
+
+namespace velmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::TestHttpsServer;
+
+const std::string kWorkbook = std::string(VELMORA_FIXTURES) + "/xls/anexo_6-libreoffice.xls";
+const std::string kSep(51, '-');
+
+std::string ReadFile(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class CmdSendStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("velmora-cmdsend-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ini = (dir / "velmora.ini").string();
+    std::ofstream(ini) << "[BD]\nDataBase=" << (dir / "Data" / "H.FDB").string()
+                       << "\n[APIAnexos]\nURL=" << server.Url() << "\nCAFile=" << server.CAFile()
+                       << "\n";
+    server.AnswerFor("/api/v1.1/login?", 200, R"({"success":{"token":"tok-9"}})");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int Run(std::vector<std::string> args, const std::string& input = "") {
+    std::vector<const char*> argv{"velmora-anexos", "--settings", ini.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    out.str("");
+    err.str("");
+    std::istringstream in(input);
+    return RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
+  }
+
+  TestHttpsServer server;
+  fs::path dir;
+  std::string ini;
+  std::ostringstream out, err;
+};
+
+TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
+  ASSERT_EQ(Run({"init-db"}), 0) << err.str();
+  ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "ñ&=+ %\n"), 0)
+      << err.str();
+
+  ASSERT_EQ(Run({"message", "--annex", "anexo_6", "--workbook", kWorkbook, "--period",
+                 "2024-05-17"}),
+            0)
+      << err.str();
+  const std::string message = out.str().substr(0, out.str().size() - 1);
+
+  // Send: the stored credentials sign in, the message goes out, the send is recorded.
+  server.AnswerFor("/api/v1.1/anexo_6", 200,
+                   R"({"success":true,"data":{"operation_id":"op-1","rows":12}})");
+  ASSERT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-17"}),
+            0)
+      << err.str();
+  EXPECT_EQ(Lines(out.str()),
+            (std::vector<std::string>{"Conectando localhost", "/anexo_6",
+                                      "Envío exitoso. Código de identificación recibido op-1",
+                                      "Guardado exitoso..."}));
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);  // login --save, login of send, the post
+  EXPECT_EQ(reqs[1].target, "/api/v1.1/login?email=ana%40x.com&password=%F1%26%3D%2B%20%25");
+  EXPECT_EQ(reqs[2].method, "POST");
+  EXPECT_EQ(reqs[2].target, "/api/v1.1/anexo_6");
+  EXPECT_EQ(reqs[2].Header("Authorization"), "Bearer tok-9");
+  EXPECT_EQ(reqs[2].body, message);
+
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0) << err.str();
+  auto rows = Lines(out.str());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[1].find("\toriginal\t0\tanexo_6\top-1\t12\t"), std::string::npos) << rows[1];
+  EXPECT_EQ(rows[1].substr(rows[1].rfind('\t') + 1), "Pendiente");
+  const std::string copy = (dir / "copia.xls").string();
+  ASSERT_EQ(Run({"history-file", "1", "--output", copy}), 0) << err.str();
+  EXPECT_EQ(ReadFile(copy), ReadFile(kWorkbook));
+
+  // Status: the lines of consult mode, the code stored in the packed row count.
+  server.AnswerFor("/api/v1.1/operation/status/", 200,
+                   R"({"status":{"code":2,"description":"Proceso finalizado"},
+                       "data":{"error":"[\"Fila 3: CUIT\",\"Fila 4: fecha\"]"}})");
+  ASSERT_EQ(Run({"status", "op-1"}), 0) << err.str();
+  EXPECT_EQ(Lines(out.str()),
+            (std::vector<std::string>{"Conectando localhost", "", kSep,
+                                      "Estado (2): Proceso finalizado", kSep, "Fila 3: CUIT",
+                                      "Fila 4: fecha"}));
+  EXPECT_EQ(server.Requests().back().target, "/api/v1.1/operation/status/op-1");
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
+  rows = Lines(out.str());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[1].find("\top-1\t12\t"), std::string::npos) << rows[1];  // rows part kept
+  EXPECT_EQ(rows[1].substr(rows[1].rfind('\t') + 1), "Proceso finalizado");
+
+  // An operation no send holds: shown, but nothing to store.
+  EXPECT_EQ(Run({"status", "op-unknown"}), 1);
+  EXPECT_EQ(Lines(out.str()).at(5), "El código de respuesta no se pudo actualizar...");
+
+  // The next rectification of that period is number 1; a refusal records nothing.
+  server.AnswerFor("/api/v1.1/anexo_d", 200,
+                   R"({"success":false,"data":{"error":{"message":"falta","code":422,
+                       "required_fields_errors":{"field":"CUIT"}}}})");
+  EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-01",
+                 "--rectification", "next"}),
+            0)
+      << err.str();
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
+  rows = Lines(out.str());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(out.str().find("\trectificativa\t1\tanexo_6\t"), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"send", "--annex", "anexo_d", "--workbook",
+                 std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls", "--period",
+                 "2024-05-01"}),
+            1)
+      << err.str();
+  EXPECT_EQ(Lines(out.str()).back(), "Campo/s requerido ausente CUIT");
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
+  EXPECT_EQ(Lines(out.str()).size(), 3u);
+}
+
+TEST_F(CmdSendStatusTest, NothingIsSentWithoutADatabaseOrAWorkbook) {
+  // A database that cannot be opened or made: the annex is not sent.
+  const std::string good = ReadFile(ini);
+  std::ofstream(dir / "blocker") << "x";
+  std::ofstream(ini) << "[BD]\nDataBase=" << (dir / "blocker" / "H.FDB").string()
+                     << "\n[APIAnexos]\nURL=" << server.Url() << "\n";
+  EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--user", "a",
+                 "--password-stdin"},
+                "x\n"),
+            2);
+  EXPECT_EQ(Run({"status", "op-1", "--user", "a", "--password-stdin"}, "x\n"), 2);
+  std::ofstream(ini) << good;
+  ASSERT_EQ(Run({"init-db"}), 0) << err.str();
+  EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", (dir / "none.xls").string(),
+                 "--user", "a", "--password-stdin"},
+                "x\n"),
+            2);
+  EXPECT_EQ(Run({"send", "--annex", "anexo_99", "--workbook", kWorkbook}), 2);
+  EXPECT_EQ(Run({"status"}), 2);
+  EXPECT_EQ(Run({"status", "op", "--password", "x"}), 2);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
+}  // namespace velmora::app
