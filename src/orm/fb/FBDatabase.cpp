@@ -52,9 +52,9 @@ TDateTime FromIsc(ISC_DATE date, ISC_TIME time) {
   return days < 0 ? days - frac : days + frac;
 }
 
-std::vector<unsigned char> Tpb() {
-  return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-          isc_tpb_wait, isc_tpb_lock_timeout, 4,
+std::vector<unsigned char> Tpb(bool soloLectura) {
+  return {isc_tpb_version3, static_cast<unsigned char>(soloLectura ? isc_tpb_read : isc_tpb_write),
+          isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 4,
           static_cast<unsigned char>(FBDatabase::kLockTimeoutSeconds), 0, 0, 0};
 }
 
@@ -240,10 +240,10 @@ void FBDatabase::Drop() {
   attachment_ = nullptr;
 }
 
-Firebird::ITransaction* FBDatabase::Begin() {
+Firebird::ITransaction* FBDatabase::Begin(bool soloLectura) {
   if (!attachment_) throw EFBError("la conexión no está abierta");
   Status st;
-  const auto tpb = Tpb();
+  const auto tpb = Tpb(soloLectura);
   try {
     return attachment_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
   } catch (const FbException& e) {
@@ -296,7 +296,7 @@ FBDatabase::Prepared& FBDatabase::Prepare(const std::string& sql) {
   Firebird::ITransaction* tra = transaction_;
   Firebird::ITransaction* own = nullptr;
   try {
-    if (!tra) tra = own = Begin();
+    if (!tra) tra = own = Begin(true);
     p->stmt = attachment_->prepare(&st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), 3,
                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     p->type = p->stmt->getType(&st);
@@ -334,7 +334,12 @@ FBResult FBDatabase::Run(const std::string& sql, const std::vector<FBValue>& par
   if (!attachment_) throw EFBError("la conexión no está abierta");
   warnings_.clear();
   if (transaction_) return RunIn(transaction_, sql, params);
-  Firebird::ITransaction* own = Begin();
+  // A plain select on its own runs read-only: such a transaction ends without writing to the
+  // database, which keeps listing and counting off the disk's synchronous writes.
+  const Prepared& prepared = Prepare(sql);
+  const bool soloLectura = prepared.type == isc_info_sql_stmt_select &&
+                           sql.find("GEN_ID") == std::string::npos && sql.find("gen_id") == std::string::npos;
+  Firebird::ITransaction* own = Begin(soloLectura);
   Status st;
   try {
     FBResult r = RunIn(own, sql, params);

@@ -88,7 +88,7 @@ class FBDatabase {
   struct Prepared;
   Prepared& Prepare(const std::string& sql);
   FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params);
-  Firebird::ITransaction* Begin();
+  Firebird::ITransaction* Begin(bool soloLectura = false);
   void ClearCache();
 
   Firebird::IAttachment* attachment_ = nullptr;
