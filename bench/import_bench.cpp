@@ -3,6 +3,7 @@
 // --benchmark_counters_tabular=true. The whole-process figure comes from
 // bench_import_make_workbook and `velmora-anexos message` under /usr/bin/time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,9 @@ const std::string& WorkbookPath(int rows) {
   static std::string path;
   static int made = -1;
   if (made != rows) {
-    path = (std::filesystem::temp_directory_path() / ("velmora-bench-anexo-a-" + std::to_string(rows) + ".xls")).string();
+    path = (std::filesystem::temp_directory_path() /
+            ("velmora-bench-anexo-a-" + std::to_string(::getpid()) + "-" + std::to_string(rows) + ".xls"))
+               .string();
     bench::MakeAnexoAWorkbook(rows).Save(path);
     made = rows;
     static struct Cleanup {

@@ -1,6 +1,7 @@
 // The headless "message" command end to end: catalogue, import of the fixture workbooks and the
 // message, compared with the message their expected values (read by an independent reader) imply.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,7 +112,8 @@ TEST(MessageCommand, RectificationIndentedAndOutputFile) {
   const std::string rendering = TConverters::JsonReformat(message, true) + "\r\n";
   EXPECT_EQ(indented.out, rendering);
 
-  const auto path = std::filesystem::temp_directory_path() / "velmora-message-test.json";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("velmora-message-test-" + std::to_string(::getpid()) + ".json");
   const CommandRun file = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
                             "--rectification", "2", "--output", path.string()});
   ASSERT_EQ(file.rc, 0) << file.err;

@@ -1,6 +1,7 @@
 #include "annex/ImportarExcel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,7 @@ class ImportarExcelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("velmora-import-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ("velmora-import-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
