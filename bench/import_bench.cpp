@@ -24,6 +24,7 @@ const std::string& WorkbookPath(int rows) {
   static std::string path;
   static int made = -1;
   if (made != rows) {
+    if (!path.empty()) std::remove(path.c_str());
     path = (std::filesystem::temp_directory_path() /
             ("velmora-bench-anexo-a-" + std::to_string(::getpid()) + "-" + std::to_string(rows) + ".xls"))
                .string();
