@@ -134,18 +134,19 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   pal.setColor(QPalette::Window, QColor(238, 243, 250));
   contenido->setPalette(pal);
   auto* lista = new QVBoxLayout(contenido);
-  lista->setContentsMargins(4, 4, 4, 4);
-  lista->setSpacing(2);
+  lista->setContentsMargins(4, 2, 4, 2);
+  lista->setSpacing(0);
   const auto boton = [&](const QString& nombre, const QString& texto, int icono) {
     auto* b = new QToolButton(contenido);
     b->setObjectName(nombre);
     b->setText(texto);
     b->setIcon(IconoMenu(icono));
-    b->setIconSize(QSize(32, 32));
+    // Sized so that the twenty buttons fit the window's height without scrolling.
+    b->setIconSize(QSize(20, 20));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setMinimumHeight(58);
+    b->setFixedHeight(b->fontMetrics().height() + 24);
     lista->addWidget(b);
     return b;
   };
