@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/TextUtils.h"
+#include "xls/XLSDrawing.h"
 
 namespace velmora::xls {
 
@@ -134,6 +135,7 @@ void TXLSFile::SetListSeparator(char separator) {
 TXLSReader::TXLSReader(TXLSFile& file) : FXLSFile(file), FWorkbook(file.Workbook()) {}
 
 TXLSReader::~TXLSReader() {
+  FMSOData.reset();
   for (auto& e : FSST)
     if (e.Text) e.Text->Release();
   if (FEmptyBytes) FEmptyBytes->Release();
@@ -176,19 +178,11 @@ void TXLSReader::Load(TCFile& cfile) {
 }
 
 void TXLSReader::Finish() {
-  // Defined names become sheet ranges once the name records are interpreted; none are kept yet.
-  // Formula text: no token decoder is built in, which is the decoder's failure case: the
-  // kept formula index is cleared from each cell (the cell keeps its value).
-  if (FOptions.ReadFormulas) {
-    if (FOptions.RaiseErrorOnReadUnknownFormula && !FFormulas.empty())
-      throw EXLSError(EXLS_UNKNOWNFORMULA);
-    for (const auto& f : FFormulas) {
-      if (f.Sheet >= FWorkbook.Sheets().Count()) continue;
-      if (TCell* cell = FWorkbook.Sheets().GetSheet(f.Sheet)->Cells().FindCell(f.Row, f.Col))
-        cell->SetFormula("");
-    }
-  }
+  ApplyNamesToSheets(FWorkbook);
+  if (FOptions.ReadFormulas) FinishFormulas();
   FWorkbook.XFTable().UpdateDefaultIndex();
+  FWorkbook.LinkTable().DropExternalSheetNames();
+  if (FOptions.ReadDrawings) FinishDrawings();
 }
 
 // ---- record consumption ----
@@ -275,8 +269,7 @@ void TXLSReader::Dispatch() {
     case rtHCENTER: ReadFLAG(&TPageSetup::CenterHorizontally); break;
     case rtVCENTER: ReadFLAG(&TPageSetup::CenterVertically); break;
     case rtWSBOOL: ReadWSBOOL(); break;
-    // Link table, names, hyperlinks, validations and drawings: consumed whole; their
-    // CONTINUE records are ignored by this loop.
+    // Link table, names, hyperlinks, validations and drawings.
     case rtSUPBOOK:
     case rtEXTERNSHEET:
     case rtEXTERNNAME:
@@ -287,7 +280,7 @@ void TXLSReader::Dispatch() {
     case rtMSODRAWING:
     case rtOBJ:
     case rtTXO:
-    case rtNOTE:
+    case rtNOTE: ReadSecondary(); break;
     case rtCONTINUE:
     default:
       break;
@@ -333,6 +326,7 @@ void TXLSReader::ReadBOUNDSHEET() {
   d.ReadByte(count);
   d.ReadByte(flags);
   TSheet* sheet = FWorkbook.Sheets().Add(ReadRecordText(d, count, flags & 1));
+  FWorkbook.LinkTable().RegisterLocalSheet(sheet->Name);
   if (state & 1) sheet->Visible = false;
 }
 

@@ -2,7 +2,7 @@
 // the workbook model and opens a file or stream into it. TXLSReader walks the BIFF8 records of
 // the "Workbook" stream once and fills sheets, cells, number formats, XF and font tables and
 // sheet settings; the records of defined names, external links, hyperlinks, data validation and
-// drawings are consumed whole and kept out of the model for now.
+// drawings go to the link table, the cells and the sheets' validations, images and comments.
 //
 // Every failure leaves as ECFileError, EXLSError, EListError or ERangeError; a stream that
 // simply ends ends loading with what was read. Single-threaded.
@@ -16,9 +16,12 @@
 
 #include "xls/BiffStream.h"
 #include "xls/CFile.h"
+#include "xls/XLSFormula.h"
 #include "xls/XLSWorkbook.h"
 
 namespace velmora::xls {
+
+class TMSOData;
 
 using TProgressEvent = std::function<void(double progressRate)>;
 
@@ -140,6 +143,16 @@ class TXLSReader {
   void ReadFLAG(bool TPageSetup::*field);
   void ReadWSBOOL();
 
+  // Link table, names, hyperlinks, validations, drawings and formula text
+  // (XLSReaderSecondary.cpp).
+  void ReadSecondary();
+  void ReadDrawingGroup();
+  void ReadOBJ();
+  void ReadTXO();
+  void FinishFormulas();
+  void FinishDrawings();
+  TPtgParser& PtgParser();
+
   TXLSFile& FXLSFile;
   TWorkbook& FWorkbook;
   TCFileStream* FWorkbookStream = nullptr;
@@ -165,6 +178,8 @@ class TXLSReader {
   std::vector<SharedFormulaData> FSharedFormulas;
   TSheet* FSheetCache = nullptr;
   int FSheetCacheIndex = -1;
+  std::unique_ptr<TPtgParser> FPtgParser;
+  std::unique_ptr<TMSOData> FMSOData;
 };
 
 }  // namespace velmora::xls

@@ -347,6 +347,7 @@ void TWorkbook::Clear() {
   FFormatStrings.Reset();
   FFontTable.Reset();
   FXFTable.Reset();
+  FLinkTable.Clear();
   ProtectPasswordHash = 0;
 }
 

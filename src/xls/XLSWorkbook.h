@@ -18,6 +18,8 @@
 #include "xls/XLSFormatStr.h"
 #include "xls/XLSFormatXF.h"
 #include "xls/XLSMemory.h"
+#include "xls/XLSNames.h"
+#include "xls/XLSSheetItems.h"
 
 namespace velmora::xls {
 
@@ -224,11 +226,6 @@ class TXLSLineItems {
 using TRows = TXLSLineItems<TRow>;
 using TColumns = TXLSLineItems<TColumn>;
 
-struct TRect {
-  int FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
-  bool operator==(const TRect&) const = default;
-};
-
 // A named or merged range: one or more rectangles.
 struct TRange {
   std::string Name;  // empty for a merge
@@ -293,6 +290,9 @@ class TSheet {
   uint16_t ProtectMode = 0x4400;
   bool Visible = true;
   bool Selected = false;
+  std::vector<TCellValidation> CellValidations;
+  std::vector<TXLSImage> Images;
+  std::vector<TCellComment> CellComments;
 
  private:
   TCells FCells;
@@ -334,6 +334,8 @@ class TWorkbook {
   TVirtualXFTable& XFTable() { return FXFTable; }
   const TVirtualXFTable& XFTable() const { return FXFTable; }
   TXLPalette& Palette() { return FPalette; }
+  TXLSLinkTable& LinkTable() { return FLinkTable; }
+  const TXLSLinkTable& LinkTable() const { return FLinkTable; }
 
   TXLSProcessingState ProcessingState() const { return FCommon.ProcessingState; }
   void SetProcessingState(TXLSProcessingState state) { FCommon.ProcessingState = state; }
@@ -342,8 +344,8 @@ class TWorkbook {
   uint16_t ProtectPasswordHash = 0;
   bool IsProtected() const { return ProtectPasswordHash != 0; }
 
-  // No sheets, built-in formats only, the default font and XF, no protection; the palette and
-  // the processing state stay.
+  // No sheets, built-in formats only, the default font and XF, an empty link table, no
+  // protection; the palette and the processing state stay.
   void Clear();
 
  private:
@@ -351,6 +353,7 @@ class TWorkbook {
   TVirtualFontTable FFontTable;
   TVirtualXFTable FXFTable;
   TXLPalette FPalette;
+  TXLSLinkTable FLinkTable;
   TCommonWorkbookCellData FCommon;
   std::unique_ptr<TSheets> FSheets;
 };

@@ -324,7 +324,7 @@ TEST(CellRecords, FormulaResults) {
   EXPECT_TRUE(CellOf(book, 2, 0)->Value().IsEmpty());
   EXPECT_TRUE(CellOf(book, 3, 0)->Value().IsEmpty());
   EXPECT_EQ(CellOf(book, 4, 0)->Value().AsDouble(), 2.5);
-  EXPECT_EQ(CellOf(book, 4, 0)->Formula(), "");  // no token decoder yet: the index is dropped
+  EXPECT_EQ(CellOf(book, 4, 0)->Formula(), "1");  // the tokens decoded to formula text
 }
 
 TEST(CellRecords, StringResultContinuesAcrossContinue) {

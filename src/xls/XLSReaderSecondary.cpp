@@ -1,0 +1,126 @@
+// The reader's handlers for the secondary records: link table and names, hyperlinks, data
+// validations, drawings and comments, and the formula-text step after loading.
+#include "xls/XLSDrawing.h"
+#include "xls/XLSErrors.h"
+#include "xls/XLSHyperlink.h"
+#include "xls/XLSNames.h"
+#include "xls/XLSReader.h"
+#include "xls/XLSValidation.h"
+
+namespace velmora::xls {
+
+namespace {
+enum : uint16_t {
+  rtEXTERNSHEET = 0x0017,
+  rtNAME = 0x0018,
+  rtNOTE = 0x001C,
+  rtEXTERNNAME = 0x0023,
+  rtCONTINUE = 0x003C,
+  rtOBJ = 0x005D,
+  rtMSODRAWINGGROUP = 0x00EB,
+  rtMSODRAWING = 0x00EC,
+  rtSUPBOOK = 0x01AE,
+  rtTXO = 0x01B6,
+  rtHLINK = 0x01B8,
+  rtDV = 0x01BE,
+};
+}  // namespace
+
+TPtgParser& TXLSReader::PtgParser() {
+  if (!FPtgParser) FPtgParser = std::make_unique<TPtgParser>(FWorkbook.LinkTable(), ReaderListSeparator());
+  return *FPtgParser;
+}
+
+void TXLSReader::ReadSecondary() {
+  TEasyStream& d = FBIFFRecord->Data;
+  TXLSLinkTable& links = FWorkbook.LinkTable();
+  switch (FBIFFRecord->RecNum) {
+    case rtSUPBOOK: links.ReadSUPBOOK(d); return;
+    case rtEXTERNSHEET: links.ReadEXTERNSHEET(d); return;
+    case rtEXTERNNAME: links.ReadEXTERNNAME(d); return;
+    case rtNAME: links.ReadNAME(d); return;
+    case rtHLINK: ReadHyperlink(d, *CurrentSheet()); return;
+    case rtDV:
+      CurrentSheet()->CellValidations.push_back(
+          ReadValidation(d, PtgParser(), FCurrentSheetIndex, FOptions.RaiseErrorOnReadUnknownFormula));
+      return;
+    default: break;
+  }
+  if (!FOptions.ReadDrawings) return;
+  if (!FMSOData) FMSOData = std::make_unique<TMSOData>();
+  switch (FBIFFRecord->RecNum) {
+    case rtMSODRAWINGGROUP: ReadDrawingGroup(); break;
+    case rtMSODRAWING: FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex); break;
+    case rtOBJ: ReadOBJ(); break;
+    case rtTXO: ReadTXO(); break;
+    case rtNOTE: FMSOData->ReadNOTE(d, FCurrentSheetIndex); break;
+    default: break;
+  }
+}
+
+void TXLSReader::ReadDrawingGroup() {
+  // The group is cut into the record and its CONTINUE (or further MSODRAWINGGROUP) records.
+  std::vector<uint8_t> joined;
+  for (;;) {
+    const TEasyStream& d = FBIFFRecord->Data;
+    joined.insert(joined.end(), d.Data(), d.Data() + d.Size());
+    FBIFFRecordProcessed = true;
+    if (!FetchRecord()) break;
+    if (FBIFFRecord->RecNum != rtCONTINUE && FBIFFRecord->RecNum != rtMSODRAWINGGROUP) break;
+  }
+  FMSOData->ReadDrawingGroup(joined.data(), joined.size());
+}
+
+void TXLSReader::ReadOBJ() {
+  FMSOData->ReadOBJ(FBIFFRecord->Data);
+  // Drawing data written right after the object comes as CONTINUE records.
+  while (NextContinuation()) {
+    const TEasyStream& d = FBIFFRecord->Data;
+    FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex);
+  }
+}
+
+void TXLSReader::ReadTXO() {
+  // The text, then its formatting runs; a third CONTINUE is drawing data again.
+  if (!NextContinuation()) return;
+  FMSOData->ReadCommentText(FBIFFRecord->Data);
+  if (!NextContinuation()) return;
+  FMSOData->ReadCommentRuns(FBIFFRecord->Data);
+  while (NextContinuation()) {
+    const TEasyStream& d = FBIFFRecord->Data;
+    FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex);
+  }
+}
+
+void TXLSReader::FinishFormulas() {
+  std::vector<TSharedFormula> shared;
+  for (const auto& s : FSharedFormulas) {
+    TSharedFormula f;
+    if (ParseSharedFormula(s.Record.data(), s.Record.size(), s.Sheet, f)) shared.push_back(std::move(f));
+  }
+  TSheets& sheets = FWorkbook.Sheets();
+  for (const auto& f : FFormulas) {
+    if (f.Sheet >= sheets.Count()) continue;
+    TCell* cell = sheets.GetSheet(f.Sheet)->Cells().FindCell(f.Row, f.Col);
+    if (!cell) continue;
+    std::string text;
+    bool ok = false;
+    try {
+      ok = PtgParser().Decode(f.Tokens, f.Sheet, f.Row, f.Col, shared, text);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (ok) {
+      cell->SetFormula(text);
+    } else {
+      if (FOptions.RaiseErrorOnReadUnknownFormula) throw EXLSError(EXLS_UNKNOWNFORMULA);
+      cell->SetFormula("");
+    }
+  }
+}
+
+void TXLSReader::FinishDrawings() {
+  if (FMSOData) FMSOData->Finish(FWorkbook);
+}
+
+}  // namespace velmora::xls
