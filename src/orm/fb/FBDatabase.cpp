@@ -198,9 +198,21 @@ void FBDatabase::Create(const FBConnectParams& params) {
 
 void FBDatabase::ClearCache() { cache_.clear(); }
 
+void FBDatabase::EndReadTransaction() {
+  if (!readTransaction_) return;
+  Status st;
+  try {
+    readTransaction_->commit(&st);
+  } catch (const FbException&) {
+    readTransaction_->release();
+  }
+  readTransaction_ = nullptr;
+}
+
 void FBDatabase::Detach() {
   if (!attachment_) return;
   ClearCache();
+  EndReadTransaction();
   Status st;
   if (transaction_) {
     try {
@@ -223,6 +235,7 @@ void FBDatabase::Detach() {
 void FBDatabase::Drop() {
   if (!attachment_) throw EFBError("la conexión no está abierta");
   ClearCache();
+  EndReadTransaction();
   Status st;
   if (transaction_) {
     try {
@@ -334,12 +347,17 @@ FBResult FBDatabase::Run(const std::string& sql, const std::vector<FBValue>& par
   if (!attachment_) throw EFBError("la conexión no está abierta");
   warnings_.clear();
   if (transaction_) return RunIn(transaction_, sql, params);
-  // A plain select on its own runs read-only: such a transaction ends without writing to the
-  // database, which keeps listing and counting off the disk's synchronous writes.
+  // A plain select on its own runs in the connection's long-lived read-only read-committed
+  // transaction: it sees every committed row, holds back no garbage collection, and spares
+  // each listing and count the start of a transaction (a synchronous header-page write).
   const Prepared& prepared = Prepare(sql);
   const bool soloLectura = prepared.type == isc_info_sql_stmt_select &&
                            sql.find("GEN_ID") == std::string::npos && sql.find("gen_id") == std::string::npos;
-  Firebird::ITransaction* own = Begin(soloLectura);
+  if (soloLectura) {
+    if (!readTransaction_) readTransaction_ = Begin(true);
+    return RunIn(readTransaction_, sql, params);
+  }
+  Firebird::ITransaction* own = Begin(false);
   Status st;
   try {
     FBResult r = RunIn(own, sql, params);

@@ -3,7 +3,8 @@
 // into memory (blob columns included, so rows stay readable after the transaction ends).
 //
 // A command run while no transaction is open runs in one of its own, committed when it
-// succeeds and rolled back when it fails. Transactions are read committed (record versions)
+// succeeds and rolled back when it fails; a plain select then runs in a long-lived read-only
+// read-committed transaction of the connection instead. Transactions are read committed (record versions)
 // and wait at most kLockTimeoutSeconds for a row another process holds.
 //
 // Thread safety: an FBDatabase is used by one thread at a time.
@@ -90,9 +91,11 @@ class FBDatabase {
   FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params);
   Firebird::ITransaction* Begin(bool soloLectura = false);
   void ClearCache();
+  void EndReadTransaction();
 
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* transaction_ = nullptr;
+  Firebird::ITransaction* readTransaction_ = nullptr;  // for selects run outside transaction_
   std::vector<std::string> warnings_;
   // Prepared statements by text: preparing costs more than executing the history's commands.
   std::map<std::string, std::unique_ptr<Prepared>> cache_;
