@@ -6,6 +6,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "core/TextUtils.h"
 
@@ -88,6 +89,9 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
 
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const auto& h : pedido.headers) {
+    // A line break would start a header of its own (a token comes from outside).
+    if (h.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      throw EAPITransporte("Encabezado HTTP inválido: contiene un salto de línea");
     curl_slist* next = curl_slist_append(headers.get(), h.c_str());
     if (!next) throw EAPITransporte("Sin memoria para los encabezados HTTP");
     headers.release();

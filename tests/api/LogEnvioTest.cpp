@@ -211,6 +211,13 @@ TEST_F(LogEnvioTest, AnAcceptedSendThatCannotBeRecordedSaysSo) {
   EXPECT_NE(lines[3].find("op-9. Error: lock conflict"), std::string::npos) << lines[3];
 }
 
+TEST_F(LogEnvioTest, ATokenWithALineBreakIsNotSent) {
+  auto log = Exchange();
+  log->Token = "tok\r\nX-Injected: 1";
+  EXPECT_THROW(log->EjecutarEnvio(), EAPITransporte);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(LogEnvioTest, EmptyTokenStillSendsTheBearerHeader) {
   server.Answer(200, R"({"success":true})");
   auto log = Exchange();
