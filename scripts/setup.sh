@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core xvfb xauth
   libcurl4-openssl-dev nettle-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  firebird-dev firebird3.0-server-core firebird3.0-utils
+  firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   locales openssl ca-certificates
 )
 

@@ -2,6 +2,7 @@
 // own set-up, the shared connection configured on it with an SQL log, all removed afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -14,22 +15,57 @@
 
 namespace velmora::history::testing {
 
+// The history tests run a second time against a Firebird server when CTest sets
+// VELMORA_TEST_HISTORY_ON_SERVER=1; scripts/firebird-server.sh gives the server's address, a
+// folder the server can write, and its login. Without a server those runs are skipped.
+inline bool OnServer() {
+  const char* v = std::getenv("VELMORA_TEST_HISTORY_ON_SERVER");
+  return v != nullptr && std::string(v) == "1";
+}
+
+inline std::string EnvOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (OnServer() && (EnvOrEmpty("VELMORA_TEST_FB_SERVER").empty() || EnvOrEmpty("VELMORA_TEST_FB_FOLDER").empty()))
+      GTEST_SKIP() << "no Firebird server for the server run (scripts/firebird-server.sh start)";
+  }
+};
+inline ::testing::Environment* const kServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
 class HistoryTestDatabase {
  public:
   HistoryTestDatabase() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-histtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = tmpl;
-    config_.DataBase = (std::filesystem::path(folder_) / "Data" / "APIANEXOS.FDB").string();
-    config_.User_Name = "sysdba";
-    config_.Password = "quillfern";
     config_.SQLLog = (std::filesystem::path(folder_) / "sql.log").string();
+    if (OnServer()) {
+      // A database file of its own in the server's folder, made by the program's set-up.
+      static int counter = 0;
+      serverFile_ = EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/" +
+                    std::filesystem::path(folder_).filename().string() + "-" + std::to_string(counter++) + ".fdb";
+      config_.DataBase = EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" + serverFile_;
+      config_.User_Name = EnvOrEmpty("VELMORA_TEST_FB_USER");
+      config_.Password = EnvOrEmpty("VELMORA_TEST_FB_PASSWORD");
+      CrearBaseDatosHistorial(config_);
+    } else {
+      config_.DataBase = (std::filesystem::path(folder_) / "Data" / "APIANEXOS.FDB").string();
+      config_.User_Name = "sysdba";
+      config_.Password = "quillfern";
+    }
     ConfigurarConexionBD(config_);
   }
   ~HistoryTestDatabase() {
     LiberarConexionBD();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+    if (!serverFile_.empty()) std::filesystem::remove(serverFile_, ec);
   }
   HistoryTestDatabase(const HistoryTestDatabase&) = delete;
   HistoryTestDatabase& operator=(const HistoryTestDatabase&) = delete;
@@ -47,6 +83,7 @@ class HistoryTestDatabase {
 
  private:
   std::string folder_;
+  std::string serverFile_;
   settings::TConfiguracionBD config_;
 };
 

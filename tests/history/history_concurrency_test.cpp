@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "core/TextUtils.h"
 #include "history/uHistorialEnvios.h"
 #include "tests/history/HistoryTestDatabase.h"
 #include "tests/history/HistoryWorkbookBytes.h"
@@ -50,6 +51,12 @@ TEST(HistoryConcurrency, TwoDesktopsRecordingAtOnceLoseNothing) {
   unsetenv("VELMORA_WRITER_PASSWORD");
 
   ConfigurarConexionBD(db.Config());
+  if (testing::OnServer()) {
+    // The server run really goes through the network protocol.
+    const auto protocolo = ConexionCompartida()->SQLConnection()->ExecSQLScalar(
+        "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    EXPECT_EQ(TrimControl(protocolo.AsString(FormatSettings::Invariant())), "TCPv4");
+  }
   std::string error;
   const auto rows = CargarEnviosRealizados(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), &error);
   ASSERT_TRUE(error.empty()) << error;

@@ -149,6 +149,10 @@ Firebird::IXpbBuilder* MakeDpb(Status& st, const FBConnectParams& p, bool create
     if (text.find("incompatible with current") != std::string::npos ||
         text.find("engine instance") != std::string::npos)
       throw EFBError("La base de datos " + database + " está en uso por otro programa.\n" + text, err.Codes());
+    // A refused login or an unreachable server says nothing of which database was asked for;
+    // with several desktops on one server the user needs to know.
+    if (text.find(database) == std::string::npos)
+      throw EFBError("No se pudo abrir la base de datos " + database + ".\n" + text, err.Codes());
     throw;
   }
 }
