@@ -294,3 +294,90 @@ TEST_F(FBOrm, CsvExportAndInMemoryTable) {
 
 }  // namespace
 }  // namespace velmora::orm
+
+namespace velmora::orm {
+namespace {
+
+TEST_F(FBOrm, BulkUpdateDeleteAndPhysicalDeleteOfAllItems) {
+  Guardar("a", 1);
+  Guardar("b", 2);
+  Guardar("c", 3);
+  TCosas cosas(&W());
+  cosas.ORMCampos().GetORMCampo(1)->SetAsString("z");  // the changed prototype field is the SET part
+  cosas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(cosas.ORMCampos().GetORMCampo(3)->Clonar()), tcMenorIgual, TValor(2.0)));
+  EXPECT_TRUE(cosas.Actualizar());
+  EXPECT_EQ(W().LastSQLExecuted(), "UPDATE \"Cosa\" SET \"Cosa\".\"Nombre\"=:Param1 WHERE \"Cosa\".\"Importe\"<=:Param2");
+  EXPECT_EQ(W().SQLConnection()->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\" WHERE \"Nombre\" = 'z'").AsInteger(FormatSettings::Invariant()), 2);
+  EXPECT_TRUE(cosas.Eliminar(nullptr, nullptr));
+  EXPECT_EQ(Count(), 1);
+
+  TCosas resto(&W());
+  resto.ObtenerTodos();
+  ASSERT_EQ(resto.Count(), 1);
+  EXPECT_TRUE(resto.EliminarTodosFisico());
+  EXPECT_EQ(resto.Count(), 0);
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(FBOrm, ClonesPickListsAndKeptSelects) {
+  Guardar("b", 2);
+  Guardar("a", 1);
+  Guardar("a", 1);
+  TCosa e(nullptr, true, &W());
+  ASSERT_TRUE(e.LeerEntidad(1, TValor("b")));
+  std::unique_ptr<TORMEntidadBase> copia(e.Clonar(nullptr));
+  EXPECT_EQ(copia->Tabla(), "Cosa");
+  EXPECT_FALSE(copia->EsNueva());
+  EXPECT_EQ(copia->Campo(1)->AsString(), "b");
+  copia->Campo(1)->SetAsString("changed");
+  EXPECT_EQ(e.Campo(1)->AsString(), "b");  // its own fields
+
+  TItemsCombo items;
+  int avisos = 0;
+  items.OnChange = [&] { ++avisos; };
+  e.CargarCombo(3, 1, items, true, true);
+  ASSERT_EQ(items.Items.size(), 2u);  // distinct, ordered by the text column
+  EXPECT_EQ(items.Items[0].Texto, "a");
+  EXPECT_EQ(items.Items[0].Dato->AsInteger(), 1);
+  EXPECT_EQ(items.Items[1].Texto, "b");
+  EXPECT_EQ(avisos, 1);
+  e.CargarCombo(3, 1, 1, TValor("a"), items, false, false);  // appended: two more rows
+  EXPECT_EQ(items.Items.size(), 4u);
+  items.ClearValues();
+
+  TCosas cosas(&W());
+  cosas.Orden().Agregar(TCampoConsulta(cosas.ORMCampos().GetORMCampo(1)->Clonar()), toAscendente);
+  TSelectStatement* sel = cosas.CrearSelectStatement(0, false);
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(cosas.Count(), 0);  // no entity is made
+  std::vector<std::string> nombres;
+  for (cosas.First(); !cosas.Eof(); cosas.Next()) nombres.push_back(sel->Datos()->AsString(1));
+  EXPECT_EQ(nombres, (std::vector<std::string>{"a", "a", "b"}));
+  EXPECT_EQ(cosas.ObtenerMin(3), 1.0L);
+  EXPECT_NEAR(static_cast<double>(cosas.ObtenerPromedio(3)), 4.0 / 3.0, 1e-9);
+}
+
+TEST(FBOrmMemTable, NumericColumnsFollowTheirScale) {
+  class TNum : public TORMColeccionEntidades {
+   public:
+    TNum() {
+      TORMColeccionCampos c;
+      c.Agregar(std::make_unique<TORMCampo>("T", "A", "", "", "", 0, 0, 15, 2, false, false, false, true, tdNumeric,
+                                            faNinguna, TValor(), false));
+      c.Agregar(std::make_unique<TORMCampo>("T", "B", "", "", "", 1, 0, 18, 12, false, false, false, true, tdNumeric,
+                                            faNinguna, TValor(), false));
+      c.Agregar(std::make_unique<TORMCampo>("T", "C", "", "", "", 2, 0, 0, 0, false, false, false, true, tdString,
+                                            faNinguna, TValor(), false));
+      SetORMCampos(c);
+    }
+  } num;
+  auto t = num.CrearDataSetEnMemoria();
+  EXPECT_EQ(t->FieldDefs()[0].DataType, TFieldType::ftInteger);
+  EXPECT_EQ(t->FieldDefs()[1].DataType, TFieldType::ftString);
+  EXPECT_EQ(t->FieldDefs()[2].DataType, TFieldType::ftString);
+  EXPECT_EQ(t->FieldDefs()[2].Size, 1000);
+}
+
+}  // namespace
+}  // namespace velmora::orm
