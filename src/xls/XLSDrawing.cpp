@@ -1,6 +1,7 @@
 #include "xls/XLSDrawing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/TextUtils.h"
@@ -72,18 +73,32 @@ int RowPixels(TSheet& sheet, int row) {
   return static_cast<int>(std::lround(height * 96 / 72));
 }
 
+// Pixel positions of the lines of one sheet along one axis: Start[i] is where line i begins, so
+// a span costs two lookups whatever its length.
+struct LineStarts {
+  std::vector<int64_t> Start;
+  int Pixels(int i) const { return static_cast<int>(Start[i + 1] - Start[i]); }
+};
+
+template <class Pixels>
+LineStarts MakeLineStarts(int count, Pixels pixels) {
+  LineStarts l;
+  l.Start.resize(static_cast<size_t>(count) + 1);
+  for (int i = 0; i < count; ++i) l.Start[i + 1] = l.Start[i] + pixels(i);
+  return l;
+}
+
 // The span of an anchor in pixels along one axis: from `offset1` in line `first` to `offset2`
 // in line `last`, offsets in 1/`unit` of the line.
-template <class Pixels>
-void Span(int first, int offset1, int last, int offset2, int unit, int maxLine, Pixels pixels, int& start,
+void Span(const LineStarts& lines, int first, int offset1, int last, int offset2, int unit, int& start,
           int& extent) {
+  const int maxLine = static_cast<int>(lines.Start.size()) - 2;
   first = std::clamp(first, 0, maxLine);
   last = std::clamp(last, 0, maxLine);
-  start = pixels(first) * std::clamp(offset1, 0, unit) / unit;
-  int total = 0;
-  for (int i = first; i < last; ++i) total += pixels(i);
-  total += pixels(last) * std::clamp(offset2, 0, unit) / unit;
-  extent = std::max(1, total - start);
+  start = lines.Pixels(first) * std::clamp(offset1, 0, unit) / unit;
+  int64_t total = lines.Start[last] - lines.Start[first];
+  total += lines.Pixels(last) * std::clamp(offset2, 0, unit) / unit;
+  extent = static_cast<int>(std::clamp<int64_t>(total - start, 1, INT32_MAX));
 }
 
 }  // namespace
@@ -162,7 +177,11 @@ void TMSOData::ReadOBJ(TEasyStream& d) {
   d.ReadWord(cb);
   if (cb < 4 || !d.ReadWord(type) || !d.ReadWord(id)) Fail();
   FLastObjectType = type;
-  if ((type == kObjectPicture || type == kObjectComment) && !FShapes.empty()) FShapes.back().ObjectId = id;
+  if ((type == kObjectPicture || type == kObjectComment) && !FShapes.empty()) {
+    FShapes.back().ObjectId = id;
+    if (FShapes.back().Kind == TMSOShapeKind::Comment)
+      FComments.emplace(CommentKey(FShapes.back().Sheet, id), FShapes.size() - 1);
+  }
 }
 
 void TMSOData::ReadCommentText(TEasyStream& d) {
@@ -204,10 +223,9 @@ void TMSOData::ReadNOTE(TEasyStream& d, int sheet) {
   d.ReadWord(col);
   d.ReadWord(flags);
   d.ReadWord(id);
-  const auto it = std::find_if(FShapes.begin(), FShapes.end(), [&](const TMSOShape& s) {
-    return s.Kind == TMSOShapeKind::Comment && s.Sheet == sheet && s.ObjectId == id;
-  });
-  if (it == FShapes.end()) Fail();
+  const auto found = FComments.find(CommentKey(sheet, id));
+  if (found == FComments.end()) Fail();
+  TMSOShape* it = &FShapes[found->second];
   it->Row = row;
   it->Col = col;
   uint16_t count = 0;
@@ -227,6 +245,8 @@ void TMSOData::ReadNOTE(TEasyStream& d, int sheet) {
 
 void TMSOData::Finish(TWorkbook& workbook) {
   TSheets& sheets = workbook.Sheets();
+  LineStarts columns, rows;
+  int linesSheet = -1;
   for (const TMSOShape& shape : FShapes) {
     if (shape.ObjectId < 0 || shape.Kind == TMSOShapeKind::Plain) continue;
     if (shape.Kind == TMSOShapeKind::Image &&
@@ -234,10 +254,15 @@ void TMSOData::Finish(TWorkbook& workbook) {
       continue;
     if (shape.Sheet < 0 || shape.Sheet >= sheets.Count()) Fail();
     TSheet& sheet = *sheets.GetSheet(shape.Sheet);
+    if (linesSheet != shape.Sheet) {
+      columns = MakeLineStarts(256, [&](int c) { return ColumnPixels(sheet, c); });
+      rows = MakeLineStarts(65536, [&](int r) { return RowPixels(sheet, r); });
+      linesSheet = shape.Sheet;
+    }
     const TMSOAnchor& a = shape.Anchor;
     int x, width, y, height;
-    Span(a.Col1, a.Col1Offset, a.Col2, a.Col2Offset, 1024, 255, [&](int c) { return ColumnPixels(sheet, c); }, x, width);
-    Span(a.Row1, a.Row1Offset, a.Row2, a.Row2Offset, 256, 65535, [&](int r) { return RowPixels(sheet, r); }, y, height);
+    Span(columns, a.Col1, a.Col1Offset, a.Col2, a.Col2Offset, 1024, x, width);
+    Span(rows, a.Row1, a.Row1Offset, a.Row2, a.Row2Offset, 256, y, height);
     if (shape.Kind == TMSOShapeKind::Image) {
       const TMSOBLIP& blip = FPictures[shape.Picture - 1];
       TXLSImage image;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xls/BiffStream.h"
@@ -67,6 +68,9 @@ class TMSOData {
   std::vector<TMSOBLIP> FPictures;
   std::vector<TMSOShape> FShapes;
   int FLastObjectType = -1;
+  // Comment shapes by sheet and object id, for NOTE.
+  static uint64_t CommentKey(int sheet, int id) { return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 | static_cast<uint32_t>(id); }
+  std::unordered_map<uint64_t, size_t> FComments;
 };
 
 }  // namespace velmora::xls

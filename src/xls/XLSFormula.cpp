@@ -134,6 +134,16 @@ bool ParseSharedFormula(const uint8_t* data, size_t size, int sheet, TSharedForm
   return true;
 }
 
+void TSharedFormulas::Add(TSharedFormula formula) {
+  if (FIndex.emplace(Key(formula.Sheet, formula.FirstRow, formula.FirstCol), FItems.size()).second)
+    FItems.push_back(std::move(formula));
+}
+
+const TSharedFormula* TSharedFormulas::Find(int sheet, int row, int col) const {
+  const auto it = FIndex.find(Key(sheet, row, col));
+  return it == FIndex.end() ? nullptr : &FItems[it->second];
+}
+
 bool TPtgParser::SheetPrefix(uint16_t ixti, std::string& prefix) const {
   const auto& items = FLinks.Items();
   if (ixti >= items.size()) return false;
@@ -158,12 +168,12 @@ bool TPtgParser::SheetPrefix(uint16_t ixti, std::string& prefix) const {
 }
 
 bool TPtgParser::Decode(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                        const std::vector<TSharedFormula>& shared, std::string& text) const {
+                        const TSharedFormulas& shared, std::string& text) const {
   return DecodeTokens(tokens, sheet, row, col, shared, 0, text);
 }
 
 bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                              const std::vector<TSharedFormula>& shared, int depth, std::string& text) const {
+                              const TSharedFormulas& shared, int depth, std::string& text) const {
   std::vector<std::string> stack;
   const uint8_t* p = tokens.data();
   const size_t n = tokens.size();
@@ -186,10 +196,8 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         if (!have(4) || depth > 0) return false;
         const int r = Word(p + i), c = Word(p + i + 2);
         i += 4;
-        const auto it = std::find_if(shared.begin(), shared.end(), [&](const TSharedFormula& s) {
-          return s.Sheet == sheet && s.FirstRow == r && s.FirstCol == c;
-        });
-        if (it == shared.end()) return false;
+        const TSharedFormula* it = shared.Find(sheet, r, c);
+        if (!it) return false;
         std::string inner;
         if (!DecodeTokens(it->Tokens, sheet, row, col, shared, depth + 1, inner)) return false;
         stack.push_back(std::move(inner));

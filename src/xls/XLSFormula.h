@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xls/XLSNames.h"
@@ -23,17 +24,34 @@ struct TSharedFormula {
 // Reads a SHRFMLA record's data; false when it is too short for its header or its tokens.
 bool ParseSharedFormula(const uint8_t* data, size_t size, int sheet, TSharedFormula& out);
 
+// The shared formulas of a workbook found by sheet and first cell (the cell a FORMULA's
+// reference token names). The first record for a cell wins.
+class TSharedFormulas {
+ public:
+  void Add(TSharedFormula formula);
+  const TSharedFormula* Find(int sheet, int row, int col) const;
+  bool Empty() const { return FItems.empty(); }
+
+ private:
+  static uint64_t Key(int sheet, int row, int col) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 | static_cast<uint32_t>(row & 0xFFFF) << 16 |
+           static_cast<uint32_t>(col & 0xFFFF);
+  }
+  std::vector<TSharedFormula> FItems;
+  std::unordered_map<uint64_t, size_t> FIndex;
+};
+
 class TPtgParser {
  public:
   TPtgParser(const TXLSLinkTable& links, char listSeparator) : FLinks(links), FSeparator(listSeparator) {}
 
   // The text of `tokens` for the cell at row, col of sheet; false when they can not be decoded.
   bool Decode(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-              const std::vector<TSharedFormula>& shared, std::string& text) const;
+              const TSharedFormulas& shared, std::string& text) const;
 
  private:
   bool DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                    const std::vector<TSharedFormula>& shared, int depth, std::string& text) const;
+                    const TSharedFormulas& shared, int depth, std::string& text) const;
   bool SheetPrefix(uint16_t ixti, std::string& prefix) const;
 
   const TXLSLinkTable& FLinks;

@@ -134,9 +134,15 @@ THyperlinkData ParseHyperlink(TEasyStream& d) {
   return link;
 }
 
-void ReadHyperlink(TEasyStream& data, TSheet& sheet) {
+void ReadHyperlink(TEasyStream& data, TSheet& sheet, int64_t& cellsUsed) {
   const THyperlinkData link = ParseHyperlink(data);
   if (link.Text.empty()) return;
+  const int64_t rows = link.Range.LastRow - link.Range.FirstRow + 1;
+  const int64_t cols = link.Range.LastCol - link.Range.FirstCol + 1;
+  if (rows > 0 && cols > 0) {
+    cellsUsed += rows * cols;
+    if (cellsUsed > kMaxHyperlinkCells) Fail();
+  }
   TCells& cells = sheet.Cells();
   for (int r = link.Range.FirstRow; r <= link.Range.LastRow; ++r)
     for (int c = link.Range.FirstCol; c <= link.Range.LastCol; ++c) {

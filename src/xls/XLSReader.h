@@ -180,6 +180,7 @@ class TXLSReader {
   int FSheetCacheIndex = -1;
   std::unique_ptr<TPtgParser> FPtgParser;
   std::unique_ptr<TMSOData> FMSOData;
+  int64_t FHyperlinkCells = 0;  // cells given a hyperlink so far
 };
 
 }  // namespace velmora::xls

@@ -39,7 +39,7 @@ void TXLSReader::ReadSecondary() {
     case rtEXTERNSHEET: links.ReadEXTERNSHEET(d); return;
     case rtEXTERNNAME: links.ReadEXTERNNAME(d); return;
     case rtNAME: links.ReadNAME(d); return;
-    case rtHLINK: ReadHyperlink(d, *CurrentSheet()); return;
+    case rtHLINK: ReadHyperlink(d, *CurrentSheet(), FHyperlinkCells); return;
     case rtDV:
       CurrentSheet()->CellValidations.push_back(
           ReadValidation(d, PtgParser(), FCurrentSheetIndex, FOptions.RaiseErrorOnReadUnknownFormula));
@@ -93,10 +93,10 @@ void TXLSReader::ReadTXO() {
 }
 
 void TXLSReader::FinishFormulas() {
-  std::vector<TSharedFormula> shared;
+  TSharedFormulas shared;
   for (const auto& s : FSharedFormulas) {
     TSharedFormula f;
-    if (ParseSharedFormula(s.Record.data(), s.Record.size(), s.Sheet, f)) shared.push_back(std::move(f));
+    if (ParseSharedFormula(s.Record.data(), s.Record.size(), s.Sheet, f)) shared.Add(std::move(f));
   }
   TSheets& sheets = FWorkbook.Sheets();
   for (const auto& f : FFormulas) {

@@ -74,7 +74,7 @@ TCellValidation ReadValidation(TEasyStream& d, const TPtgParser& parser, int she
   // Relative references in the conditions are relative to the first cell covered.
   const int row = v.Ranges.empty() ? 0 : v.Ranges[0].FirstRow;
   const int col = v.Ranges.empty() ? 0 : v.Ranges[0].FirstCol;
-  static const std::vector<TSharedFormula> kNoShared;
+  static const TSharedFormulas kNoShared;
   auto condition = [&](const std::vector<uint8_t>& tokens) {
     std::string text;
     if (tokens.empty()) return text;

@@ -176,6 +176,23 @@ TEST(Hyperlinks, RangeGivesEveryCellTheLink) {
     for (int c = 1; c <= 2; ++c) EXPECT_EQ(Text(cells.FindCell(r, c)), "Hoja2!A1");
 }
 
+TEST(Hyperlinks, RangesPastTheWorkbooksBudgetFail) {
+  // A whole column is fine; a whole sheet, or a column more than sixteen in all, is not.
+  const Bytes column = Hlink(0, 65535, 0, 0, 0x08, HlString(u"A1"));
+  TXLSFile book;
+  Open(book, Book(nullptr, [&](BiffWriter& w) { w.Record(kHLINK, column); }));
+  EXPECT_EQ(book.Workbook().Sheets().GetSheet(0)->Cells().Count(), 65536);
+  EXPECT_EQ(ErrorOf(Book(nullptr, [](BiffWriter& w) {
+              w.Record(kHLINK, Hlink(0, 65535, 0, 255, 0x08, HlString(u"A1")));
+            })),
+            "Invalid data. Error in hyperlink.");
+  EXPECT_EQ(ErrorOf(Book(nullptr, [&](BiffWriter& w) {
+              w.Record(kHLINK, column);
+              w.Record(kHLINK, Hlink(0, 65535, 1, 16, 0x08, HlString(u"A1")));
+            })),
+            "Invalid data. Error in hyperlink.");
+}
+
 TEST(Hyperlinks, EveryCutOrForeignMonikerFails) {
   const std::vector<Bytes> good = {UrlLink(0, 0, u"http://a/b"), FileLink(0, 0, "a.xls", u"c:\\a.xls"),
                                    Hlink(0, 0, 0, 0, 0x103, HlString(u"\\\\s\\a")),
@@ -278,7 +295,7 @@ TEST(Names, ExternalBooksAndTheirNames) {
   ASSERT_EQ(links.Items().size(), 1u);  // the empty EXTERNSHEET added nothing
   std::string text;
   TPtgParser parser(links, ',');
-  ASSERT_TRUE(parser.Decode(Cat({U8(0x3A), U16(0), U16(0), U16(0xC000)}), 0, 0, 0, {}, text));
+  ASSERT_TRUE(parser.Decode(Cat({U8(0x3A), U16(0), U16(0), U16(0xC000)}), 0, 0, 0, TSharedFormulas(), text));
   EXPECT_EQ(text, "'[\x01" "b.xls]Uno:Dos'!A1");
   links.DropExternalSheetNames();
   EXPECT_TRUE(links.Document(2).SheetNames.empty());
@@ -540,9 +557,11 @@ TEST(FormulaText, TokensBecomeText) {
   TPtgParser parser(links, ',');
   for (const Case& c : cases) {
     std::string text;
-    const bool ok = parser.Decode(c.tokens, 0, 0, 0, {}, text);
+    const bool ok = parser.Decode(c.tokens, 0, 0, 0, TSharedFormulas(), text);
     EXPECT_EQ(ok, !c.text.empty()) << c.name;
-    if (ok) EXPECT_EQ(text, c.text) << c.name;
+    if (ok) {
+      EXPECT_EQ(text, c.text) << c.name;
+    }
   }
 }
 
