@@ -24,6 +24,7 @@ enum : uint16_t {
   rtHLINK = 0x01B8,
   rtDV = 0x01BE,
 };
+constexpr int kObjectComment = 25;
 }  // namespace
 
 TPtgParser& TXLSReader::PtgParser() {
@@ -81,11 +82,13 @@ void TXLSReader::ReadOBJ() {
 }
 
 void TXLSReader::ReadTXO() {
-  // The text, then its formatting runs; a third CONTINUE is drawing data again.
+  // The text, then its formatting runs; a third CONTINUE is drawing data again. Only a comment
+  // object's text is kept: text boxes and other shapes with text have no cell.
+  const bool comment = FMSOData->LastObjectType() == kObjectComment;
   if (!NextContinuation()) return;
-  FMSOData->ReadCommentText(FBIFFRecord->Data);
+  if (comment) FMSOData->ReadCommentText(FBIFFRecord->Data);
   if (!NextContinuation()) return;
-  FMSOData->ReadCommentRuns(FBIFFRecord->Data);
+  if (comment) FMSOData->ReadCommentRuns(FBIFFRecord->Data);
   while (NextContinuation()) {
     const TEasyStream& d = FBIFFRecord->Data;
     FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex);

@@ -504,6 +504,16 @@ TEST(Drawings, DamagedDrawingRecordsFail) {
     EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra)), kDrawing) << c.name;
     EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra), false), "(loaded)") << c.name;
   }
+  // A text box or a rectangle with text is no comment: its text is read past.
+  EXPECT_EQ(ErrorOf(PicturesAndComments([](BiffWriter& w) {
+              w.Record(kMSODRAWING, Shape(1, Anchor(0, 0, 0, 0, 1, 0, 1, 0)));
+              w.Record(kOBJ, Obj(2, 7));
+              w.Record(kMSODRAWING, Odraw(0, 0, 0xF00D, {}));
+              w.Record(kTXO, Txo(1));
+              w.Record(kCONTINUE, Cat({U8(0), Latin("x")}));
+              w.Record(kCONTINUE, Bytes(16, 0));
+            })),
+            "(loaded)");
   // An anchor before any shape.
   const Bytes early = Book(nullptr, [](BiffWriter& w) { w.Record(kMSODRAWING, Anchor(0, 0, 0, 0, 1, 0, 1, 0)); });
   EXPECT_EQ(ErrorOf(early), kDrawing);
