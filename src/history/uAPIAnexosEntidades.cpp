@@ -1,5 +1,6 @@
 #include "history/uAPIAnexosEntidades.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "history/uBaseDatosHistorial.h"
@@ -232,6 +233,10 @@ void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
   std::unique_ptr<TORMEntidadConexion> compartida(TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
   compartida->SetSQLLog(c.SQLLog);
   gConexionCompartida = std::move(compartida);
+  // Registered after the client library has loaded, so it runs before the library's own exit
+  // handlers: the shared connection is closed while the library can still do it.
+  static const bool registrado = (std::atexit([] { LiberarConexionBD(); }), true);
+  (void)registrado;
 }
 
 void LiberarConexionBD() { gConexionCompartida.reset(); }
