@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "XlsTestWriter.h"
 #include "core/TextUtils.h"
@@ -634,6 +635,20 @@ TEST(Fixture, HyperlinksNamesAndCommentsOfARealWorkbook) {
     EXPECT_EQ(s1->CellComments[1].Text, "Comentario con acentos: se\xC3\xB1" "al, \xC3\x91" "and\xC3\xBA \xE2\x82\xAC \xE2\x80\x93 ok");
     EXPECT_TRUE(s1->Images.empty());
   }
+}
+
+TEST(Fixture, FormulasOfARealWorkbookBecomeText) {
+  TXLSFile book;
+  book.OpenFile(std::string(VELMORA_FIXTURES) + "/xls/basics-libreoffice.xls");
+  const TCells& cells = book.Workbook().Sheets().GetSheet(0)->Cells();
+  const std::vector<std::tuple<int, int, std::string>> expected = {
+      {1, 6, "B2*C2"},      {1, 7, "A2&\"x\""}, {2, 6, "1/0"},
+      {3, 6, "SUM(B2:B4)"}, {4, 6, "B3>1"},     {5, 6, "IF(B2>100,\"grande\",\"\")"},
+  };
+  for (const auto& [row, col, text] : expected) EXPECT_EQ(cells.FindCell(row, col)->Formula(), text);
+  TXLSFile strict;
+  strict.Options().RaiseErrorOnReadUnknownFormula = true;
+  EXPECT_NO_THROW(strict.OpenFile(std::string(VELMORA_FIXTURES) + "/xls/basics-libreoffice.xls"));
 }
 
 }  // namespace
