@@ -96,11 +96,15 @@ int main(int argc, char** argv) {
 
   // The log window after a send: caught once its exchange has ended, then closed.
   QTimer::singleShot(10, [&] {
-    QTest::qWaitFor([] { return qobject_cast<TFrmLogEnvio*>(QApplication::activeModalWidget()); },
-                    10000);
+    const bool abierta = QTest::qWaitFor(
+        [] { return qobject_cast<TFrmLogEnvio*>(QApplication::activeModalWidget()) != nullptr; },
+        10000);
     auto* log = qobject_cast<TFrmLogEnvio*>(QApplication::activeModalWidget());
-    if (!log) return;
-    QTest::qWaitFor([&] { return log->Terminado(); }, 20000);
+    if (!abierta || !log) {
+      ++fallos;
+      return;
+    }
+    if (!QTest::qWaitFor([&] { return log->Terminado(); }, 20000)) ++fallos;
     fallos += !Guardar(log, salida, "log-envio.png");
     log->close();
   });
