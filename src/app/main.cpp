@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ExecutablePath.h"
+#include "app/QuitOnSignal.h"
 #include "app/ui/uMainAPIAnexos.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   const std::string settings =
       line.settingsPath.empty() ? velmora::app::DefaultSettingsPath(exe) : line.settingsPath;
   velmora::app::TFrmAPIAnexosMain window(settings);
+  // After the window's start-up, which opens the database and with it the engine's handlers.
+  velmora::app::QuitOnTerminationSignals(&window);
   window.show();
   return app.exec();
 }

@@ -46,3 +46,7 @@ target_compile_definitions(ui_capturas PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTU
 velmora_qtest(ui_historial_tests
   SOURCES ui_HistorialTest.cpp
   LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+
+velmora_qtest(ui_quit_on_signal_tests
+  SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
+  LIBS velmora_ui)
