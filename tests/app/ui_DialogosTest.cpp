@@ -325,9 +325,10 @@ void DialogosTest::logWindowClosedWhileWaitingCancels() {
   dlg.IDEnvio = "OP-1";
   dlg.show();
   QTRY_VERIFY(server.Held());
-  // The window still paints and takes input while the request waits.
+  // The window still paints and takes input while the request waits. The lines come from the
+  // exchange's thread and may reach the window just after the server holds the request.
   QVERIFY(!dlg.Terminado());
-  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", ""}));
+  QTRY_COMPARE(dlg.Lineas(), QStringList({"Conectando localhost", ""}));
   QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
   QVERIFY(!dlg.isVisible());
   QTRY_VERIFY(dlg.Terminado());
