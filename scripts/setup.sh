@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev nettle-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  locales openssl ca-certificates
+  locales openssl ca-certificates procps
 )
 
 as_root() {

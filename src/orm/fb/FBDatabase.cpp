@@ -158,36 +158,22 @@ Firebird::IXpbBuilder* MakeDpb(Status& st, const FBConnectParams& p, bool create
 }
 }  // namespace
 
-void FBDatabase::Attach(const FBConnectParams& params) {
-  if (attachment_) throw EFBError("la conexión ya está abierta");
-  Status st;
-  Firebird::IXpbBuilder* dpb = nullptr;
-  try {
-    dpb = MakeDpb(st, params, false);
-    Firebird::IProvider* prov = FBMaster()->getDispatcher();
-    try {
-      attachment_ = prov->attachDatabase(&st, params.database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    } catch (...) {
-      prov->release();
-      throw;
-    }
-    prov->release();
-    dpb->dispose();
-  } catch (const FbException& e) {
-    if (dpb) dpb->dispose();
-    RaiseConnect(e, params.database);
-  }
-}
+void FBDatabase::Attach(const FBConnectParams& params) { Connect(params, false); }
 
-void FBDatabase::Create(const FBConnectParams& params) {
+void FBDatabase::Create(const FBConnectParams& params) { Connect(params, true); }
+
+void FBDatabase::Connect(const FBConnectParams& params, bool create) {
   if (attachment_) throw EFBError("la conexión ya está abierta");
   Status st;
   Firebird::IXpbBuilder* dpb = nullptr;
   try {
-    dpb = MakeDpb(st, params, true);
+    dpb = MakeDpb(st, params, create);
     Firebird::IProvider* prov = FBMaster()->getDispatcher();
     try {
-      attachment_ = prov->createDatabase(&st, params.database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+      const auto length = dpb->getBufferLength(&st);
+      const auto* buffer = dpb->getBuffer(&st);
+      attachment_ = create ? prov->createDatabase(&st, params.database.c_str(), length, buffer)
+                           : prov->attachDatabase(&st, params.database.c_str(), length, buffer);
     } catch (...) {
       prov->release();
       throw;

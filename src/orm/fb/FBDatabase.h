@@ -86,6 +86,9 @@ class FBDatabase {
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  // Attaches to (create false) or creates (create true) the database; one path for both so that
+  // their errors are reported alike.
+  void Connect(const FBConnectParams& params, bool create);
   struct Prepared;
   Prepared& Prepare(const std::string& sql);
   FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params);
