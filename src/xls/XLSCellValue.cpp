@@ -17,11 +17,11 @@ TSharedText* TSharedText::NewWide(std::u16string units) {
   return t;
 }
 
-TCellValue::TCellValue(const TCellValue& other) : FKind(other.FKind), FU(other.FU) {
+TCellValue::TCellValue(const TCellValue& other) : FU(other.FU), FKind(other.FKind) {
   if (IsText() && FU.t) FU.t->AddRef();
 }
 
-TCellValue::TCellValue(TCellValue&& other) noexcept : FKind(other.FKind), FU(other.FU) {
+TCellValue::TCellValue(TCellValue&& other) noexcept : FU(other.FU), FKind(other.FKind) {
   other.FKind = TVarType::varEmpty;
   other.FU.t = nullptr;
 }

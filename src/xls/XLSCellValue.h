@@ -107,13 +107,15 @@ class TCellValue {
   void ReleaseText() {
     if (IsText() && FU.t) FU.t->Release();
   }
-  TVarType FKind = TVarType::varEmpty;
+  // The kind after the payload leaves the padding at the end, where a cell keeps its own
+  // small fields (see TCell).
   union {
     double d;
     int64_t i;
     bool b;
     TSharedText* t;
   } FU{};
+  TVarType FKind = TVarType::varEmpty;
 };
 
 }  // namespace velmora::xls

@@ -19,11 +19,20 @@ constexpr uint8_t kLastBlockBits = 8;
 
 // ---- TCell ----
 
+static_assert(sizeof(void*) != 8 || sizeof(TCell) == 32, "a cell's fields no longer fit in 32 bytes");
+
 const TCommonWorkbookCellData& TCell::Common() const { return FOwner->Common(); }
 
+const TCell::Extra* TCell::FindExtra() const {
+  if (!FHasExtra) return nullptr;
+  const auto it = FOwner->FExtras.find(TCells::ExtraKey(*this));
+  return it == FOwner->FExtras.end() ? nullptr : &it->second;
+}
+
 TCell::Extra& TCell::EnsureExtra() {
-  if (!FExtra) FExtra = std::make_unique<Extra>();
-  return *FExtra;
+  Extra& extra = FOwner->FExtras[TCells::ExtraKey(*this)];
+  FHasExtra = true;
+  return extra;
 }
 
 void TCell::Store() {
@@ -67,11 +76,21 @@ namespace {
 const std::string kEmpty;
 }
 
-const std::string& TCell::Formula() const { return FExtra ? FExtra->Formula : kEmpty; }
-const std::string& TCell::RichFormat() const { return FExtra ? FExtra->RichFormat : kEmpty; }
-const std::string& TCell::Hyperlink() const { return FExtra ? FExtra->Hyperlink : kEmpty; }
+const std::string& TCell::Formula() const {
+  const Extra* e = FindExtra();
+  return e ? e->Formula : kEmpty;
+}
+const std::string& TCell::RichFormat() const {
+  const Extra* e = FindExtra();
+  return e ? e->RichFormat : kEmpty;
+}
+const std::string& TCell::Hyperlink() const {
+  const Extra* e = FindExtra();
+  return e ? e->Hyperlink : kEmpty;
+}
 TCellHyperlinkType TCell::HyperlinkType() const {
-  return FExtra ? FExtra->HyperlinkType : TCellHyperlinkType::hltAuto;
+  const Extra* e = FindExtra();
+  return e ? e->HyperlinkType : TCellHyperlinkType::hltAuto;
 }
 
 void TCell::SetFormula(const std::string& formula) {
@@ -131,6 +150,7 @@ void TCells::Clear() {
   FCount = 0;
   FHasTmp = false;
   FRowPages.clear();
+  FExtras.clear();
   FPool.clear();
   FPoolUsed = 0;
   for (auto& list : FFreeBlocks) list.clear();
@@ -222,9 +242,11 @@ TCell* TCells::GetCell(int row, int col) {
 
   // The temporary cell lives in the slot after the stored cells, so storing it needs no copy.
   TCell& cell = NewSlot(FCount);
+  // The slot may still hold an earlier temporary cell that was never stored: drop what it had.
+  if (cell.FHasExtra) FExtras.erase(ExtraKey(cell));
+  cell.FHasExtra = false;
   cell.FOwner = this;
   cell.FValue = TCellValue();
-  cell.FExtra.reset();
   cell.FRow = r;
   cell.FCol = c;
   cell.FStored = false;

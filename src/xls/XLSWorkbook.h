@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FormatSettings.h"
@@ -95,17 +96,20 @@ class TCell {
     std::string Hyperlink;
     TCellHyperlinkType HyperlinkType = TCellHyperlinkType::hltAuto;
   };
+  const Extra* FindExtra() const;
   Extra& EnsureExtra();
   void Store();
   void ChangeXF(const TXFData& xf);
 
+  // A big sheet holds millions of cells, so a cell is kept to 32 bytes: the small fields sit in
+  // the value's padding and the rare formula, rich-text and link data live in the owner's map.
   TCells* FOwner = nullptr;
-  TCellValue FValue;
-  uint32_t FXFIndex = 0;
+  [[no_unique_address]] TCellValue FValue;
+  bool FStored = false;
+  bool FHasExtra = false;
   uint16_t FRow = 0;
   uint16_t FCol = 0;
-  bool FStored = false;
-  std::unique_ptr<Extra> FExtra;
+  uint32_t FXFIndex = 0;
 };
 
 // The cells of one sheet: stored cells in a hash table keyed by (row, column), kept in
@@ -150,6 +154,7 @@ class TCells {
   }
   TCell& NewSlot(size_t index);
   void Store(TCell* cell);
+  static uint32_t ExtraKey(const TCell& cell) { return (uint32_t{cell.FRow} << 8) | cell.FCol; }
 
   // The key table: a directory of rows (pages of 256 rows, made on first use) and, per row, a
   // small open-addressed block of slots keyed by column, (column << 32) | (cell index + 1),
@@ -184,6 +189,7 @@ class TCells {
   std::vector<LargeBuffer<uint64_t>> FPool;
   uint32_t FPoolUsed = 0;  // slots handed out from the last pool chunk
   std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)
+  std::unordered_map<uint32_t, TCell::Extra> FExtras;  // by ExtraKey, for cells with FHasExtra
 };
 
 // A row or column with its own format or size. Absent ones are answered by a temporary item.

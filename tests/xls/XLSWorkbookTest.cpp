@@ -128,6 +128,39 @@ TEST(Cells, AHyperlinkGivesAnEmptyCellItsText) {
   EXPECT_EQ(text->Value().AsBytes(), "texto");
 }
 
+TEST(Cells, FormulaAndLinkBelongToTheirOwnCell) {
+  TWorkbook wb(1);
+  TCells& cells = wb.Sheets().GetSheet(0)->Cells();
+  TCell* kept = cells.GetCell(4, 7);
+  kept->SetFormula("=SUMA(A1:A4)");
+  kept->SetRichFormat("negrita");
+  ASSERT_TRUE(kept->Stored());
+
+  // A temporary cell given a formula while storing is suspended is dropped with its formula
+  // when the next absent cell takes its place.
+  cells.SetStoreSuspended(true);
+  TCell* dropped = cells.GetCell(5, 0);
+  dropped->SetFormula("=1");
+  dropped->SetHyperlinkType(TCellHyperlinkType::hltURL);
+  cells.SetStoreSuspended(false);
+  TCell* fresh = cells.GetCell(5, 1);
+  EXPECT_EQ(fresh, dropped);  // the same slot, now another cell
+  EXPECT_EQ(fresh->Formula(), "");
+  EXPECT_EQ(fresh->HyperlinkType(), TCellHyperlinkType::hltAuto);
+  TCell* again = cells.GetCell(5, 0);
+  again->SetRichFormat("cursiva");
+  EXPECT_EQ(again->Formula(), "");
+  EXPECT_EQ(again->HyperlinkType(), TCellHyperlinkType::hltAuto);
+
+  // Many cells later the first one still has its own data, and no other cell shares it.
+  for (int r = 10; r < 5000; ++r) cells.GetCell(r, r % 256)->SetValue(TCellValue::FromDouble(r));
+  EXPECT_EQ(cells.FindCell(4, 7)->Formula(), "=SUMA(A1:A4)");
+  EXPECT_EQ(cells.FindCell(4, 7)->RichFormat(), "negrita");
+  EXPECT_EQ(cells.FindCell(4000, 4000 % 256)->Formula(), "");
+  cells.Clear();
+  EXPECT_EQ(cells.GetCell(4, 7)->Formula(), "");
+}
+
 TEST(Cells, NewCellsTakeTheFormatOfTheirRowOnceLoaded) {
   TWorkbook wb(1);
   TSheet* sheet = wb.Sheets().GetSheet(0);
