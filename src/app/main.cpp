@@ -1,23 +1,58 @@
-#include <QApplication>
+// velmora-anexos: headless commands run straight away; with no command the main window is loaded
+// from its module next to the executable. Keeping Qt out of this executable spares every command
+// the start-up cost of mapping the Qt libraries (tens of milliseconds), which the big workbooks'
+// commands cannot afford.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/ExecutablePath.h"
-#include "app/QuitOnSignal.h"
-#include "app/ui/uMainAPIAnexos.h"
+#include "app/VentanaModulo.h"
+
+namespace {
+
+int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string& settings) {
+#ifdef VELMORA_WINDOW_MODULE
+  // Next to the executable, never through the library search path: what runs must be ours.
+  const std::filesystem::path folder =
+      exe.empty() ? std::filesystem::path(".") : std::filesystem::path(exe).parent_path();
+  const std::string module = (folder / VELMORA_WINDOW_MODULE).string();
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    std::cerr << "no se pudo cargar la ventana principal (" << module << "): "
+              << (why ? why : "motivo desconocido") << "\n";
+    return 2;
+  }
+  auto entry = reinterpret_cast<velmora::app::VentanaMainFunction>(
+      dlsym(handle, velmora::app::kVentanaMainSymbol));
+  if (!entry) {
+    std::cerr << "la ventana principal (" << module << ") no es de esta versión del programa\n";
+    return 2;
+  }
+  // The module stays loaded until the process ends: Qt's own exit handlers live in it.
+  return entry(&argc, argv, settings.c_str());
+#else
+  (void)argc;
+  (void)argv;
+  (void)exe;
+  (void)settings;
+  std::cerr << "esta compilación no incluye la ventana principal\n";
+  return 2;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto line = velmora::app::ParseCommandLine(argc, argv);
   const std::string exe = velmora::app::ExecutablePath();
   if (!line.command.empty() || !line.usageError.empty())
     return velmora::app::RunCommand(line, exe, std::cout, std::cerr, std::cin);
-
-  QApplication app(argc, argv);
   const std::string settings =
       line.settingsPath.empty() ? velmora::app::DefaultSettingsPath(exe) : line.settingsPath;
-  velmora::app::TFrmAPIAnexosMain window(settings);
-  // After the window's start-up, which opens the database and with it the engine's handlers.
-  velmora::app::QuitOnTerminationSignals(&window);
-  window.show();
-  return app.exec();
+  return OpenWindow(argc, argv, exe, settings);
 }

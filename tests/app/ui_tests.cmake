@@ -8,6 +8,7 @@ velmora_gtest(ui_mascara_tests
 function(velmora_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     VELMORA_FIXTURES="${VELMORA_FIXTURES}"
@@ -50,3 +51,8 @@ velmora_qtest(ui_historial_tests
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)
+
+# The executable itself: Qt-free, with the window loaded from its module when no command is given.
+add_test(NAME app_window_module_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window_module_test.sh $<TARGET_FILE:velmora-anexos>)
+set_tests_properties(app_window_module_test PROPERTIES TIMEOUT 180)
