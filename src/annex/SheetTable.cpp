@@ -87,7 +87,7 @@ void SheetTable::Reorder(const std::vector<size_t>& order) {
   }
   for (size_t c = 0; c < columns_.size(); ++c) {
     if (columns_[c].kind == ColumnKind::Text) {
-      std::vector<std::string> v(n);
+      decltype(ColumnData::texts) v(n);
       for (size_t i = 0; i < n; ++i) v[i] = std::move(data_[c].texts[order[i]]);
       data_[c].texts.swap(v);
     } else {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/LargeMemory.h"
+
 namespace velmora::annex {
 
 enum class ColumnKind { Text, Number, Date };
@@ -64,7 +66,8 @@ class SheetTable {
 
  private:
   struct ColumnData {
-    std::vector<std::string> texts;  // text columns
+    // A big import's text columns are megabytes each; huge pages spare most of their faults.
+    std::vector<std::string, LargeAllocator<std::string>> texts;  // text columns
     std::vector<double> numbers;     // number and date columns
     bool operator==(const ColumnData&) const = default;
   };

@@ -122,9 +122,21 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
+  // Most cell texts are plain ASCII, which is the same in both: copy the run before the first
+  // byte that needs converting in one go.
+  size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return std::string(bytes);
   std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) AppendUtf8(out, Cp1252Char(static_cast<unsigned char>(c)));
+  out.reserve(bytes.size() + 2 * (bytes.size() - ascii));
+  out.append(bytes.data(), ascii);
+  for (const char c : bytes.substr(ascii)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      out.push_back(c);
+    else
+      AppendUtf8(out, Cp1252Char(b));
+  }
   return out;
 }
 

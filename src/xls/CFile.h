@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "xls/XLSErrors.h"
-#include "xls/XLSMemory.h"
+#include "core/LargeMemory.h"
 
 namespace velmora::xls {
 

@@ -18,7 +18,7 @@
 #include "xls/XLSFormat.h"
 #include "xls/XLSFormatStr.h"
 #include "xls/XLSFormatXF.h"
-#include "xls/XLSMemory.h"
+#include "core/LargeMemory.h"
 #include "xls/XLSNames.h"
 #include "xls/XLSSheetItems.h"
 

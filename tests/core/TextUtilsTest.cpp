@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace velmora {
 namespace {
 
@@ -26,7 +28,16 @@ TEST(TextUtils, MalformedUtf8ReadsAsWindows1252) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
-TEST(TextUtils, Cp1252Decoding) { EXPECT_EQ(Cp1252ToUtf8("Ca\xF1" "a \x80"), "Caña €"); }
+TEST(TextUtils, Cp1252Decoding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"CUIT 30-12345678-9", "CUIT 30-12345678-9"},
+      {"Ca\xF1" "a \x80", "Caña €"},
+      {"\xC9tica y acci\xF3n", "Ética y acción"},
+      {"fin\x85", "fin…"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(Cp1252ToUtf8(bytes), text) << bytes;
+}
 
 TEST(TextUtils, Utf8LeftNeverSplitsASequence) {
   EXPECT_EQ(Utf8Left("añob", 2), "añ");
