@@ -227,9 +227,27 @@ TCFile::TCFile(TCFileCreateMode mode, const std::string& fileName) : FName(fileN
 }
 
 std::unique_ptr<TCFile> TCFile::CreateFromStream(std::istream& source) {
-  std::vector<uint8_t> bytes;
+  source.clear();
+  // A stream that tells its size is read once, straight into the image; growing a buffer
+  // chunk by chunk would copy a 30 MB workbook about three times over.
+  source.seekg(0, std::ios::end);
+  const std::streamoff end = source ? static_cast<std::streamoff>(source.tellg()) : -1;
   source.clear();
   source.seekg(0, std::ios::beg);
+  if (end > 0 && static_cast<uint64_t>(end) <= std::numeric_limits<size_t>::max() / 2) {
+    std::unique_ptr<TCFile> file(new TCFile());
+    file->AllocateImage(static_cast<size_t>(end));
+    source.read(reinterpret_cast<char*>(file->FImage.get()), static_cast<std::streamsize>(end));
+    const auto got = static_cast<size_t>(source.gcount());
+    if (got < file->FImageSize) {
+      // Fewer bytes than announced: keep what is there, zero-padded like any short file.
+      std::memset(file->FImage.get() + got, 0, file->FImageSize - got);
+      file->FImageSize = got;
+    }
+    file->Open();
+    return file;
+  }
+  std::vector<uint8_t> bytes;
   constexpr size_t kChunk = 100000;
   for (;;) {
     const size_t old = bytes.size();

@@ -3,8 +3,11 @@
 // allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <istream>
+#include <streambuf>
 #include <sstream>
 
 #include "XlsTestWriter.h"
@@ -90,6 +93,56 @@ TEST(CFile, OpensFromAStreamFromItsStart) {
   in.seekg(700);
   auto file = TCFile::CreateFromStream(in);
   EXPECT_NE(file->Root().FindItem("Other"), nullptr);
+}
+
+// Bytes behind a stream that may refuse to seek, or claim more bytes than it holds.
+class MemoryStreamBuf : public std::streambuf {
+ public:
+  MemoryStreamBuf(Bytes& bytes, bool seekable, std::streamoff claimedExtra)
+      : seekable_(seekable), extra_(claimedExtra) {
+    char* p = reinterpret_cast<char*>(bytes.data());
+    setg(p, p, p + bytes.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    if (!seekable_) return pos_type(off_type(-1));
+    const off_type size = egptr() - eback();
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : size + extra_;
+    const off_type target = base + off;
+    if (target < 0 || target > size + extra_) return pos_type(off_type(-1));
+    setg(eback(), eback() + std::min(target, size), egptr());
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+    return seekoff(off_type(pos), std::ios_base::beg, mode);
+  }
+
+ private:
+  bool seekable_;
+  std::streamoff extra_;
+};
+
+TEST(CFile, AStreamThatClaimsMoreBytesOpensWithWhatItHolds) {
+  Bytes bytes = TwoStreams();
+  MemoryStreamBuf buffer(bytes, /*seekable=*/true, /*claimedExtra=*/5000);
+  std::istream in(&buffer);
+  auto file = TCFile::CreateFromStream(in);
+  auto* other = dynamic_cast<TCFileStream*>(file->Root().FindItem("Other"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Size(), 5000);
+}
+
+TEST(CFile, AStreamThatCannotGoBackToItsStartIsNotACompoundFile) {
+  Bytes bytes = TwoStreams();
+  MemoryStreamBuf buffer(bytes, /*seekable=*/false, 0);
+  std::istream in(&buffer);
+  try {
+    TCFile::CreateFromStream(in);
+    FAIL() << "opened";
+  } catch (const ECFileError& e) {
+    EXPECT_EQ(e.ErrorCode, ECFILE_OPEN_DOCFILE);
+  }
 }
 
 TEST(CFile, DamagedLayoutsFailWithTheirCodes) {
