@@ -1,20 +1,29 @@
 #include "xls/XLSCellValue.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace velmora::xls {
 
-TSharedText* TSharedText::NewBytes(std::string bytes) {
-  auto* t = new TSharedText();
-  t->FBytes = std::move(bytes);
+TSharedText* TSharedText::Make(const void* data, size_t length, size_t unit, bool wide) {
+  // Cell texts are at most 65,535 characters; a count that does not fit is a caller's bug.
+  if (length > std::numeric_limits<uint32_t>::max()) throw std::length_error("texto demasiado largo");
+  static_assert(alignof(TSharedText) >= alignof(char16_t));
+  void* p = ::operator new(sizeof(TSharedText) + length * unit);
+  auto* t = new (p) TSharedText(static_cast<uint32_t>(length), wide);
+  if (length) std::memcpy(static_cast<unsigned char*>(p) + sizeof(TSharedText), data, length * unit);
   return t;
 }
 
-TSharedText* TSharedText::NewWide(std::u16string units) {
-  auto* t = new TSharedText();
-  t->FWide = true;
-  t->FUnits = std::move(units);
-  return t;
+TSharedText* TSharedText::NewBytes(std::string_view bytes) {
+  return Make(bytes.data(), bytes.size(), 1, false);
+}
+
+TSharedText* TSharedText::NewWide(std::u16string_view units) {
+  return Make(units.data(), units.size(), sizeof(char16_t), true);
 }
 
 TCellValue::TCellValue(const TCellValue& other) : FU(other.FU), FKind(other.FKind) {

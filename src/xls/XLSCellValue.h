@@ -33,27 +33,35 @@ enum class TVarType : uint8_t {
   varUString,   // Unicode text (UTF-16)
 };
 
-// Immutable text shared between values; either 8-bit bytes or UTF-16 units.
+// Immutable text shared between values; either 8-bit bytes or UTF-16 units. One allocation
+// holds the counts and the characters: a big workbook has a hundred thousand shared strings.
 class TSharedText {
  public:
-  static TSharedText* NewBytes(std::string bytes);
-  static TSharedText* NewWide(std::u16string units);
+  static TSharedText* NewBytes(std::string_view bytes);
+  static TSharedText* NewWide(std::u16string_view units);
+  TSharedText(const TSharedText&) = delete;
+  TSharedText& operator=(const TSharedText&) = delete;
   void AddRef() { ++FRefs; }
   void Release() {
-    if (--FRefs == 0) delete this;
+    if (--FRefs == 0) ::operator delete(this);
   }
   bool IsWide() const { return FWide; }
-  const std::string& Bytes() const { return FBytes; }
-  const std::u16string& Wide() const { return FUnits; }
+  std::string_view Bytes() const {
+    return FWide ? std::string_view() : std::string_view(reinterpret_cast<const char*>(this + 1), FLength);
+  }
+  std::u16string_view Wide() const {
+    return FWide ? std::u16string_view(reinterpret_cast<const char16_t*>(this + 1), FLength)
+                 : std::u16string_view();
+  }
   // Length in characters (bytes for 8-bit text, UTF-16 units for wide text).
-  size_t Length() const { return FWide ? FUnits.size() : FBytes.size(); }
+  size_t Length() const { return FLength; }
 
  private:
-  TSharedText() = default;
+  TSharedText(uint32_t length, bool wide) : FLength(length), FWide(wide) {}
+  static TSharedText* Make(const void* data, size_t length, size_t unit, bool wide);
   uint32_t FRefs = 1;
-  bool FWide = false;
-  std::string FBytes;
-  std::u16string FUnits;
+  uint32_t FLength;
+  bool FWide;
 };
 
 class TCellValue {
