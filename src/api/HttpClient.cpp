@@ -1,11 +1,13 @@
 #include "api/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
+#include <string>
+#include <type_traits>
 #include <string_view>
 
 #include "core/TextUtils.h"
@@ -13,6 +15,53 @@
 namespace velmora::api {
 
 namespace {
+
+// libcurl and the thirty libraries it pulls in (TLS, Kerberos, LDAP, ...) are loaded on the first
+// request instead of at start-up: mapping them took most of the start-up time of the commands
+// that never talk to the service, and of the workbook commands above all.
+struct CurlApi {
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+CurlApi LoadCurl() {
+  // By its soname through the system's library path, as the dynamic linker would have done.
+  void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    throw EAPITransporte(std::string("No se pudo cargar libcurl: ") + (why ? why : "motivo desconocido"));
+  }
+  CurlApi api{};
+  auto bind = [lib](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+    if (!function) throw EAPITransporte(std::string("libcurl no ofrece ") + name);
+  };
+  bind(api.easy_init, "curl_easy_init");
+  bind(api.easy_setopt, "curl_easy_setopt");
+  bind(api.easy_perform, "curl_easy_perform");
+  bind(api.easy_getinfo, "curl_easy_getinfo");
+  bind(api.easy_strerror, "curl_easy_strerror");
+  bind(api.easy_cleanup, "curl_easy_cleanup");
+  bind(api.slist_append, "curl_slist_append");
+  bind(api.slist_free_all, "curl_slist_free_all");
+  decltype(&curl_global_init) globalInit = nullptr;
+  bind(globalInit, "curl_global_init");
+  globalInit(CURL_GLOBAL_DEFAULT);
+  return api;
+}
+
+// Loaded once, before any request thread when the caller starts with InicializarHttp(); a failed
+// load is tried again by the next request.
+const CurlApi& Curl() {
+  static const CurlApi api = LoadCurl();
+  return api;
+}
 
 struct Transfer {
   THttpRespuesta* answer;
@@ -47,10 +96,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 std::string Lower(std::string s) {
@@ -74,13 +123,16 @@ std::string Charset(const std::string& contentType) {
 }  // namespace
 
 void InicializarHttp() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  try {
+    Curl();
+  } catch (const EAPITransporte&) {
+    // Reported by the first request, where the user sees it.
+  }
 }
 
 THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
-  InicializarHttp();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlApi& api = Curl();
+  std::unique_ptr<CURL, CurlDeleter> curl(api.easy_init());
   if (!curl) throw EAPITransporte("No se pudo iniciar la conexión HTTP");
 
   THttpRespuesta answer;
@@ -92,44 +144,44 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
     // A line break would start a header of its own (a token comes from outside).
     if (h.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       throw EAPITransporte("Encabezado HTTP inválido: contiene un salto de línea");
-    curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+    curl_slist* next = api.slist_append(headers.get(), h.c_str());
     if (!next) throw EAPITransporte("Sin memoria para los encabezados HTTP");
     headers.release();
     headers.reset(next);
   }
   // libcurl would otherwise add "Expect: 100-continue" to larger bodies and wait for it.
-  if (curl_slist* next = curl_slist_append(headers.get(), "Expect:")) {
+  if (curl_slist* next = api.slist_append(headers.get(), "Expect:")) {
     headers.release();
     headers.reset(next);
   }
 
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, pedido.url.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!pedido.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, pedido.caFile.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(c, CURLOPT_URL, pedido.url.c_str());
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!pedido.caFile.empty()) api.easy_setopt(c, CURLOPT_CAINFO, pedido.caFile.c_str());
+  api.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+  api.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  api.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   if (pedido.method == "POST") {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, pedido.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.body.size()));
+    api.easy_setopt(c, CURLOPT_POST, 1L);
+    api.easy_setopt(c, CURLOPT_POSTFIELDS, pedido.body.data());
+    api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.body.size()));
   } else if (pedido.method != "GET") {
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, pedido.method.c_str());
+    api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, pedido.method.c_str());
   }
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = api.easy_perform(c);
   // The sign-in query carries the password: messages name the URL without its query.
   const std::string where = pedido.url.substr(0, pedido.url.find('?'));
   if (rc == CURLE_ABORTED_BY_CALLBACK)
@@ -137,12 +189,12 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   if (transfer.tooLarge)
     throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido");
   if (rc != CURLE_OK) {
-    const std::string reason = errorText[0] ? errorText : curl_easy_strerror(rc);
+    const std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
     throw EAPITransporte("Error de conexión con " + where + ": " + reason);
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   char* ct = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) answer.contentType = ct;
+  if (api.easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) answer.contentType = ct;
   return answer;
 }
 
