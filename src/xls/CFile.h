@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/XLSErrors.h"
 #include "core/LargeMemory.h"
+#include "xls/XLSErrors.h"
 
 namespace velmora::xls {
 

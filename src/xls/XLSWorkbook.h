@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/FormatSettings.h"
+#include "core/LargeMemory.h"
 #include "xls/XLSCellValue.h"
 #include "xls/XLSFont.h"
 #include "xls/XLSFormat.h"
 #include "xls/XLSFormatStr.h"
 #include "xls/XLSFormatXF.h"
-#include "core/LargeMemory.h"
 #include "xls/XLSNames.h"
 #include "xls/XLSSheetItems.h"
 
