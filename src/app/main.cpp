@@ -16,10 +16,14 @@ namespace {
 
 int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string& settings) {
 #ifdef VELMORA_WINDOW_MODULE
-  // Next to the executable, never through the library search path: what runs must be ours.
-  const std::filesystem::path folder =
-      exe.empty() ? std::filesystem::path(".") : std::filesystem::path(exe).parent_path();
-  const std::string module = (folder / VELMORA_WINDOW_MODULE).string();
+  // Next to the executable, never through the library search path or the current folder: what
+  // runs must be ours.
+  if (exe.empty()) {
+    std::cerr << "no se pudo cargar la ventana principal: no se sabe dónde está el ejecutable\n";
+    return 2;
+  }
+  const std::string module =
+      (std::filesystem::path(exe).parent_path() / VELMORA_WINDOW_MODULE).string();
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
