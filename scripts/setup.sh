@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   locales openssl ca-certificates procps
+  libzip-dev libexpat1-dev qt6-translations-l10n dpkg-dev desktop-file-utils
 )
 
 as_root() {
