@@ -56,8 +56,10 @@ void TORMEntidadConexion::BeginTransaction() {
 }
 
 void TORMEntidadConexion::Commit() {
-  if (FTransactionCount == 1) FSQLConnection->Commit();
-  if (FTransactionCount > 0) --FTransactionCount;
+  if (FTransactionCount <= 0) return;
+  // Counted down first: a commit that fails ends the connection's transaction as well (it is
+  // rolled back), so no level may stay counted for it.
+  if (--FTransactionCount == 0) FSQLConnection->Commit();
 }
 
 void TORMEntidadConexion::RollBack() {

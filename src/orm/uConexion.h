@@ -4,7 +4,9 @@
 // last ExecuteSQLScalar. The manager's last recorded failure is read through it.
 //
 // Transactions: only the outermost BeginTransaction and the matching last Commit reach the
-// database; RollBack at any depth rolls the whole transaction back and resets the count.
+// database; RollBack at any depth rolls the whole transaction back and resets the count. A last
+// Commit that fails ends the transaction too (the connection rolls it back): the count is 0
+// afterwards and the failure reaches the caller.
 // Entities and collections begin a transaction only when EnTransaccion is false and then end
 // exactly that one.
 //

@@ -237,6 +237,48 @@ TEST(FDConnection, OneTransactionLevelAndCommandsOutsideOneCommitThemselves) {
   EXPECT_EQ(count(*other), 2);
 }
 
+// A database whose commits fail on demand: inserting a negative A marks the transaction, and
+// a trigger on commit refuses a marked transaction.
+const char* kRefusedCommitSchema =
+    "CREATE TABLE T (A INTEGER);\n"
+    "CREATE EXCEPTION COMMIT_REFUSED 'commit refused by the test';\n"
+    "CREATE TRIGGER T_MARK FOR T AFTER INSERT AS DECLARE r INTEGER; BEGIN IF (NEW.A < 0) THEN "
+    "r = RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END;\n"
+    "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; END";
+
+TEST(FDConnection, ACommandWhoseCommitFailsIsUndoneOnceAndTheConnectionStaysUsable) {
+  FirebirdTestDatabase db(kRefusedCommitSchema);
+  auto c = db.Connect();
+  const FormatSettings fs = FormatSettings::Invariant();
+  auto count = [&] { return c->ExecSQLScalar("SELECT COUNT(*) FROM T").AsInteger(fs); };
+
+  // On its own: the command's own transaction fails at commit and is rolled back.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      c->ExecSQLScalar("INSERT INTO T VALUES (-1)");
+      ADD_FAILURE() << "the refused commit was not reported";
+    } catch (const EFBError& e) {
+      EXPECT_NE(std::string(e.what()).find("commit refused by the test"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(count(), 0);
+  }
+
+  // Inside an explicit transaction: the failed commit ends it too.
+  c->StartTransaction();
+  c->ExecSQLScalar("INSERT INTO T VALUES (1)");
+  c->ExecSQLScalar("INSERT INTO T VALUES (-2)");
+  EXPECT_THROW(c->Commit(), EFBError);
+  EXPECT_FALSE(c->InTransaction());
+  EXPECT_EQ(count(), 0);
+
+  c->ExecSQLScalar("INSERT INTO T VALUES (3)");
+  EXPECT_EQ(count(), 1);
+  // Nothing was left open: the connection detaches cleanly.
+  EXPECT_NO_THROW(c->Close());
+}
+
 TEST(FDConnection, ExecSQLScalarAnswersTheFirstColumnOfTheFirstRow) {
   FirebirdTestDatabase db("CREATE TABLE T (A INTEGER, B VARCHAR(3));\nCREATE SEQUENCE \"Gen\"");
   auto c = db.Connect();

@@ -18,7 +18,13 @@ using testing::FirebirdTestDatabase;
 const char* kSchema =
     "CREATE TABLE \"Cosa\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Nombre\" VARCHAR(20), \"Fecha\" DATE, "
     "\"Importe\" DOUBLE PRECISION);\n"
-    "CREATE SEQUENCE \"GenCosa\"";
+    "CREATE SEQUENCE \"GenCosa\";\n"
+    // A Cosa named "rechazar" makes the commit of its transaction fail.
+    "CREATE EXCEPTION COMMIT_REFUSED 'commit refused by the test';\n"
+    "CREATE TRIGGER COSA_MARK FOR \"Cosa\" AFTER INSERT AS DECLARE r INTEGER; BEGIN IF (NEW.\"Nombre\" = "
+    "'rechazar') THEN r = RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END;\n"
+    "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
+    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; END";
 
 // A concrete entity and collection over "Cosa".
 class TCosa : public TORMEntidadBase {
@@ -101,6 +107,40 @@ TEST_F(FBOrm, TransactionLevelsNestButOneRollBackEndsThemAll) {
   }
   W().RollBack();  // no level open: nothing
   EXPECT_EQ(W().LastSQLExecuted(), "INSERT INTO \"Cosa\" (\"ID\") VALUES (13)");
+}
+
+TEST_F(FBOrm, AFailedCommitLeavesNoTransactionLevelOpen) {
+  // The entity's own transaction fails at commit: the failure reaches the caller and no level
+  // stays counted.
+  std::unique_ptr<TCosa> rechazada(Nueva("rechazar", 1));
+  EXPECT_THROW(rechazada->Guardar(), EFBError);
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(W().TransactionCount(), 0);
+  EXPECT_FALSE(W().SQLConnection()->InTransaction());
+  EXPECT_EQ(Count(), 0);
+
+  // Nested levels: the last Commit fails, and every level is gone with the transaction.
+  W().BeginTransaction();
+  W().BeginTransaction();
+  W().ExecuteSQLScalar("INSERT INTO \"Cosa\" (\"ID\", \"Nombre\") VALUES (90, 'rechazar')");
+  W().Commit();
+  EXPECT_THROW(W().Commit(), EFBError);
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 0);
+
+  // The next save is one transaction again: its second item fails (a key that exists) and
+  // takes the parent and the first item back with it.
+  std::unique_ptr<TCosa> existente(Nueva("existente", 0));
+  ASSERT_TRUE(existente->Guardar()) << W().LastExceptionMessage();
+  std::unique_ptr<TCosa> padre(Nueva("padre", 0));
+  auto hijos = std::make_unique<TCosas>(&W());
+  TCosas* h = hijos.get();
+  padre->AgregarCamposAsociadosColeccion(padre->AgregarColeccionAsociada(std::move(hijos)), 0, 3);
+  new TCosa(h, true);
+  (new TCosa(h, true))->Campo(0)->SetAsInteger(existente->Campo(0)->AsInteger());
+  EXPECT_FALSE(padre->Guardar());
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(FBOrm, WrapperOpensClosesAndLeavesAConnectionTaggedMinus99Alive) {

@@ -3,9 +3,10 @@
 // into memory (blob columns included, so rows stay readable after the transaction ends).
 //
 // A command run while no transaction is open runs in one of its own, committed when it
-// succeeds and rolled back when it fails; a plain select then runs in a long-lived read-only
-// read-committed transaction of the connection instead. Transactions are read committed (record versions)
-// and wait at most kLockTimeoutSeconds for a row another process holds.
+// succeeds and rolled back (once) when it or its commit fails; a plain select then runs in a
+// long-lived read-only read-committed transaction of the connection instead. Transactions are
+// read committed (record versions) and wait at most kLockTimeoutSeconds for a row another
+// process holds. A failed Commit ends the transaction as well: it is rolled back.
 //
 // Thread safety: an FBDatabase is used by one thread at a time.
 #pragma once
@@ -16,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "orm/fb/FBHandle.h"
 #include "orm/fb/FBValue.h"
 
 namespace Firebird {
 class IAttachment;
 class ITransaction;
-class IStatement;
 class IMessageMetadata;
 }  // namespace Firebird
 
@@ -71,12 +72,12 @@ class FBDatabase {
   void Detach();
   // Deletes the attached database file and detaches.
   void Drop();
-  bool Attached() const { return attachment_ != nullptr; }
+  bool Attached() const { return static_cast<bool>(attachment_); }
 
   void StartTransaction();  // raises when one is already open
   void Commit();            // raises when none is open
   void Rollback();          // raises when none is open
-  bool InTransaction() const { return transaction_ != nullptr; }
+  bool InTransaction() const { return static_cast<bool>(transaction_); }
 
   // Runs one command; selects are fetched whole into the result. Parameters bind to the "?"
   // markers in order; their count must match.
@@ -89,16 +90,23 @@ class FBDatabase {
   // Attaches to (create false) or creates (create true) the database; one path for both so that
   // their errors are reported alike.
   void Connect(const FBConnectParams& params, bool create);
+  // Ends what the attachment holds before it goes: prepared statements and both transactions.
+  void EndWork();
   struct Prepared;
   Prepared& Prepare(const std::string& sql);
   FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params);
-  Firebird::ITransaction* Begin(bool soloLectura = false);
-  void ClearCache();
-  void EndReadTransaction();
+  // The three steps of RunIn: the input message's description, built from the values sent (the
+  // engine converts each one to the type the statement expects); the message itself (blob
+  // values written in `tra`); one fetched row of the output message.
+  FBRef<Firebird::IMessageMetadata> InputMetadata(const Prepared& prepared, const std::vector<FBValue>& params);
+  std::vector<unsigned char> InputMessage(Firebird::IMessageMetadata* meta, const std::vector<FBValue>& params,
+                                          Firebird::ITransaction* tra);
+  FBRow ReadRow(const Prepared& prepared, const std::vector<unsigned char>& message, Firebird::ITransaction* tra);
+  FBTransaction Begin(bool soloLectura = false);
 
-  Firebird::IAttachment* attachment_ = nullptr;
-  Firebird::ITransaction* transaction_ = nullptr;
-  Firebird::ITransaction* readTransaction_ = nullptr;  // for selects run outside transaction_
+  FBRef<Firebird::IAttachment> attachment_;
+  FBTransaction transaction_;
+  FBTransaction readTransaction_;  // for selects run outside transaction_
   std::vector<std::string> warnings_;
   // Prepared statements by text: preparing costs more than executing the history's commands.
   std::map<std::string, std::unique_ptr<Prepared>> cache_;
