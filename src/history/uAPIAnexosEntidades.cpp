@@ -23,23 +23,23 @@ std::unique_ptr<TORMEntidadConexion> gConexionCompartida;
 struct DefCampo {
   const char* nombre;
   TORMTipoDato tipo;
-  int32_t longitud;
-  bool clave;
-  bool foranea;
-  bool identidad;
-  bool aceptaNull;
+  int32_t longitud = 0;
+  bool clave = false;
+  bool foranea = false;
+  bool identidad = false;
+  bool aceptaNull = true;
 };
 
 // The columns of "APIEnvio" in field order.
 const DefCampo kCamposEnvio[] = {
-    {"APIEnvioID", tdInteger, 0, true, false, true, false},
-    {"Periodo", tdDate, 0, false, false, false, true},
-    {"Tipo", tdString, 15, false, false, false, true},
-    {"Version", tdInteger, 0, false, false, false, true},
-    {"IdentificacionEnvioRealizado", tdString, 30, false, false, false, true},
-    {"MomentoEnvio", tdTimeStamp, 0, false, false, false, true},
-    {"AnexoEnviado", tdString, 25, false, false, false, true},
-    {"CantFilasEnviadas", tdInteger, 0, false, false, false, true},
+    {.nombre = "APIEnvioID", .tipo = tdInteger, .clave = true, .identidad = true, .aceptaNull = false},
+    {.nombre = "Periodo", .tipo = tdDate},
+    {.nombre = "Tipo", .tipo = tdString, .longitud = 15},
+    {.nombre = "Version", .tipo = tdInteger},
+    {.nombre = "IdentificacionEnvioRealizado", .tipo = tdString, .longitud = 30},
+    {.nombre = "MomentoEnvio", .tipo = tdTimeStamp},
+    {.nombre = "AnexoEnviado", .tipo = tdString, .longitud = 25},
+    {.nombre = "CantFilasEnviadas", .tipo = tdInteger},
 };
 
 TValor ValorInicial(TORMTipoDato tipo) {

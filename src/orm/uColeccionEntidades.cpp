@@ -16,7 +16,6 @@ TORMColeccionEntidades::~TORMColeccionEntidades() {
   FDataSet.reset();
   FItems.clear();
   FEntidadesEliminadas.clear();
-  if (FOwnsEntidadConexion && FEntidadConexion && !FEntidadConexion->ConexionPublica()) delete FEntidadConexion;
 }
 
 int TORMColeccionEntidades::IndexOf(const TORMEntidadBase* Item) const {
@@ -46,18 +45,11 @@ std::unique_ptr<TORMEntidadBase> TORMColeccionEntidades::Soltar(TORMEntidadBase*
 }
 
 TORMEntidadConexion* TORMColeccionEntidades::Conexion() {
-  if (!FEntidadConexion) {
-    FEntidadConexion = CrearNuevaConexionEntidad();
-    FOwnsEntidadConexion = FEntidadConexion != nullptr;
-  }
-  return FEntidadConexion;
+  return FEntidadConexion.Obtener([this] { return CrearNuevaConexionEntidad(); });
 }
 
 void TORMColeccionEntidades::SetConexion(TORMEntidadConexion* ConexionEntidad) {
-  if (ConexionEntidad == FEntidadConexion) return;
-  if (FOwnsEntidadConexion && FEntidadConexion && !FEntidadConexion->ConexionPublica()) delete FEntidadConexion;
-  FOwnsEntidadConexion = false;
-  FEntidadConexion = ConexionEntidad;
+  FEntidadConexion.Asignar(ConexionEntidad);
 }
 
 TExpresionCondicion& TORMColeccionEntidades::Condicion() {
@@ -186,11 +178,19 @@ void TORMColeccionEntidades::EliminarTodos() {
   for (int i = Count() - 1; i >= 0; --i) Eliminar(i);
 }
 
-bool TORMColeccionEntidades::EliminarPendientes() {
-  for (auto& e : FEntidadesEliminadas) {
-    e->SetConexion(Conexion());
-    if (!e->Eliminar()) return false;
+bool TORMColeccionEntidades::PorCada(const std::vector<std::unique_ptr<TORMEntidadBase>>& entidades,
+                                     TORMEntidadConexion* conexion, const std::string* schema,
+                                     bool (TORMEntidadBase::*paso)()) {
+  for (const auto& e : entidades) {
+    if (schema) e->SetSchema(*schema);
+    e->SetConexion(conexion);
+    if (!((*e).*paso)()) return false;
   }
+  return true;
+}
+
+bool TORMColeccionEntidades::EliminarPendientes() {
+  if (!PorCada(FEntidadesEliminadas, Conexion(), nullptr, &TORMEntidadBase::Eliminar)) return false;
   FEntidadesEliminadas.clear();
   return true;
 }
@@ -198,61 +198,19 @@ bool TORMColeccionEntidades::EliminarPendientes() {
 bool TORMColeccionEntidades::Guardar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  const bool propia = !conexion->EnTransaccion();
-  if (propia) conexion->BeginTransaction();
-  bool ok = true;
-  try {
-    for (auto& e : FEntidadesEliminadas) {
-      e->SetSchema(Schema());
-      e->SetConexion(conexion);
-      if (!e->Eliminar()) {
-        ok = false;
-        break;
-      }
-    }
-    for (size_t i = 0; ok && i < FItems.size(); ++i) {
-      FItems[i]->SetSchema(Schema());
-      FItems[i]->SetConexion(conexion);
-      ok = FItems[i]->Guardar();
-    }
-    if (ok) FEntidadesEliminadas.clear();
-  } catch (...) {
-    if (propia) conexion->RollBack();
-    throw;
-  }
-  if (propia) {
-    if (ok)
-      conexion->Commit();
-    else
-      conexion->RollBack();
-  }
-  return ok;
+  TTransaccionPropia transaccion(*conexion);
+  const std::string schema = Schema();
+  const bool ok = PorCada(FEntidadesEliminadas, conexion, &schema, &TORMEntidadBase::Eliminar) &&
+                  PorCada(FItems, conexion, &schema, &TORMEntidadBase::Guardar);
+  if (ok) FEntidadesEliminadas.clear();
+  return transaccion.Terminar(ok);
 }
 
 bool TORMColeccionEntidades::EliminarTodosFisico() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  const bool propia = !conexion->EnTransaccion();
-  if (propia) conexion->BeginTransaction();
-  bool ok = true;
-  try {
-    for (auto& e : FItems) {
-      e->SetConexion(conexion);
-      if (!e->Eliminar()) {
-        ok = false;
-        break;
-      }
-    }
-  } catch (...) {
-    if (propia) conexion->RollBack();
-    throw;
-  }
-  if (propia) {
-    if (ok)
-      conexion->Commit();
-    else
-      conexion->RollBack();
-  }
+  TTransaccionPropia transaccion(*conexion);
+  const bool ok = transaccion.Terminar(PorCada(FItems, conexion, nullptr, &TORMEntidadBase::Eliminar));
   if (ok) FItems.clear();
   return ok;
 }

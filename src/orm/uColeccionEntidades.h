@@ -142,12 +142,15 @@ class TORMColeccionEntidades {
                                    TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving,
                                    int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
   long double AgregadoExtendido(int indiceCampo, TORMFuncionAgregacion fx);
+  // Each entity in order gets `schema` (when given) and the wrapper, then runs `paso` (Guardar
+  // or Eliminar); stops at the first failure and answers success.
+  static bool PorCada(const std::vector<std::unique_ptr<TORMEntidadBase>>& entidades, TORMEntidadConexion* conexion,
+                      const std::string* schema, bool (TORMEntidadBase::*paso)());
 
   std::vector<std::unique_ptr<TORMEntidadBase>> FItems;
   std::vector<std::unique_ptr<TORMEntidadBase>> FEntidadesEliminadas;
   std::unique_ptr<TFDMemTable> FDataSet;
-  TORMEntidadConexion* FEntidadConexion = nullptr;
-  bool FOwnsEntidadConexion = false;
+  TConexionEnUso FEntidadConexion;
   std::string FLastSQLStatement;
   std::unique_ptr<TExpresionRelacion> FRelacionesDefault;
   std::unique_ptr<TExpresionCondicion> FCondicion;

@@ -13,7 +13,7 @@ TORMEntidadConexion::TORMEntidadConexion(TFDConnection* Conexion,
 
 TORMEntidadConexion::~TORMEntidadConexion() {
   FSQLStatementManager->SetOnBeforeSQLExecute(nullptr);
-  if (FSQLConnection && FSQLConnection->Tag() != -99) delete FSQLConnection;
+  if (FSQLConnection && FSQLConnection->Tag() != kTagConexionPrestada) delete FSQLConnection;
 }
 
 void TORMEntidadConexion::RegistrarSQL(const std::string& sql) {
@@ -76,6 +76,48 @@ bool TORMEntidadConexion::Open() {
 bool TORMEntidadConexion::Close() {
   if (FSQLConnection->Connected()) FSQLConnection->Close();
   return !FSQLConnection->Connected();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTransaccionPropia
+
+TTransaccionPropia::TTransaccionPropia(TORMEntidadConexion& conexion)
+    : FConexion(conexion), FPropia(!conexion.EnTransaccion()) {
+  if (FPropia) FConexion.BeginTransaction();
+}
+
+TTransaccionPropia::~TTransaccionPropia() {
+  if (!FPropia) return;
+  // Only on the way out of an exception: that exception is the one the caller must see.
+  try {
+    FConexion.RollBack();
+  } catch (...) {
+  }
+}
+
+bool TTransaccionPropia::Terminar(bool ok) {
+  if (!FPropia) return ok;
+  FPropia = false;
+  if (ok)
+    FConexion.Commit();
+  else
+    FConexion.RollBack();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TConexionEnUso
+
+void TConexionEnUso::Asignar(TORMEntidadConexion* conexion) {
+  if (conexion == FConexion) return;
+  Soltar();
+  FConexion = conexion;
+}
+
+void TConexionEnUso::Soltar() {
+  if (FPropia && FConexion && !FConexion->ConexionPublica()) delete FConexion;
+  FPropia = false;
+  FConexion = nullptr;
 }
 
 }  // namespace velmora::orm

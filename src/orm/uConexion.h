@@ -14,8 +14,8 @@
 // one per line, as sent (parameters appear by their ":ParamN" names, never their values).
 //
 // Ownership: the wrapper owns its manager, and its connection unless the connection's Tag is
-// -99. A public wrapper (ConexionPublica) is never destroyed by the entities and collections
-// that use it. Thread safety: one thread at a time.
+// kTagConexionPrestada. A public wrapper (ConexionPublica) is never destroyed by the entities
+// and collections that use it (TConexionEnUso). Thread safety: one thread at a time.
 #pragma once
 
 #include <memory>
@@ -27,6 +27,9 @@
 #include "orm/uDataAccess.h"
 
 namespace velmora::orm {
+
+// The Tag of a connection that its wrapper must leave alive: whoever set it keeps the connection.
+inline constexpr int kTagConexionPrestada = -99;
 
 class TORMEntidadConexion {
  public:
@@ -81,6 +84,57 @@ class TORMEntidadConexion {
   bool FPublicConnection = false;
   std::string FLastSQLExecuted;
   std::string FSQLLog;
+};
+
+// The transaction of one operation of an entity or a collection. When the wrapper has no
+// transaction open, the guard begins one and owns it; otherwise it takes part in the open one,
+// which its owner ends. Terminar commits the owned transaction on success and rolls it back on
+// failure; a guard that goes without Terminar (an exception is on its way) rolls it back.
+class TTransaccionPropia {
+ public:
+  explicit TTransaccionPropia(TORMEntidadConexion& conexion);
+  ~TTransaccionPropia();
+  TTransaccionPropia(const TTransaccionPropia&) = delete;
+  TTransaccionPropia& operator=(const TTransaccionPropia&) = delete;
+
+  // Ends an owned transaction (commit when `ok`, else roll-back) and answers `ok`. A failed
+  // commit reaches the caller, with no level left open (TORMEntidadConexion::Commit).
+  bool Terminar(bool ok);
+
+ private:
+  TORMEntidadConexion& FConexion;
+  bool FPropia;
+};
+
+// The wrapper an entity or a collection uses: one its holder made (through its
+// CrearNuevaConexionEntidad hook), destroyed with the handle unless it is public by then, or
+// one it was given, never destroyed by it. Like TCampoConsulta for fields.
+class TConexionEnUso {
+ public:
+  TConexionEnUso() = default;
+  ~TConexionEnUso() { Soltar(); }
+  TConexionEnUso(const TConexionEnUso&) = delete;
+  TConexionEnUso& operator=(const TConexionEnUso&) = delete;
+
+  TORMEntidadConexion* get() const { return FConexion; }
+  // The wrapper in use; when there is none, the one `crear` makes, owned from then on (none
+  // when it answers none).
+  template <class Crear>
+  TORMEntidadConexion* Obtener(Crear&& crear) {
+    if (!FConexion) {
+      FConexion = crear();
+      FPropia = FConexion != nullptr;
+    }
+    return FConexion;
+  }
+  // Uses `conexion` without owning it; a wrapper owned until now is let go (see above).
+  void Asignar(TORMEntidadConexion* conexion);
+
+ private:
+  void Soltar();
+
+  TORMEntidadConexion* FConexion = nullptr;
+  bool FPropia = false;
 };
 
 }  // namespace velmora::orm

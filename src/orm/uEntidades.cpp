@@ -42,37 +42,23 @@ void TORMEntidadBase::Crear(TORMColeccionEntidades* Coleccion, bool ComoEntidadN
     PersonalizarEntidad();
   }
   FEsNueva = ComoEntidadNueva;
-  if (Coleccion) FEntidadConexion = Coleccion->Conexion();
+  if (Coleccion) FEntidadConexion.Asignar(Coleccion->Conexion());
 }
 
 TORMEntidadBase::~TORMEntidadBase() {
+  // The associated objects go before the wrapper they borrow.
   FColeccionesAsociadas.clear();
   FEntidadesAsociadas.clear();
   FCampos.reset();
-  LiberarConexionPropia();
-}
-
-void TORMEntidadBase::LiberarConexionPropia() {
-  if (FOwnsEntidadConexion && FEntidadConexion && !FEntidadConexion->ConexionPublica()) delete FEntidadConexion;
-  FOwnsEntidadConexion = false;
-  FEntidadConexion = nullptr;
 }
 
 void TORMEntidadBase::SetORMCampos(std::unique_ptr<TORMColeccionCampos> campos) { FCampos = std::move(campos); }
 
 TORMEntidadConexion* TORMEntidadBase::Conexion() {
-  if (!FEntidadConexion) {
-    FEntidadConexion = CrearNuevaConexionEntidad();
-    FOwnsEntidadConexion = FEntidadConexion != nullptr;
-  }
-  return FEntidadConexion;
+  return FEntidadConexion.Obtener([this] { return CrearNuevaConexionEntidad(); });
 }
 
-void TORMEntidadBase::SetConexion(TORMEntidadConexion* ConexionEntidad) {
-  if (ConexionEntidad == FEntidadConexion) return;
-  LiberarConexionPropia();
-  FEntidadConexion = ConexionEntidad;
-}
+void TORMEntidadBase::SetConexion(TORMEntidadConexion* ConexionEntidad) { FEntidadConexion.Asignar(ConexionEntidad); }
 
 void TORMEntidadBase::AsignarColeccion(TORMColeccionEntidades* unaColeccion) {
   if (unaColeccion == FColeccion) return;
@@ -189,95 +175,70 @@ bool TORMEntidadBase::ActualizarEntidad() {
   return ok;
 }
 
+bool TORMEntidadBase::GuardarEntidadesAsociadas(TORMEntidadConexion* conexion) {
+  for (auto& asociada : FEntidadesAsociadas) {
+    TORMEntidadBase* entidad = asociada->Entidad();
+    entidad->SetConexion(conexion);
+    if (!entidad->Guardar()) return false;
+    // A parent's new key reaches this entity's foreign key.
+    for (int r = 0; r < asociada->CantidadRelaciones(); ++r) {
+      const auto& par = asociada->GetCamposRelacionados(r);
+      Campo(par.CampoOrigen)->SetValorActual(entidad->Campo(par.CampoDestino)->ValorActual());
+    }
+  }
+  return true;
+}
+
+bool TORMEntidadBase::GuardarFila() {
+  if (!FEsNueva) return ActualizarEntidad();
+  if (!InsertarEntidad()) return false;
+  FEsNueva = false;
+  return true;
+}
+
+bool TORMEntidadBase::GuardarColeccionesAsociadas(TORMEntidadConexion* conexion) {
+  for (auto& asociada : FColeccionesAsociadas) {
+    TORMColeccionEntidades* coleccion = asociada->ColeccionEntidades();
+    for (int i = 0; i < coleccion->Count(); ++i)
+      for (int r = 0; r < asociada->CantidadRelaciones(); ++r) {
+        const auto& par = asociada->GetCamposRelacionados(r);
+        coleccion->GetItem(i)->Campo(par.CampoDestino)->SetValorActual(Campo(par.CampoOrigen)->ValorActual());
+      }
+    coleccion->SetConexion(conexion);
+    if (!coleccion->Guardar()) return false;
+  }
+  return true;
+}
+
 bool TORMEntidadBase::Guardar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  const bool propia = !conexion->EnTransaccion();
-  if (propia) conexion->BeginTransaction();
-  bool ok = true;
-  try {
-    for (auto& asociada : FEntidadesAsociadas) {
-      TORMEntidadBase* entidad = asociada->Entidad();
-      entidad->SetConexion(conexion);
-      if (!entidad->Guardar()) {
-        ok = false;
-        break;
-      }
-      for (int r = 0; r < asociada->CantidadRelaciones(); ++r) {
-        const auto& par = asociada->GetCamposRelacionados(r);
-        Campo(par.CampoOrigen)->SetValorActual(entidad->Campo(par.CampoDestino)->ValorActual());
-      }
-    }
-    if (ok) {
-      if (FEsNueva) {
-        ok = InsertarEntidad();
-        if (ok) FEsNueva = false;
-      } else {
-        ok = ActualizarEntidad();
-      }
-    }
-    if (ok) {
-      for (auto& asociada : FColeccionesAsociadas) {
-        TORMColeccionEntidades* coleccion = asociada->ColeccionEntidades();
-        for (int i = 0; i < coleccion->Count(); ++i)
-          for (int r = 0; r < asociada->CantidadRelaciones(); ++r) {
-            const auto& par = asociada->GetCamposRelacionados(r);
-            coleccion->GetItem(i)->Campo(par.CampoDestino)->SetValorActual(Campo(par.CampoOrigen)->ValorActual());
-          }
-        coleccion->SetConexion(conexion);
-        if (!coleccion->Guardar()) {
-          ok = false;
-          break;
-        }
-      }
-    }
-  } catch (...) {
-    // Not a statement failure (those are recorded and answered false): end our transaction
-    // and let the caller see it.
-    if (propia) conexion->RollBack();
-    throw;
+  TTransaccionPropia transaccion(*conexion);
+  return transaccion.Terminar(GuardarEntidadesAsociadas(conexion) && GuardarFila() &&
+                              GuardarColeccionesAsociadas(conexion));
+}
+
+bool TORMEntidadBase::EliminarPendientesAsociados(TORMEntidadConexion* conexion) {
+  for (auto& asociada : FColeccionesAsociadas) {
+    TORMColeccionEntidades* coleccion = asociada->ColeccionEntidades();
+    coleccion->SetConexion(conexion);
+    if (!coleccion->EliminarPendientes()) return false;
   }
-  if (propia) {
-    if (ok)
-      conexion->Commit();
-    else
-      conexion->RollBack();
-  }
-  return ok;
+  return true;
+}
+
+bool TORMEntidadBase::EliminarFila(TORMEntidadConexion* conexion) {
+  TDeleteStatement del(Schema(), FTabla);
+  del.SetEntidad(this);
+  AgregarCondicionesClave(del.Condicion());
+  return conexion->SQLManager().EjecutarDelete(del);
 }
 
 bool TORMEntidadBase::Eliminar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  const bool propia = !conexion->EnTransaccion();
-  if (propia) conexion->BeginTransaction();
-  bool ok = true;
-  try {
-    for (auto& asociada : FColeccionesAsociadas) {
-      TORMColeccionEntidades* coleccion = asociada->ColeccionEntidades();
-      coleccion->SetConexion(conexion);
-      if (!coleccion->EliminarPendientes()) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) {
-      TDeleteStatement del(Schema(), FTabla);
-      del.SetEntidad(this);
-      AgregarCondicionesClave(del.Condicion());
-      ok = conexion->SQLManager().EjecutarDelete(del);
-    }
-  } catch (...) {
-    if (propia) conexion->RollBack();
-    throw;
-  }
-  if (propia) {
-    if (ok)
-      conexion->Commit();
-    else
-      conexion->RollBack();
-  }
-  return ok;
+  TTransaccionPropia transaccion(*conexion);
+  return transaccion.Terminar(EliminarPendientesAsociados(conexion) && EliminarFila(conexion));
 }
 
 TORMEntidadBase* TORMEntidadBase::Clonar(TORMColeccionEntidades* Coleccion) {
@@ -287,7 +248,8 @@ TORMEntidadBase* TORMEntidadBase::Clonar(TORMColeccionEntidades* Coleccion) {
   copia->FTabla = FTabla;
   copia->FEsNueva = FEsNueva;
   copia->FEnEdicion = FEnEdicion;
-  if (FEntidadConexion && FEntidadConexion->ConexionPublica()) copia->SetConexion(FEntidadConexion);
+  TORMEntidadConexion* conexion = FEntidadConexion.get();
+  if (conexion && conexion->ConexionPublica()) copia->SetConexion(conexion);
   return copia;
 }
 

@@ -156,15 +156,19 @@ class TORMEntidadBase {
  private:
   friend class TORMColeccionEntidades;
   void AgregarCondicionesClave(TExpresionCondicion& condicion);
-  void LiberarConexionPropia();
+  // The steps of Guardar and Eliminar, each answering success and stopping at the first failure.
+  bool GuardarEntidadesAsociadas(TORMEntidadConexion* conexion);
+  bool GuardarFila();
+  bool GuardarColeccionesAsociadas(TORMEntidadConexion* conexion);
+  bool EliminarPendientesAsociados(TORMEntidadConexion* conexion);
+  bool EliminarFila(TORMEntidadConexion* conexion);
 
   bool FEsNueva = true;
   std::unique_ptr<TORMColeccionCampos> FCampos;
   bool FEnEdicion = false;
   std::vector<std::unique_ptr<TORMEntidadAsociada>> FEntidadesAsociadas;
   std::vector<std::unique_ptr<TORMEntidadAsociada>> FColeccionesAsociadas;
-  TORMEntidadConexion* FEntidadConexion = nullptr;
-  bool FOwnsEntidadConexion = false;
+  TConexionEnUso FEntidadConexion;
   int32_t FEntidadAsociadaID = 0;
   int32_t FTag = 0;
   TORMColeccionEntidades* FColeccion = nullptr;

@@ -9,5 +9,5 @@ target_include_directories(fb_process_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(fb_process_test PRIVATE VELMORA_FB_TEST_HELPER="$<TARGET_FILE:fb_test_helper>")
 add_dependencies(fb_process_test fb_test_helper)
 
-velmora_gtest(fb_orm_test SOURCES fb_orm_test.cpp LIBS velmora_orm_fb)
+velmora_gtest(fb_orm_test SOURCES fb_orm_test.cpp LIBS velmora_orm_entities)
 target_include_directories(fb_orm_test PRIVATE ${PROJECT_SOURCE_DIR})

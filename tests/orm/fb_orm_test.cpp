@@ -53,7 +53,7 @@ class TCosas : public TORMColeccionEntidades {
   explicit TCosas(TORMEntidadConexion* conexion) {
     TCosa muestra(nullptr, true);
     SetORMCampos(muestra.ORMCampos());
-    SetConexion(conexion);
+    if (conexion) SetConexion(conexion);
   }
 
  protected:
@@ -143,13 +143,138 @@ TEST_F(FBOrm, AFailedCommitLeavesNoTransactionLevelOpen) {
   EXPECT_EQ(Count(), 1);
 }
 
-TEST_F(FBOrm, WrapperOpensClosesAndLeavesAConnectionTaggedMinus99Alive) {
+// A manager that counts its destructions: a wrapper owns its manager, so this counts the
+// destructions of the wrapper that holds it.
+class CountedManager : public TFBSQLStatementManager {
+ public:
+  explicit CountedManager(int& destroyed) : destroyed_(destroyed) {}
+  ~CountedManager() override { ++destroyed_; }
+
+ private:
+  int& destroyed_;
+};
+
+// A wrapper over a connection it leaves alive, counting its own destruction.
+TORMEntidadConexion* CountedWrapper(TFDConnection& connection, int& destroyed, bool publica = false) {
+  connection.SetTag(kTagConexionPrestada);
+  auto* w = new TORMEntidadConexion(&connection, std::make_unique<CountedManager>(destroyed));
+  w->SetConexionPublica(publica);
+  return w;
+}
+
+// An entity and a collection that make their own wrapper when asked for one.
+class TCosaConectada : public TCosa {
+ public:
+  TCosaConectada(TFDConnection& connection, int& destroyed, bool publica)
+      : TCosa(nullptr, true), connection_(connection), destroyed_(destroyed), publica_(publica) {}
+
+ protected:
+  TORMEntidadConexion* CrearNuevaConexionEntidad() override {
+    return CountedWrapper(connection_, destroyed_, publica_);
+  }
+
+ private:
+  TFDConnection& connection_;
+  int& destroyed_;
+  bool publica_;
+};
+
+class TCosasConectadas : public TCosas {
+ public:
+  TCosasConectadas(TFDConnection& connection, int& destroyed) : TCosas(nullptr), connection_(connection), destroyed_(destroyed) {}
+
+ protected:
+  TORMEntidadConexion* CrearNuevaConexionEntidad() override { return CountedWrapper(connection_, destroyed_); }
+
+ private:
+  TFDConnection& connection_;
+  int& destroyed_;
+};
+
+TEST(FBOrmWrappers, AWrapperIsDestroyedOnlyByWhoMadeItAndOnlyWhenItIsNotPublic) {
+  TFDConnection connection;  // never opened: only ownership is at stake
+  struct Case {
+    const char* what;
+    bool publica;
+    bool replaced;     // SetConexion hands the entity another wrapper before it goes
+    int destroyed;     // wrappers destroyed once the entity is gone
+  } cases[] = {
+      {"made, not public", false, false, 1},
+      {"made, public", true, false, 0},
+      {"made, then replaced", false, true, 1},
+  };
+  for (const auto& c : cases) {
+    int destroyed = 0;
+    int otherDestroyed = 0;
+    std::unique_ptr<TORMEntidadConexion> other(CountedWrapper(connection, otherDestroyed));
+    TORMEntidadConexion* made = nullptr;
+    {
+      TCosaConectada e(connection, destroyed, c.publica);
+      made = e.Conexion();
+      EXPECT_EQ(e.Conexion(), made) << c.what;  // made once
+      if (c.replaced) {
+        e.SetConexion(other.get());
+        EXPECT_EQ(destroyed, 1) << c.what;
+        EXPECT_EQ(e.Conexion(), other.get()) << c.what;
+      }
+    }
+    EXPECT_EQ(destroyed, c.destroyed) << c.what;
+    EXPECT_EQ(otherDestroyed, 0) << c.what;  // given, never destroyed by the receiver
+    if (c.destroyed == 0) delete made;
+  }
+
+  // A collection's items and a clone borrow the collection's wrapper: it goes once, with the
+  // collection.
+  int destroyed = 0;
+  {
+    TCosasConectadas cosas(connection, destroyed);
+    new TCosa(&cosas, true);
+    new TCosa(&cosas, true);
+    EXPECT_EQ(cosas.GetItem(1)->Conexion(), cosas.Conexion());
+    cosas.Eliminar(0);  // a new item is destroyed: the wrapper stays
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+// An item whose save raises instead of answering false.
+class TCosaQueFalla : public TCosa {
+ public:
+  using TCosa::TCosa;
+  bool Guardar() override {
+    TCosa::Guardar();
+    throw std::runtime_error("not a statement failure");
+  }
+};
+
+TEST_F(FBOrm, AnExceptionDuringASaveRollsItsOwnTransactionBackAndReachesTheCaller) {
+  std::unique_ptr<TCosa> padre(Nueva("padre", 0));
+  auto hijos = std::make_unique<TCosas>(&W());
+  TCosas* h = hijos.get();
+  padre->AgregarCamposAsociadosColeccion(padre->AgregarColeccionAsociada(std::move(hijos)), 0, 3);
+  new TCosa(h, true);
+  new TCosaQueFalla(h, true);
+  EXPECT_THROW(padre->Guardar(), std::runtime_error);
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 0);
+
+  // Inside a transaction the caller owns, the save leaves it to the caller.
+  W().BeginTransaction();
+  Guardar("antes", 1);
+  std::unique_ptr<TCosa> falla(new TCosaQueFalla(nullptr, true, &W()));
+  EXPECT_THROW(falla->Guardar(), std::runtime_error);
+  EXPECT_TRUE(W().EnTransaccion());
+  W().Commit();
+  EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(FBOrm, WrapperOpensClosesAndLeavesABorrowedConnectionAlive) {
   EXPECT_TRUE(W().Open());
   EXPECT_TRUE(W().Close());
   EXPECT_TRUE(W().Close());
   EXPECT_TRUE(W().Open());
   TFDConnection* kept = db_.Connect().release();
-  kept->SetTag(-99);
+  kept->SetTag(kTagConexionPrestada);
   { TORMEntidadConexion other(kept, std::make_unique<TFBSQLStatementManager>()); }
   EXPECT_TRUE(kept->Connected());
   delete kept;
