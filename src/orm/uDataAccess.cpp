@@ -163,6 +163,36 @@ void TParams::Assign(const TParams& source) {
 // ---------------------------------------------------------------------------------------------
 // TDataSet typed reads
 
+void TCursorFilas::First(size_t count) {
+  FRow = 0;
+  FBof = true;
+  FEof = count == 0;
+}
+
+void TCursorFilas::Next(size_t count) {
+  if (count == 0) return;
+  FBof = false;
+  if (FRow + 1 < count)
+    ++FRow;
+  else
+    FEof = true;
+}
+
+void TCursorFilas::Last(size_t count) {
+  if (count == 0) {
+    Reset();
+    return;
+  }
+  FRow = count - 1;
+  FBof = count == 1;
+  FEof = false;
+}
+
+void TCursorFilas::Reset() {
+  FRow = 0;
+  FBof = FEof = true;
+}
+
 int32_t TDataSet::AsInteger(int index) const {
   if (IsNull(index)) return 0;
   return AsVariant(index).AsInteger(Formato());

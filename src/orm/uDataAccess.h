@@ -159,6 +159,35 @@ class TParams {
 // ---------------------------------------------------------------------------------------------
 // Datasets
 
+// Row navigation over rows held in memory: the one set of cursor rules that every dataset of
+// the framework follows (the Firebird query, the in-memory table, the tests' doubles).
+//   - First (and so Open): the current row is the first one; Bof is true; Eof only when there
+//     are no rows.
+//   - Next: moves on and clears Bof; past the last row Eof becomes true and the current row
+//     stays the last one. Nothing happens when there are no rows.
+//   - Last: the last row; Bof only when it is also the first, Eof false. With no rows, Bof and
+//     Eof.
+//   - Reset (a closed dataset): no rows to walk, Bof and Eof.
+// The row count is given to each move, so the rows may grow in between (an appended row is
+// reached with Last).
+class TCursorFilas {
+ public:
+  void First(size_t count);
+  void Next(size_t count);
+  void Last(size_t count);
+  void Reset();
+
+  bool Bof() const { return FBof; }
+  bool Eof() const { return FEof; }
+  // The current row's position; meaningful when there are rows.
+  size_t Row() const { return FRow; }
+
+ private:
+  size_t FRow = 0;
+  bool FBof = true;
+  bool FEof = true;
+};
+
 // An opened query result or in-memory table: a cursor over rows. Columns are read by position
 // (from 0) on the current row. Reading a column when there is no current row (Eof on an empty
 // result) is the implementation's error to raise.

@@ -80,6 +80,52 @@ TEST(TMemoryStream, ReadsAndWritesAtThePosition) {
   EXPECT_EQ(s.Read(buf, 4), 0u);
 }
 
+TEST(TCursorFilas, WalksRowsByTheDatasetRules) {
+  enum Move { kFirst, kNext, kLast, kReset };
+  struct Step {
+    Move move;
+    size_t count;  // rows at the time of the move
+    size_t row;    // expected afterwards (checked only when there are rows)
+    bool bof;
+    bool eof;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"no rows", {{kFirst, 0, 0, true, true}, {kNext, 0, 0, true, true}, {kLast, 0, 0, true, true}}},
+      {"one row", {{kFirst, 1, 0, true, false}, {kNext, 1, 0, false, true}, {kLast, 1, 0, true, false}}},
+      {"past the end the last row stays current",
+       {{kFirst, 3, 0, true, false},
+        {kNext, 3, 1, false, false},
+        {kNext, 3, 2, false, false},
+        {kNext, 3, 2, false, true},
+        {kNext, 3, 2, false, true},
+        {kLast, 3, 2, false, false},
+        {kFirst, 3, 0, true, false}}},
+      {"rows appended one by one", {{kLast, 1, 0, true, false}, {kLast, 2, 1, false, false}, {kNext, 2, 1, false, true}}},
+      {"closed", {{kFirst, 2, 0, true, false}, {kReset, 2, 0, true, true}}},
+  };
+  for (const auto& c : cases) {
+    TCursorFilas cursor;
+    EXPECT_TRUE(cursor.Bof() && cursor.Eof()) << c.what;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      switch (s.move) {
+        case kFirst: cursor.First(s.count); break;
+        case kNext: cursor.Next(s.count); break;
+        case kLast: cursor.Last(s.count); break;
+        case kReset: cursor.Reset(); break;
+      }
+      EXPECT_EQ(cursor.Bof(), s.bof) << c.what << ", step " << i;
+      EXPECT_EQ(cursor.Eof(), s.eof) << c.what << ", step " << i;
+      if (s.count > 0 && s.move != kReset) {
+        EXPECT_EQ(cursor.Row(), s.row) << c.what << ", step " << i;
+      }
+    }
+  }
+}
+
 TEST(TDataSet, TypedReadsOfNullColumnsAreEmpty) {
   test::FakeDataSet ds({{TValor(), TValor("2,5"), TValor::FromDateTime(3)}});
   ds.Open();

@@ -12,6 +12,8 @@
 
 namespace velmora::orm::test {
 
+// Navigates with the framework's own cursor (TCursorFilas), so what the framework does at the end
+// of the rows here is what it does on a real query.
 class FakeDataSet : public TDataSet {
  public:
   explicit FakeDataSet(std::vector<std::vector<TValor>> rows) : FRows(std::move(rows)) {}
@@ -19,17 +21,18 @@ class FakeDataSet : public TDataSet {
   bool Active() const override { return FActive; }
   void Open() override {
     FActive = true;
-    FRow = 0;
+    FCursor.First(FRows.size());
     ++Opens;
   }
-  void Close() override { FActive = false; }
-  void First() override { FRow = 0; }
-  void Next() override {
-    if (FRow < FRows.size()) ++FRow;
+  void Close() override {
+    FActive = false;
+    FCursor.Reset();
   }
-  void Last() override { FRow = FRows.empty() ? 0 : FRows.size() - 1; }
-  bool Bof() const override { return FRow == 0; }
-  bool Eof() const override { return FRow >= FRows.size(); }
+  void First() override { FCursor.First(FRows.size()); }
+  void Next() override { FCursor.Next(FRows.size()); }
+  void Last() override { FCursor.Last(FRows.size()); }
+  bool Bof() const override { return FCursor.Bof(); }
+  bool Eof() const override { return FCursor.Eof(); }
   int FieldCount() const override { return FRows.empty() ? 0 : static_cast<int>(FRows[0].size()); }
   std::string FieldName(int index) const override { return "F" + std::to_string(index); }
   bool IsNull(int index) const override { return Cell(index).EstaVacio(); }
@@ -37,17 +40,17 @@ class FakeDataSet : public TDataSet {
     return IsNull(index) ? TValor::Null() : Cell(index);
   }
 
-  size_t Row() const { return FRow; }
+  size_t Row() const { return FCursor.Row(); }
   int Opens = 0;
 
  private:
   const TValor& Cell(int index) const {
-    if (!FActive || Eof()) throw std::logic_error("no current row");
-    return FRows[FRow].at(static_cast<size_t>(index));
+    if (!FActive || FRows.empty()) throw std::logic_error("no current row");
+    return FRows[FCursor.Row()].at(static_cast<size_t>(index));
   }
 
   std::vector<std::vector<TValor>> FRows;
-  size_t FRow = 0;
+  TCursorFilas FCursor;
   bool FActive = false;
 };
 

@@ -27,35 +27,14 @@ void TFDMemTable::Open() {
 void TFDMemTable::Close() {
   FActive = false;
   FEditing = false;
-  FBof = FEof = true;
+  FCursor.Reset();
 }
 
-void TFDMemTable::First() {
-  FRow = 0;
-  FBof = true;
-  FEof = FRows.empty();
-}
+void TFDMemTable::First() { FCursor.First(FRows.size()); }
 
-void TFDMemTable::Next() {
-  if (FRows.empty()) return;
-  if (FRow + 1 < FRows.size()) {
-    ++FRow;
-    FBof = false;
-  } else {
-    FEof = true;
-    FBof = false;
-  }
-}
+void TFDMemTable::Next() { FCursor.Next(FRows.size()); }
 
-void TFDMemTable::Last() {
-  if (FRows.empty()) {
-    FBof = FEof = true;
-    return;
-  }
-  FRow = FRows.size() - 1;
-  FBof = FRows.size() == 1;
-  FEof = false;
-}
+void TFDMemTable::Last() { FCursor.Last(FRows.size()); }
 
 void TFDMemTable::Append() {
   if (!FActive) throw std::logic_error("la tabla en memoria no está abierta");
@@ -122,9 +101,7 @@ void TFDMemTable::Post() {
   FRows.push_back(std::move(FEditRow));
   FEditRow.clear();
   FEditing = false;
-  FRow = FRows.size() - 1;
-  FBof = FRows.size() == 1;
-  FEof = false;
+  FCursor.Last(FRows.size());
 }
 
 void TFDMemTable::Cancel() {
@@ -140,7 +117,7 @@ std::string TFDMemTable::FieldName(int index) const {
 const TValor& TFDMemTable::Cell(int index) const {
   if (index < 0 || index >= FieldCount()) throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw std::out_of_range("la tabla en memoria no tiene filas");
-  return FRows[FRow][static_cast<size_t>(index)];
+  return FRows[FCursor.Row()][static_cast<size_t>(index)];
 }
 
 bool TFDMemTable::IsNull(int index) const { return Cell(index).EstaVacio(); }

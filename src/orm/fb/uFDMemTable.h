@@ -1,5 +1,6 @@
 // An in-memory table usable wherever a dataset is read: column definitions (name, kind, size),
-// rows appended and posted one at a time, and the same cursor rules as TFDQuery. Entity
+// rows appended and posted one at a time (a posted row becomes the current one), and the cursor
+// rules of TCursorFilas. Entity
 // collections build one of their items for grids and exports.
 //
 // A value set on a column is kept as given, except that a text is cut to the column's size
@@ -46,8 +47,8 @@ class TFDMemTable : public TDataSet {
   void First() override;
   void Next() override;
   void Last() override;
-  bool Bof() const override { return FBof; }
-  bool Eof() const override { return FEof; }
+  bool Bof() const override { return FCursor.Bof(); }
+  bool Eof() const override { return FCursor.Eof(); }
   int FieldCount() const override { return static_cast<int>(FFieldDefs.size()); }
   std::string FieldName(int index) const override;
   bool IsNull(int index) const override;
@@ -62,9 +63,7 @@ class TFDMemTable : public TDataSet {
   bool FEditing = false;
   bool FCreated = false;
   bool FActive = false;
-  bool FBof = true;
-  bool FEof = true;
-  size_t FRow = 0;
+  TCursorFilas FCursor;
 };
 
 }  // namespace velmora::orm

@@ -29,37 +29,21 @@ void TFDQuery::Close() {
   FActive = false;
   FColumns.clear();
   FRows.clear();
-  FRow = 0;
-  FBof = FEof = true;
+  FCursor.Reset();
 }
 
 void TFDQuery::First() {
   if (!FActive) Open();
-  FRow = 0;
-  FBof = true;
-  FEof = FRows.empty();
+  FCursor.First(FRows.size());
 }
 
 void TFDQuery::Next() {
-  if (!FActive || FRows.empty()) return;
-  if (FRow + 1 < FRows.size()) {
-    ++FRow;
-    FBof = false;
-  } else {
-    FEof = true;
-    FBof = false;
-  }
+  if (FActive) FCursor.Next(FRows.size());
 }
 
 void TFDQuery::Last() {
   if (!FActive) Open();
-  if (FRows.empty()) {
-    FBof = FEof = true;
-    return;
-  }
-  FRow = FRows.size() - 1;
-  FBof = FRows.size() == 1;
-  FEof = false;
+  FCursor.Last(FRows.size());
 }
 
 std::string TFDQuery::FieldName(int index) const {
@@ -71,7 +55,7 @@ const fb::FBValue& TFDQuery::Cell(int index) const {
   if (!FActive) throw EFBError("La consulta no está abierta");
   if (index < 0 || index >= FieldCount()) throw EFBError("Columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw EFBError("La consulta no tiene filas");
-  return FRows[FRow][static_cast<size_t>(index)];
+  return FRows[FCursor.Row()][static_cast<size_t>(index)];
 }
 
 bool TFDQuery::IsNull(int index) const { return Cell(index).IsNull(); }

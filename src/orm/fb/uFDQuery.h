@@ -4,10 +4,8 @@
 // back and forth and read after the transaction ends; ExecSQL runs any other command and
 // records RowsAffected.
 //
-// Cursor rules (those the framework relies on): after Open or First the current row is the
-// first one and Bof is true; Next moves on, and past the last row Eof becomes true and the
-// current row stays the last one; Last moves to the last row. An empty result is Bof and Eof
-// at once, and reading a column of it raises EFBError.
+// Cursor rules: those of TCursorFilas. Reading a column of an empty or closed result raises
+// EFBError.
 //
 // Thread safety: one thread at a time, like its connection.
 #pragma once
@@ -42,8 +40,8 @@ class TFDQuery : public TDataSet {
   void First() override;
   void Next() override;
   void Last() override;
-  bool Bof() const override { return FBof; }
-  bool Eof() const override { return FEof; }
+  bool Bof() const override { return FCursor.Bof(); }
+  bool Eof() const override { return FCursor.Eof(); }
   int RecordCount() const { return static_cast<int>(FRows.size()); }
 
   int FieldCount() const override { return static_cast<int>(FColumns.size()); }
@@ -60,9 +58,7 @@ class TFDQuery : public TDataSet {
   TParams FParams;
   int64_t FRowsAffected = 0;
   bool FActive = false;
-  bool FBof = true;
-  bool FEof = true;
-  size_t FRow = 0;
+  TCursorFilas FCursor;
   std::vector<fb::FBColumn> FColumns;
   std::vector<fb::FBRow> FRows;
 };
