@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "annex/Converters.h"
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 #include "core/Platform.h"
 
 namespace velmora::annex {

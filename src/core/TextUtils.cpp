@@ -55,11 +55,21 @@ bool NextUtf8(std::string_view s, size_t& i, char32_t& cp) {
   return true;
 }
 
-std::string TrimControl(std::string_view text) {
+std::string_view TrimControlView(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
+}
+
+std::string TrimControl(std::string_view text) { return std::string(TrimControlView(text)); }
+
+bool SameAsciiTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {

@@ -11,6 +11,10 @@ namespace velmora {
 
 // Removes leading and trailing characters whose code is 32 or less.
 std::string TrimControl(std::string_view text);
+// The same, as a view into `text`.
+std::string_view TrimControlView(std::string_view text);
+// Equal once the ASCII letters are folded to one case ("True" and "TRUE").
+bool SameAsciiTextIgnoringCase(std::string_view a, std::string_view b);
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 
 // The one UTF-8 decoder: reads the character at `pos` and moves past it. A byte that does not

@@ -6,7 +6,7 @@
 #include "app/CommandArgs.h"
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
 #include "xls/XLSReader.h"
