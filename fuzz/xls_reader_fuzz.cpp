@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/FormatFloat.h"
+#include "core/FloatPicture.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;

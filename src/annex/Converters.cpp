@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 #include "core/TextUtils.h"
 
 namespace velmora::annex {

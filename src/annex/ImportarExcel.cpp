@@ -1,6 +1,5 @@
 #include "annex/ImportarExcel.h"
 
-#include <charconv>
 #include <exception>
 #include <vector>
 
@@ -49,7 +48,7 @@ double ValueToDouble(const xls::TCellValue& value, const FormatSettings& fs) {
                                    ? Utf16ToUtf8(value.AsWide())
                                    : xls::CodePageToUtf8(value.AsBytes(), xls::ReaderCodePage());
       double out;
-      if (TryTextToDouble(text, fs, out)) return out;
+      if (TryStrToFloat(text, fs, out, DigitGrouping::Skipped)) return out;
       break;
     }
     default: break;
@@ -84,54 +83,6 @@ bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexC
 }
 
 }  // namespace
-
-bool TryTextToDouble(const std::string& text, const FormatSettings& fs, double& out) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-  const std::string_view s(text.data() + b, e - b);
-  const std::string_view dec = fs.DecimalSeparator, thou = fs.ThousandSeparator;
-  std::string plain;
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-    if (s[i] == '-') plain += '-';
-    ++i;
-  }
-  bool digits = false;
-  while (i < s.size()) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      plain += s[i++];
-      digits = true;
-    } else if (!thou.empty() && thou != dec && s.substr(i, thou.size()) == thou && digits) {
-      i += thou.size();
-    } else {
-      break;
-    }
-  }
-  if (!dec.empty() && s.substr(i, dec.size()) == dec) {
-    i += dec.size();
-    plain += '.';
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      plain += s[i++];
-      digits = true;
-    }
-  }
-  if (!digits) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    plain += 'e';
-    ++i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) plain += s[i++];
-    bool expDigits = false;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      plain += s[i++];
-      expDigits = true;
-    }
-    if (!expDigits) return false;
-  }
-  if (i != s.size()) return false;
-  const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), out);
-  return res.ec == std::errc() && res.ptr == plain.data() + plain.size();
-}
 
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress) {

@@ -18,15 +18,16 @@
 
 #include "annex/SheetTable.h"
 #include "annex/uAnexosJSONObjects.h"
+#include "core/Conversions.h"
 #include "core/FormatSettings.h"
 
 namespace velmora::annex {
 
 // A stored value that does not convert to a number; the message is the platform's
 // ("Could not convert variant of type (OleStr) into type (Double)").
-class EVariantTypeCastError : public std::runtime_error {
+class EVariantTypeCastError : public EConvertError {
  public:
-  using std::runtime_error::runtime_error;
+  using EConvertError::EConvertError;
 };
 
 // Loading progress of the workbook, from 0 to 1 (the reader's OnProgress).
@@ -38,9 +39,5 @@ using ImportProgress = std::function<void(double rate)>;
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress = {});
 
-// The number a display text stands for under the locale: blanks around it, a sign, digits with
-// the thousands separator anywhere in the integer part, the decimal separator and an exponent.
-// False when the text is not such a number.
-bool TryTextToDouble(const std::string& text, const FormatSettings& fs, double& out);
 
 }  // namespace velmora::annex

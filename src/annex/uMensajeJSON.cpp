@@ -1,11 +1,11 @@
 #include "annex/uMensajeJSON.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
 
-#include "core/FloatFormat.h"
+#include "annex/Converters.h"
+#include "core/FloatText.h"
+#include "core/Platform.h"
 
 namespace velmora::annex {
 
@@ -53,11 +53,11 @@ void AppendTextValue(std::string& out, const std::string& cell) {
 // Asks for huge pages on a large buffer that is about to be written once from start to end:
 // on virtual machines the page faults of 4 KiB pages cost more than the writing itself.
 void AdviseHugePages(char* data, size_t size) {
-  constexpr size_t kHuge = size_t{2} << 20;
+  constexpr size_t kHuge = platform::kLargePageSize;
   if (size < 4 * kHuge) return;
   const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
   const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin) platform::AdviseLargePages(reinterpret_cast<void*>(begin), end - begin);
 }
 
 void AppendFormatearNumero(std::string& out, double value, const FormatSettings& fs) {
@@ -143,6 +143,10 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
   // No-break spaces and line breaks were dealt with value by value; the captions, dates and
   // numbers around them cannot hold any.
   return out;
+}
+
+std::string MensajeJSONComoTexto(const std::string& mensaje) {
+  return platform::Utf8ToLocaleCharset(TConverters::JsonReformat(mensaje, true) + "\r\n");
 }
 
 }  // namespace velmora::annex

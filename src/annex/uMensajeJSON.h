@@ -35,4 +35,9 @@ std::string FormatearNumero(double value, const FormatSettings& fs);
 std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, int32_t version,
                              const SheetTable& table, const FormatSettings& fs);
 
+// The message as "Guardar Mensaje JSON como TEXTO" saves it (and "message --output" writes it):
+// the indented rendering, every line ended by CRLF, in the character set of the environment's
+// locale (a character the set lacks becomes "?"), no byte-order mark.
+std::string MensajeJSONComoTexto(const std::string& mensaje);
+
 }  // namespace velmora::annex

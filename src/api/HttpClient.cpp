@@ -1,7 +1,6 @@
 #include "api/HttpClient.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <type_traits>
 #include <string_view>
 
+#include "core/Platform.h"
 #include "core/TextUtils.h"
 
 namespace velmora::api {
@@ -32,14 +32,12 @@ struct CurlApi {
 
 CurlApi LoadCurl() {
   // By its soname through the system's library path, as the dynamic linker would have done.
-  void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = dlerror();
-    throw EAPITransporte(std::string("No se pudo cargar libcurl: ") + (why ? why : "motivo desconocido"));
-  }
+  std::string why;
+  void* lib = platform::OpenLibrary("libcurl.so.4", false, &why);
+  if (!lib) throw EAPITransporte("No se pudo cargar libcurl: " + why);
   CurlApi api{};
   auto bind = [lib](auto& function, const char* name) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(platform::LibrarySymbol(lib, name));
     if (!function) throw EAPITransporte(std::string("libcurl no ofrece ") + name);
   };
   bind(api.easy_init, "curl_easy_init");

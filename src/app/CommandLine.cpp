@@ -1,14 +1,12 @@
 #include "app/CommandLine.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 
 #include "app/CommandArgs.h"
 #include "app/commands/Commands.h"
+#include "core/Platform.h"
 
 namespace velmora::app {
 
@@ -29,11 +27,11 @@ const CommandEntry kCommands[] = {
      "[--indented] [--output FILE]"},
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
     {"send", &CmdSend,
-     "send --annex PATH --workbook FILE [--period AAAA-MM-DD] [--rectification N|next] "
+     "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin]"},
     {"status", &CmdStatus, "status OPERATION_ID [--user EMAIL --password-stdin]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
-    {"history", &CmdHistory, "history [--from AAAA-MM-DD] [--to AAAA-MM-DD]"},
+    {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
 };
 
@@ -69,16 +67,8 @@ std::string DefaultSettingsPath(const std::string& executablePath) {
   fs::path portable = exe;
   portable.replace_extension(".ini");
   const fs::path folder = exe.has_parent_path() ? exe.parent_path() : fs::path(".");
-  if (!executablePath.empty() && access(folder.c_str(), W_OK) == 0) return portable.string();
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".config";
-  } else {
-    base = ".";
-  }
-  return (base / "velmora" / "velmora-anexos.ini").string();
+  if (!executablePath.empty() && platform::FolderWritable(folder.string())) return portable.string();
+  return (fs::path(platform::UserConfigFolder()) / "velmora" / "velmora-anexos.ini").string();
 }
 
 std::string UsageText() {

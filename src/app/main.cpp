@@ -2,15 +2,13 @@
 // from its module next to the executable. Keeping Qt out of this executable spares every command
 // the start-up cost of mapping the Qt libraries (tens of milliseconds), which the big workbooks'
 // commands cannot afford.
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/ExecutablePath.h"
 #include "app/VentanaModulo.h"
+#include "core/Platform.h"
 
 namespace {
 
@@ -24,15 +22,14 @@ int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string
   }
   const std::string module =
       (std::filesystem::path(exe).parent_path() / VELMORA_WINDOW_MODULE).string();
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = velmora::platform::OpenLibrary(module, false, &why);
   if (!handle) {
-    const char* why = dlerror();
-    std::cerr << "no se pudo cargar la ventana principal (" << module << "): "
-              << (why ? why : "motivo desconocido") << "\n";
+    std::cerr << "no se pudo cargar la ventana principal (" << module << "): " << why << "\n";
     return 2;
   }
   auto entry = reinterpret_cast<velmora::app::VentanaMainFunction>(
-      dlsym(handle, velmora::app::kVentanaMainSymbol));
+      velmora::platform::LibrarySymbol(handle, velmora::app::kVentanaMainSymbol));
   if (!entry) {
     std::cerr << "la ventana principal (" << module << ") no es de esta versión del programa\n";
     return 2;
@@ -53,7 +50,7 @@ int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string
 
 int main(int argc, char** argv) {
   const auto line = velmora::app::ParseCommandLine(argc, argv);
-  const std::string exe = velmora::app::ExecutablePath();
+  const std::string exe = velmora::platform::ExecutablePath();
   if (!line.command.empty() || !line.usageError.empty())
     return velmora::app::RunCommand(line, exe, std::cout, std::cerr, std::cin);
   const std::string settings =

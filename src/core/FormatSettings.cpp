@@ -1,9 +1,6 @@
 #include "core/FormatSettings.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <climits>
+#include "core/Platform.h"
 
 namespace velmora {
 
@@ -27,25 +24,13 @@ int NegativeCurrencyLayout(bool precedes, bool separated, int signPosition) {
   return kTable[precedes ? 1 : 0][separated ? 1 : 0][signPosition];
 }
 
-int LangInfoByte(nl_item item, locale_t loc, int fallback) {
-  const char* p = nl_langinfo_l(item, loc);
-  if (p == nullptr) return fallback;
-  const auto v = static_cast<signed char>(p[0]);
-  return v == CHAR_MAX || v < 0 ? fallback : v;
-}
-
-std::string LangInfo(nl_item item, locale_t loc) {
-  const char* p = nl_langinfo_l(item, loc);
-  return p ? std::string(p) : std::string();
-}
-
-FormatSettings Build(locale_t loc) {
+FormatSettings Build(const platform::LocaleConventions& c) {
   FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = LangInfo(RADIXCHAR, loc);
+  fs.DecimalSeparator = c.decimalPoint;
   if (fs.DecimalSeparator.empty()) fs.DecimalSeparator = ".";
-  fs.ThousandSeparator = LangInfo(THOUSEP, loc);
+  fs.ThousandSeparator = c.thousandsSeparator;
 
-  const std::string dateLayout = LangInfo(D_FMT, loc);
+  const std::string dateLayout = c.dateLayout;
   for (size_t i = 0; i + 1 < dateLayout.size(); ++i) {
     if (dateLayout[i] == '%') {
       ++i;
@@ -56,7 +41,7 @@ FormatSettings Build(locale_t loc) {
   }
   if (!dateLayout.empty()) fs.ShortDateFormat = StrftimeToPattern(dateLayout);
 
-  const std::string timeLayout = LangInfo(T_FMT, loc);
+  const std::string timeLayout = c.timeLayout;
   for (size_t i = 0; i + 1 < timeLayout.size(); ++i) {
     if (timeLayout[i] == '%') {
       ++i;
@@ -71,35 +56,31 @@ FormatSettings Build(locale_t loc) {
     fs.ShortTimeFormat =
         lastSep == std::string::npos ? fs.LongTimeFormat : fs.LongTimeFormat.substr(0, lastSep);
   }
-  fs.TimeAMString = LangInfo(AM_STR, loc);
-  fs.TimePMString = LangInfo(PM_STR, loc);
+  fs.TimeAMString = c.am;
+  fs.TimePMString = c.pm;
   if (fs.TimeAMString.empty()) fs.TimeAMString = "AM";
   if (fs.TimePMString.empty()) fs.TimePMString = "PM";
 
-  static const nl_item kMon[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
-                                   MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-  static const nl_item kAbMon[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
-                                     ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  static const nl_item kDay[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
-  static const nl_item kAbDay[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
   for (int i = 0; i < 12; ++i) {
-    fs.LongMonthNames[i] = LangInfo(kMon[i], loc);
-    fs.ShortMonthNames[i] = LangInfo(kAbMon[i], loc);
+    fs.LongMonthNames[i] = c.monthNames[i];
+    fs.ShortMonthNames[i] = c.abbreviatedMonthNames[i];
   }
   for (int i = 0; i < 7; ++i) {
-    fs.LongDayNames[i] = LangInfo(kDay[i], loc);
-    fs.ShortDayNames[i] = LangInfo(kAbDay[i], loc);
+    fs.LongDayNames[i] = c.dayNames[i];
+    fs.ShortDayNames[i] = c.abbreviatedDayNames[i];
   }
 
-  const std::string symbol = LangInfo(__CURRENCY_SYMBOL, loc);
+  const std::string symbol = c.currencySymbol;
   if (!symbol.empty()) fs.CurrencyString = symbol;
-  const int precedes = LangInfoByte(__P_CS_PRECEDES, loc, 1);
-  const int separated = LangInfoByte(__P_SEP_BY_SPACE, loc, 0);
+  // A count the locale does not give takes the value in the comment.
+  const auto count = [](int value, int fallback) { return value < 0 ? fallback : value; };
+  const int precedes = count(c.positiveSymbolPrecedes, 1);
+  const int separated = count(c.positiveSeparatedBySpace, 0);
   fs.CurrencyFormat = (precedes ? 0 : 1) + (separated ? 2 : 0);
-  fs.NegCurrFormat = NegativeCurrencyLayout(LangInfoByte(__N_CS_PRECEDES, loc, precedes) != 0,
-                                            LangInfoByte(__N_SEP_BY_SPACE, loc, separated) != 0,
-                                            LangInfoByte(__N_SIGN_POSN, loc, 1));
-  fs.CurrencyDecimals = LangInfoByte(__FRAC_DIGITS, loc, 2);
+  fs.NegCurrFormat = NegativeCurrencyLayout(count(c.negativeSymbolPrecedes, precedes) != 0,
+                                            count(c.negativeSeparatedBySpace, separated) != 0,
+                                            count(c.negativeSignPosition, 1));
+  fs.CurrencyDecimals = count(c.fractionDigits, 2);
   return fs;
 }
 
@@ -115,20 +96,14 @@ FormatSettings FormatSettings::Invariant() {
 }
 
 bool FormatSettings::LocaleAvailable(const std::string& localeName) {
-  locale_t loc = newlocale(LC_ALL_MASK, localeName.c_str(), static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) return false;
-  freelocale(loc);
-  return true;
+  return platform::QueryLocale(localeName).has_value();
 }
 
 FormatSettings FormatSettings::FromLocale(const std::string& localeName) {
-  locale_t loc = newlocale(LC_ALL_MASK, localeName.c_str(), static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr))
-    loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) return Invariant();
-  FormatSettings fs = Build(loc);
-  freelocale(loc);
-  return fs;
+  auto conventions = platform::QueryLocale(localeName);
+  if (!conventions) conventions = platform::QueryLocale("C");
+  if (!conventions) return Invariant();
+  return Build(*conventions);
 }
 
 FormatSettings FormatSettings::FromEnvironment() { return FromLocale(""); }

@@ -1,31 +1,27 @@
 #include "core/LargeMemory.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
+#include <cstddef>
 #include <new>
 
-namespace velmora {
+#include "core/Platform.h"
 
-namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
-}
+namespace velmora {
 
 void* AllocLarge(size_t bytes) {
   if (bytes == 0) bytes = 1;
   void* p;
-  // From half a huge page up: a sheet-table column of 65,535 strings is just under 2 MB.
-  if (bytes >= kHugePage / 2) {
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    p = std::aligned_alloc(kHugePage, rounded);
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure changes nothing
+  // From half a large page up: a sheet-table column of 65,535 strings is just under 2 MB.
+  if (bytes >= platform::kLargePageSize / 2) {
+    const size_t rounded = (bytes + platform::kLargePageSize - 1) & ~(platform::kLargePageSize - 1);
+    p = platform::AllocateAligned(platform::kLargePageSize, rounded);
+    if (p) platform::AdviseLargePages(p, rounded);
   } else {
-    p = std::malloc(bytes);
+    p = platform::AllocateAligned(alignof(std::max_align_t), bytes);
   }
   if (!p) throw std::bad_alloc();
   return p;
 }
 
-void FreeLarge(void* p) noexcept { std::free(p); }
+void FreeLarge(void* p) noexcept { platform::FreeAligned(p); }
 
 }  // namespace velmora

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/Conversions.h"
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
 
@@ -48,9 +49,9 @@ enum class TTipoValor : uint8_t {
 const char* NombreTipoValor(TTipoValor tipo);
 
 // Raised when a value cannot be converted to the kind asked for.
-class EConversionError : public std::runtime_error {
+class EConversionError : public EConvertError {
  public:
-  using std::runtime_error::runtime_error;
+  using EConvertError::EConvertError;
 };
 
 class TValor {
@@ -135,18 +136,10 @@ class TValor {
 const FormatSettings& FormatoORM();
 void EstablecerFormatoORM(const FormatSettings& fs);
 
-// Locale-aware text helpers shared by the value conversions (and usable by callers that show or
-// read values the way fields do).
-
-// Date and time with the locale's short date layout and long time layout; the time is left out
-// when it is midnight, the date when the day count is 0.
-std::string DateTimeToStr(TDateTime value, const FormatSettings& fs);
-// Reads a date, a date and a time, or a time in the locale's layouts (day, month and year in the
-// order of ShortDateFormat); also ISO "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]". False when it is neither.
-bool TryStrToDateTime(std::string_view text, const FormatSettings& fs, TDateTime& out);
-// A decimal number with the locale's decimal separator (no thousands separators), optional
-// sign and exponent; surrounding blanks are allowed.
-bool TryStrToFloat(std::string_view text, const FormatSettings& fs, double& out);
-bool TryStrToInt64(std::string_view text, int64_t& out);
+// The value conversions read and write texts through core's (DateTimeToStr, TryStrToFloat...).
+using velmora::DateTimeToStr;
+using velmora::TryStrToDateTime;
+using velmora::TryStrToFloat;
+using velmora::TryStrToInt64;
 
 }  // namespace velmora::orm

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/Platform.h"
 #include "core/TextUtils.h"
 
 namespace velmora::settings {
@@ -42,18 +43,6 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     units += static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
   }
   return Utf16ToUtf8(units);
-}
-
-void WriteAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EIniFile(SysError("escribir", path, errno));
-    }
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -249,27 +238,10 @@ void TIniFile::UpdateFile() const {
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw EIniFile(SysError("crear la carpeta de", path_, ec.value()));
   }
-  std::string tmp = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());  // mode 0600
-  if (fd < 0) throw EIniFile(SysError("escribir", path_, errno));
   try {
-    WriteAll(fd, ToBytes(), path_);
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fsync(fd) != 0)
-      throw EIniFile(SysError("escribir", path_, errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EIniFile(SysError("escribir", path_, err));
-  }
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EIniFile(SysError("escribir", path_, err));
+    platform::WriteFileAtomically(path_, ToBytes(), platform::FileAccess::OwnerOnly);
+  } catch (const platform::FileWriteError& e) {
+    throw EIniFile(SysError("escribir", path_, e.SystemError()));
   }
 }
 

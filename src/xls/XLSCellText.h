@@ -1,6 +1,6 @@
 // Cell texts: what a workbook cell shows, given its value, its number format and the user's
 // locale. The Excel number-format language is translated, step by step, into the picture
-// languages of FormatFloat and FormatDateTime (core/FormatFloat.h, core/FormatDateTime.h), so
+// languages of FormatFloat and FormatDateTime (core/FloatPicture.h, core/FormatDateTime.h), so
 // separators, month names, date layout and currency come from the locale, not from the workbook.
 // The worksheet import puts these texts into the grid and, from there, into the message, so the
 // translation keeps the original program's results, odd ones included (a negative section that
@@ -21,7 +21,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "core/FormatFloat.h"
+#include "core/FloatPicture.h"
 #include "core/FormatSettings.h"
 #include "xls/XLSCellValue.h"
 #include "xls/XLSFormatStr.h"

@@ -132,7 +132,7 @@ TEST(MessageCommand, UsageAndImportErrors) {
   } cases[] = {
       {{"--annex", "anexo_x", "--workbook", workbook}, "anexo desconocido: anexo_x"},
       {{"--workbook", workbook}, "--annex"},
-      {{"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-13-01"}, "período inválido"},
+      {{"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-13-01"}, "fecha inválida en --period"},
       {{"--annex", "anexo_d", "--workbook", workbook, "--rectification", "0"}, "--rectification"},
       {{"--annex", "anexo_d", "--workbook", Fixture("no-such.xls")},
        "Can not open a file (probably it is already opened or does not exist)"},

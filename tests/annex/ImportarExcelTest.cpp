@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ImportTestWorkbook.h"
-#include "core/FormatFloat.h"
+#include "core/FloatPicture.h"
 #include "xls/XLSErrors.h"
 
 namespace velmora::annex {
@@ -326,7 +326,7 @@ TEST_F(ImportarExcelTest, FirstErrorInColumnOrder) {
   }
 }
 
-TEST(TryTextToDouble, LocaleNumbers) {
+TEST(TryStrToFloat, CellTextsSkipTheGrouping) {
   const struct {
     const char* text;
     bool ok;
@@ -341,13 +341,13 @@ TEST(TryTextToDouble, LocaleNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     double v = 0;
-    EXPECT_EQ(TryTextToDouble(c.text, Comma(), v), c.ok);
+    EXPECT_EQ(TryStrToFloat(c.text, Comma(), v, DigitGrouping::Skipped), c.ok);
     if (c.ok) {
       EXPECT_DOUBLE_EQ(v, c.comma);
     }
   }
   double v = 0;
-  EXPECT_TRUE(TryTextToDouble("1,234.5", Dot(), v));
+  EXPECT_TRUE(TryStrToFloat("1,234.5", Dot(), v, DigitGrouping::Skipped));
   EXPECT_DOUBLE_EQ(v, 1234.5);
 }
 

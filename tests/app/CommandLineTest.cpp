@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include "app/CommandArgs.h"
+#include "app/commands/CommandSupport.h"
 
 namespace velmora::app {
 namespace {
@@ -75,6 +79,68 @@ TEST(CommandLine, DefaultSettingsPath) {
   EXPECT_EQ(DefaultSettingsPath("/nonexistent/bin/velmora-anexos"),
             "/home/u/.cfg/velmora/velmora-anexos.ini");
   unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(CommandLine, HelpSpellsEveryDateTheSameWay) {
+  const Outcome r = Invoke({"--help"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.find("AAAA"), std::string::npos) << r.out;
+  for (const char* option : {"--period YYYY-MM-DD", "--from YYYY-MM-DD", "--to YYYY-MM-DD"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// Every command that takes a date rejects the same mistakes with the same words, before it
+// opens a workbook or the history.
+TEST(CommandSupport, OneWordingForABadDate) {
+  const std::string libro = std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls";
+  for (const char* bad : {"2024-1-05", "2024-13-01", "2023-02-29", " 2024-01-05", "2024-01-05x", "+024-01-05"}) {
+    SCOPED_TRACE(bad);
+    const struct {
+      std::vector<const char*> argv;
+      const char* option;
+    } commands[] = {
+        {{"history", "--from", bad}, "--from"},
+        {{"history", "--to", bad}, "--to"},
+        {{"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--period", bad}, "--period"},
+    };
+    for (const auto& c : commands) {
+      const Outcome r = Invoke(c.argv);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.err.rfind(std::string("fecha inválida en ") + c.option + ": " + bad +
+                                " (se espera YYYY-MM-DD); uso: velmora-anexos ",
+                            0),
+                0u)
+          << r.err;
+    }
+  }
+}
+
+TEST(CommandSupport, DatesAndPeriods) {
+  const CommandArgs args({"--from", "2024-02-29", "--period", "2024-12-31"}, {"--from", "--to", "--period"}, {});
+  EXPECT_EQ(OpcionFecha(args, "--from", 0), EncodeDate(2024, 2, 29));
+  EXPECT_EQ(OpcionFecha(args, "--to", 7), 7);
+  // A period is the first day of its month.
+  EXPECT_EQ(OpcionPeriodo(args), EncodeDate(2024, 12, 1));
+  const DateParts porDefecto = DecodeDate(OpcionPeriodo(CommandArgs({}, {"--period"}, {})));
+  EXPECT_EQ(porDefecto.day, 1);
+  EXPECT_EQ(OpcionPeriodo(CommandArgs({}, {"--period"}, {})), PeriodoPorDefecto());
+}
+
+TEST(CommandSupport, TsvFieldsCannotBreakTheLayout) {
+  EXPECT_EQ(CampoTSV("a\\b\tc\nd\re"), "a\\\\b\\tc\\nd\\re");
+  EXPECT_EQ(CampoTSV("Año 2024"), "Año 2024");
+  std::string linea = "1\t";
+  AgregarCampoTSV(linea, "x\ty");
+  EXPECT_EQ(linea, "1\tx\\ty");
+}
+
+TEST(CommandLine, MessageOutputThatCannotBeWrittenIsOneErrorLine) {
+  const std::string libro = std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls";
+  const std::string carpeta = std::filesystem::temp_directory_path().string();
+  const Outcome r = Invoke({"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--output", carpeta.c_str()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "No se pudo escribir el archivo \"" + carpeta + "\": Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(carpeta));
 }
 
 }  // namespace

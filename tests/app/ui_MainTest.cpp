@@ -118,6 +118,7 @@ class MainTest : public QObject {
   void importFixtureWorkbook();
   void importCancelErrorAndAnotherAnnex();
   void saveMessageAsText();
+  void saveMessageInTheLocaleCharset();
   void saveBeforeAnyAnnexProposesTheTitle();
   void sendFromTheMainWindow();
   void periodIsNormalisedWhenLeft();
@@ -316,6 +317,30 @@ void MainTest::saveMessageAsText() {
   e.dialogos.archivos.push_back(QString());
   QTest::mouseClick(e.Hijo<QPushButton>("btnGuardar"), Qt::LeftButton);
   QVERIFY(!QFile::exists(salida));
+}
+
+// Under a locale whose character set lacks "ñ" the window's save and the command's file hold the
+// same "?" in its place: one rule, one routine.
+void MainTest::saveMessageInTheLocaleCharset() {
+  Entorno e(true);
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexo6"), Qt::LeftButton);
+  const QString libro = Fixture("anexo_6-libreoffice.xls");
+  QVERIFY(e.Importar(libro));
+  const QString salida = e.conf.Archivo("ascii.json");
+  const QString cli = e.conf.Archivo("ascii-cli.json");
+  const QByteArray antes = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "C");
+  e.dialogos.archivos.push_back(salida);
+  QTest::mouseClick(e.Hijo<QPushButton>("btnGuardar"), Qt::LeftButton);
+  const int rc = Comando({"message", "--annex", "anexo_6", "--workbook", libro.toStdString(),
+                          "--period", "2024-12-01", "--output", cli.toStdString()});
+  qputenv("LC_ALL", antes);
+  QCOMPARE(rc, 0);
+  const QByteArray bytes = Leer(salida);
+  QVERIFY(bytes.contains('?'));
+  for (const char c : bytes) QVERIFY(static_cast<unsigned char>(c) < 0x80);
+  QCOMPARE(bytes, Leer(cli));
 }
 
 void MainTest::saveBeforeAnyAnnexProposesTheTitle() {

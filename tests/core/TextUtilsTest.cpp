@@ -51,5 +51,35 @@ TEST(TextUtils, ReplaceAll) {
   EXPECT_EQ(s, "a'b'");
 }
 
+// Every caller decodes through NextUtf8; a malformed sequence gives up one byte and says so.
+TEST(TextUtils, NextUtf8ReadsOneCharacterOrOneBadByte) {
+  const struct {
+    const char* bytes;
+    bool valid;
+    char32_t cp;
+    size_t advance;
+  } cases[] = {
+      {"a", true, U'a', 1},
+      {"\xC3\xB1", true, U'ñ', 2},
+      {"\xE2\x82\xAC", true, U'€', 3},
+      {"\xF0\x9F\x98\x80", true, 0x1F600, 4},
+      {"\x80z", false, 0x80, 1},              // a continuation byte alone
+      {"\xC3z", false, 0xC3, 1},              // a sequence cut short by another character
+      {"\xE2\x82", false, 0xE2, 1},           // the text ends inside a sequence
+      {"\xC0\x80", false, 0xC0, 1},           // overlong form of U+0000
+      {"\xED\xA0\x80", false, 0xED, 1},       // a surrogate
+      {"\xF4\x90\x80\x80", false, 0xF4, 1},   // past U+10FFFF
+      {"\xFF", false, 0xFF, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    size_t pos = 0;
+    char32_t cp = 0;
+    EXPECT_EQ(NextUtf8(c.bytes, pos, cp), c.valid);
+    EXPECT_EQ(cp, c.cp);
+    EXPECT_EQ(pos, c.advance);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

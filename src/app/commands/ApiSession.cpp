@@ -1,19 +1,17 @@
 #include "app/commands/ApiSession.h"
 
-#include <cctype>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
-#include "app/ExecutablePath.h"
-#include "history/uAPIAnexosEntidades.h"
+#include "core/Platform.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 
 namespace velmora::app {
 
 std::string ClaveCredenciales() {
-  const std::string name = settings::NombreEjecutable(ExecutablePath());
+  const std::string name = settings::NombreEjecutable(platform::ExecutablePath());
   return name.empty() ? std::string("velmora-anexos") : name;
 }
 
@@ -55,28 +53,5 @@ std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint
   if (session.Token.empty()) ctx.out << "El servicio no devolvió un token\n";
   return session.Token;
 }
-
-TDateTime PeriodoDelComando(const std::string& texto) {
-  bool ok = texto.size() == 10 && texto[4] == '-' && texto[7] == '-';
-  for (size_t i = 0; ok && i < texto.size(); ++i)
-    if (i != 4 && i != 7) ok = std::isdigit(static_cast<unsigned char>(texto[i])) != 0;
-  TDateTime valor = 0;
-  if (!ok || !TryEncodeDate(std::stoi(texto.substr(0, 4)), std::stoi(texto.substr(5, 2)),
-                            std::stoi(texto.substr(8, 2)), valor))
-    throw UsageError("período inválido: " + texto + " (se espera AAAA-MM-DD)");
-  const DateParts d = DecodeDate(valor);
-  return EncodeDate(d.year, d.month, 1);
-}
-
-TDateTime PeriodoPorDefecto() {
-  const DateParts hoy = DecodeDate(history::AhoraLocal());
-  return hoy.month == 1 ? EncodeDate(hoy.year - 1, 12, 1) : EncodeDate(hoy.year, hoy.month - 1, 1);
-}
-
-ConexionHistorialComando::ConexionHistorialComando(const settings::TConfiguracionBD& c) {
-  history::ConfigurarConexionBD(c);
-}
-
-ConexionHistorialComando::~ConexionHistorialComando() { history::LiberarConexionBD(); }
 
 }  // namespace velmora::app

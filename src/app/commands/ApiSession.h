@@ -8,7 +8,6 @@
 #include "api/uAPIConnect.h"
 #include "app/CommandArgs.h"
 #include "app/CommandLine.h"
-#include "core/DateTime.h"
 #include "settings/Settings.h"
 #include "settings/uCredenciales.h"
 
@@ -30,20 +29,5 @@ settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const Comman
 // Signs in. Answers the token; on a refusal writes the reason on stdout and answers "".
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                           const settings::TCredenciales& cred);
-
-// The period of a send: "YYYY-MM-DD" moved to the first day of its month, as the period field
-// does; a usage error otherwise.
-TDateTime PeriodoDelComando(const std::string& texto);
-// The first day of the previous month, the main window's default period.
-TDateTime PeriodoPorDefecto();
-
-// The history's shared connection for the life of one command.
-class ConexionHistorialComando {
- public:
-  explicit ConexionHistorialComando(const settings::TConfiguracionBD& configuracion);
-  ~ConexionHistorialComando();
-  ConexionHistorialComando(const ConexionHistorialComando&) = delete;
-  ConexionHistorialComando& operator=(const ConexionHistorialComando&) = delete;
-};
 
 }  // namespace velmora::app

@@ -1,10 +1,11 @@
 // The history's headless commands: init-db, history and history-file.
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
 #include "app/CommandArgs.h"
+#include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
+#include "core/Platform.h"
 #include "core/DateTime.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
@@ -16,20 +17,6 @@
 namespace velmora::app {
 
 namespace {
-
-settings::TConfiguracionBD ConfiguracionDelComando(const CommandContext& ctx) {
-  return settings::LeerConfiguracionBD(settings::TIniFile(ctx.settingsPath));
-}
-
-// YYYY-MM-DD, or a usage error naming the option.
-TDateTime LeerFecha(const std::string& opcion, const std::string& texto) {
-  int y = 0, m = 0, d = 0;
-  char extra = 0;
-  TDateTime v = 0;
-  if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3 || !TryEncodeDate(y, m, d, v))
-    throw UsageError("fecha inválida en " + opcion + ": " + texto + " (se espera AAAA-MM-DD)");
-  return v;
-}
 
 std::string Fecha(TDateTime v) {
   const DateParts d = DecodeDate(v);
@@ -45,38 +32,13 @@ std::string FechaHora(TDateTime v) {
   return Fecha(v) + buf;
 }
 
-// Tabs and line breaks inside a value would break the TSV layout.
-std::string Celda(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out.push_back(c);
-  }
-  return out;
-}
-
-// The first day of the previous month, the main window's default period.
-TDateTime PeriodoPorDefecto() {
-  const DateParts hoy = DecodeDate(history::AhoraLocal());
-  return hoy.month == 1 ? EncodeDate(hoy.year - 1, 12, 1) : EncodeDate(hoy.year, hoy.month - 1, 1);
-}
-
-// Releases the shared connection however the command ends.
-struct ConexionHistorial {
-  explicit ConexionHistorial(const settings::TConfiguracionBD& c) { history::ConfigurarConexionBD(c); }
-  ~ConexionHistorial() { history::LiberarConexionBD(); }
-};
-
 }  // namespace
 
 // init-db [--database PATH]: creates the history database when it does not exist.
 int CmdInitDb(CommandContext& ctx) {
   const CommandArgs args(ctx.args, {"--database"}, {});
-  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
-  settings::TConfiguracionBD c = ConfiguracionDelComando(ctx);
+  RechazarArgumentosDeMas(args);
+  settings::TConfiguracionBD c = ConfiguracionBDDelComando(ctx);
   if (auto db = args.Option("--database")) c.DataBase = *db;
   if (c.DataBase.empty()) throw UsageError("no se indicó la base de datos");
   if (history::EsBaseDatosRemota(c.DataBase)) {
@@ -103,19 +65,19 @@ int CmdInitDb(CommandContext& ctx) {
 // history [--from D] [--to D]: the history grid as TSV.
 int CmdHistory(CommandContext& ctx) {
   const CommandArgs args(ctx.args, {"--from", "--to"}, {});
-  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
+  RechazarArgumentosDeMas(args);
   const TDateTime defecto = PeriodoPorDefecto();
-  const TDateTime desde = args.Option("--from") ? LeerFecha("--from", *args.Option("--from")) : defecto;
-  const TDateTime hasta = args.Option("--to") ? LeerFecha("--to", *args.Option("--to")) : defecto;
-  ConexionHistorial conexion(ConfiguracionDelComando(ctx));
+  const TDateTime desde = OpcionFecha(args, "--from", defecto);
+  const TDateTime hasta = OpcionFecha(args, "--to", defecto);
+  ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
   std::string error;
   const auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
   if (!error.empty()) throw std::runtime_error(error);
   ctx.out << "APIEnvioID\tPeríodo\tTipo\tVersión\tAnexo\tID Recibido\tFilas Enviadas\tMomento\tResultado\n";
   for (const auto& f : filas) {
-    ctx.out << f.APIEnvioID << '\t' << Fecha(f.Periodo) << '\t' << Celda(f.Tipo) << '\t' << f.Version << '\t'
-            << Celda(f.AnexoEnviado) << '\t' << Celda(f.IdentificacionEnvio) << '\t' << f.FilasEnviadas << '\t'
-            << FechaHora(f.Momento) << '\t' << Celda(f.Resultado) << '\n';
+    ctx.out << f.APIEnvioID << '\t' << Fecha(f.Periodo) << '\t' << CampoTSV(f.Tipo) << '\t' << f.Version << '\t'
+            << CampoTSV(f.AnexoEnviado) << '\t' << CampoTSV(f.IdentificacionEnvio) << '\t' << f.FilasEnviadas << '\t'
+            << FechaHora(f.Momento) << '\t' << CampoTSV(f.Resultado) << '\n';
   }
   return filas.empty() ? 1 : 0;
 }
@@ -129,16 +91,14 @@ int CmdHistoryFile(CommandContext& ctx) {
   char extra = 0;
   if (std::sscanf(args.Positional()[0].c_str(), "%d%c", &id, &extra) != 1)
     throw UsageError("APIENVIOID no es un número: " + args.Positional()[0]);
-  ConexionHistorial conexion(ConfiguracionDelComando(ctx));
+  ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
   const auto bytes = history::ObtenerArchivoEnviado(id);
   if (!bytes) {
     ctx.err << "No hay archivo guardado para el envío " << id << "\n";
     return 1;
   }
-  std::ofstream out(salida, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  out.close();
-  if (!out) throw std::runtime_error("No se pudo escribir el archivo \"" + salida + "\"");
+  platform::WriteFileAtomically(
+      salida, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
+#include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
@@ -14,7 +15,7 @@ namespace velmora::app {
 int CmdLogin(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
   const CommandArgs args(ctx.args, {kOpcionUsuario}, {kOpcionClaveStdin, "--save"});
-  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
+  RechazarArgumentosDeMas(args);
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(settings::TIniFile(ctx.settingsPath));
   if (IniciarSesion(ctx, endpoint, cred).empty()) return 1;

@@ -12,6 +12,7 @@
 #include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
+#include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"
@@ -26,12 +27,11 @@ int CmdSend(CommandContext& ctx) {
   const CommandArgs args(ctx.args, {"--annex", "--workbook", "--period", "--rectification",
                                     kOpcionUsuario},
                          {kOpcionClaveStdin});
-  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
+  RechazarArgumentosDeMas(args);
   const annex::AnnexEntry* entry = annex::FindAnnexByPath(args.Required("--annex"));
   if (!entry) throw UsageError("anexo desconocido: " + args.Required("--annex"));
   const std::string workbook = args.Required("--workbook");
-  const auto period = args.Option("--period");
-  const TDateTime periodo = period ? PeriodoDelComando(*period) : PeriodoPorDefecto();
+  const TDateTime periodo = OpcionPeriodo(args);
   const auto rect = args.Option("--rectification");
 
   const settings::TIniFile ini(ctx.settingsPath);

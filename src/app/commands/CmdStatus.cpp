@@ -6,6 +6,7 @@
 #include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
+#include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "app/CommandArgs.h"
+#include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
 #include "xls/XLSReader.h"
@@ -13,18 +14,6 @@
 namespace velmora::app {
 
 namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-}
 
 const char* KindName(const xls::TCellValue& v) {
   if (v.IsText()) return "text";
@@ -71,7 +60,7 @@ int CmdWorkbook(CommandContext& ctx) {
     for (int i = 0; i < sheets.Count(); ++i) {
       const xls::TSheet* s = sheets.GetSheet(i);
       out += std::to_string(i) + '\t';
-      AppendEscaped(out, s->Name);
+      AgregarCampoTSV(out, s->Name);
       out += s->Visible ? "\tvisible\n" : "\thidden\n";
     }
     ctx.out << out;
@@ -88,9 +77,9 @@ int CmdWorkbook(CommandContext& ctx) {
     out += '\t';
     out += KindName(v);
     out += '\t';
-    AppendEscaped(out, ValueText(v));
+    AgregarCampoTSV(out, ValueText(v));
     out += '\t';
-    AppendEscaped(out, DisplayText(*cell, fs));
+    AgregarCampoTSV(out, DisplayText(*cell, fs));
     out += '\n';
     if (out.size() > (1u << 20)) {
       ctx.out << out;

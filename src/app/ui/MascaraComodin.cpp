@@ -1,44 +1,19 @@
 #include "app/ui/MascaraComodin.h"
 
+#include "core/TextUtils.h"
+
 namespace velmora::app {
 
 namespace {
 
 constexpr int kMaxEstrellas = 30;
 
-// Next character of a UTF-8 text; a byte that does not start a valid sequence is taken alone.
+// Next character of a UTF-8 text; a byte that does not start a valid sequence is taken alone,
+// as the character of that number (mask and text are read alike, so such bytes still match).
 char32_t Siguiente(std::string_view s, size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  int largo = 0;
-  char32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    largo = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    largo = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    largo = 4;
-    cp = b0 & 0x07;
-  }
-  if (largo == 0 || pos + largo > s.size()) {
-    ++pos;
-    return b0;
-  }
-  for (int i = 1; i < largo; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return b0;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  pos += largo;
-  return cp;
+  char32_t c = 0;
+  NextUtf8(s, pos, c);
+  return c;
 }
 
 // Only the letters a to z fold; every other character keeps its case.

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -25,7 +24,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "annex/Converters.h"
 #include "annex/ImportarExcel.h"
 #include "annex/uMensajeJSON.h"
 #include "app/ui/uDialogos.h"
@@ -37,6 +35,7 @@
 #include "app/ui/uImagenes.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
+#include "core/Platform.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
@@ -555,15 +554,8 @@ void TFrmAPIAnexosMain::btnGuardarClick() {
                                   QStringLiteral("Archivos JSON (*.json)"), QStringLiteral("json"));
     if (archivo.isEmpty()) return;
     // Rendered whole before the file is touched: a rendering error leaves any old file alone.
-    std::string texto = annex::TConverters::JsonReformat(ArmarMensajeJSON(), true);
-    texto += "\r\n";
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(texto.data(), static_cast<qint64>(texto.size())) !=
-            static_cast<qint64>(texto.size()) ||
-        !f.commit())
-      throw std::runtime_error("No se pudo escribir el archivo \"" + archivo.toStdString() +
-                               "\": " + f.errorString().toStdString());
+    platform::WriteFileAtomically(archivo.toStdString(),
+                                  annex::MensajeJSONComoTexto(ArmarMensajeJSON()));
   });
 }
 
@@ -653,12 +645,7 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
   if (fila < 0) return;
   const int32_t id = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
   const std::string bytes = FHistorial->LeerArchivoEnviado(id);
-  QSaveFile f(archivo);
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !f.commit())
-    throw std::runtime_error("No se pudo escribir el archivo \"" + archivo.toStdString() +
-                             "\": " + f.errorString().toStdString());
+  platform::WriteFileAtomically(archivo.toStdString(), bytes);
 }
 
 void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosKeyPress() { CopiarCeldaPortapapeles(); }

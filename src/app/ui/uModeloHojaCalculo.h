@@ -11,8 +11,8 @@
 
 #include "annex/SheetTable.h"
 #include "app/ui/uGrillaDatos.h"
-#include "core/FloatFormat.h"
-#include "core/FormatFloat.h"
+#include "core/FloatText.h"
+#include "core/FloatPicture.h"
 #include "core/FormatSettings.h"
 
 namespace velmora::app {

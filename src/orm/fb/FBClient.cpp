@@ -1,8 +1,6 @@
 #include "orm/fb/FBClient.h"
 
-#include <dlfcn.h>
 #include <firebird/Interface.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+
+#include "core/Platform.h"
 
 #ifndef VELMORA_FB_INTL_DIR
 #define VELMORA_FB_INTL_DIR "/usr/lib/x86_64-linux-gnu/firebird/3.0/intl"
@@ -38,27 +38,18 @@ std::string ReadWhole(const fs::path& p) {
   return s.str();
 }
 
-// Writes through a temporary name and renames, so a process that starts at the same moment
-// never reads a half-written file.
+// Atomic, so a process that starts at the same moment never reads a half-written file.
 void WriteAtomically(const fs::path& target, const std::string& bytes) {
-  fs::path tmp = target;
-  tmp += ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw EFBError("no se pudo escribir " + tmp.string());
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw EFBError("no se pudo escribir " + target.string());
+  try {
+    platform::WriteFileAtomically(target.string(), bytes);
+  } catch (const std::runtime_error& e) {
+    throw EFBError(e.what());
   }
 }
 
 void CopyAtomically(const fs::path& from, const fs::path& target) {
   fs::path tmp = target;
-  tmp += ".tmp" + std::to_string(getpid());
+  tmp += ".tmp" + std::to_string(platform::ProcessId());
   std::error_code ec;
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, target, ec);
@@ -72,11 +63,7 @@ bool EFBError::HasCode(intptr_t code) const {
 }
 
 std::string DefaultEngineFolder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && xdg[0] == '/')
-    return (fs::path(xdg) / "velmora-anexos" / "firebird").string();
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return (fs::path(home) / ".cache" / "velmora-anexos" / "firebird").string();
-  return "/tmp/velmora-anexos-" + std::to_string(getuid()) + "/firebird";
+  return (fs::path(platform::UserCacheFolder("velmora-anexos")) / "firebird").string();
 }
 
 void ConfigureEmbeddedEngine(const std::string& folder) {
@@ -107,7 +94,7 @@ void ConfigureEmbeddedEngine(const std::string& folder) {
       fs::create_symlink(target, confDst, e3);  // a concurrent process may have made it
     }
   }
-  setenv("FIREBIRD", root.c_str(), 1);
+  platform::SetEnvironment("FIREBIRD", root.string());
   gEngineFolder = root.string();
 }
 
@@ -120,11 +107,12 @@ Firebird::IMaster* FBMaster() {
   std::lock_guard<std::mutex> lock(gLoadMutex);
   if (gMaster) return gMaster;
   if (gEngineFolder.empty()) ConfigureEmbeddedEngine(DefaultEngineFolder());
-  void* lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_GLOBAL);
-  if (!lib) lib = dlopen("libfbclient.so", RTLD_NOW | RTLD_GLOBAL);
-  if (!lib) throw EFBError(std::string("no se pudo cargar la biblioteca cliente de Firebird: ") + dlerror());
+  std::string why;
+  void* lib = platform::OpenLibrary("libfbclient.so.2", true);
+  if (!lib) lib = platform::OpenLibrary("libfbclient.so", true, &why);
+  if (!lib) throw EFBError("no se pudo cargar la biblioteca cliente de Firebird: " + why);
   using GetMaster = Firebird::IMaster* (*)();
-  auto get = reinterpret_cast<GetMaster>(dlsym(lib, "fb_get_master_interface"));
+  auto get = reinterpret_cast<GetMaster>(platform::LibrarySymbol(lib, "fb_get_master_interface"));
   if (!get) throw EFBError("la biblioteca cliente de Firebird no ofrece fb_get_master_interface");
   gMaster = get();
   return gMaster;

@@ -1,4 +1,4 @@
-#include "core/FormatFloat.h"
+#include "core/FloatPicture.h"
 
 #include <gtest/gtest.h>
 

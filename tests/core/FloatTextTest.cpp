@@ -1,4 +1,4 @@
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 
 #include <gtest/gtest.h>
 

@@ -18,16 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/Conversions.h"
 #include "core/FormatSettings.h"
 
 namespace velmora {
-
-// A value that does not convert, or a picture the formatter refuses; the message is the run-time
-// library's text ("Format string too long", "'x' is not a valid integer value").
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Pictures of this many UTF-16 code units or more are refused with "Format string too long".
 inline constexpr size_t kMaxFormatFloatLength = 225;

@@ -1,10 +1,10 @@
-#include "core/FormatFloat.h"
+#include "core/FloatPicture.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
 
-#include "core/FloatFormat.h"
+#include "core/FloatText.h"
 
 namespace velmora {
 

@@ -1,0 +1,70 @@
+#include "app/commands/CommandSupport.h"
+
+#include <cctype>
+
+#include "history/uAPIAnexosEntidades.h"
+#include "settings/TIniFile.h"
+
+namespace velmora::app {
+
+void RechazarArgumentosDeMas(const CommandArgs& args) {
+  if (!args.Positional().empty()) throw UsageError("argumento de más: " + args.Positional()[0]);
+}
+
+TDateTime LeerFecha(const std::string& opcion, const std::string& texto) {
+  bool forma = texto.size() == 10 && texto[4] == '-' && texto[7] == '-';
+  for (size_t i = 0; forma && i < texto.size(); ++i)
+    if (i != 4 && i != 7) forma = std::isdigit(static_cast<unsigned char>(texto[i])) != 0;
+  TDateTime valor = 0;
+  if (!forma || !TryEncodeDate(std::stoi(texto.substr(0, 4)), std::stoi(texto.substr(5, 2)),
+                               std::stoi(texto.substr(8, 2)), valor))
+    throw UsageError("fecha inválida en " + opcion + ": " + texto + " (se espera " + kFormatoFecha + ")");
+  return valor;
+}
+
+TDateTime OpcionFecha(const CommandArgs& args, const std::string& opcion, TDateTime siFalta) {
+  const auto texto = args.Option(opcion);
+  return texto ? LeerFecha(opcion, *texto) : siFalta;
+}
+
+TDateTime PeriodoPorDefecto() {
+  const DateParts hoy = DecodeDate(history::AhoraLocal());
+  return hoy.month == 1 ? EncodeDate(hoy.year - 1, 12, 1) : EncodeDate(hoy.year, hoy.month - 1, 1);
+}
+
+TDateTime OpcionPeriodo(const CommandArgs& args) {
+  const auto texto = args.Option("--period");
+  if (!texto) return PeriodoPorDefecto();
+  const DateParts d = DecodeDate(LeerFecha("--period", *texto));
+  return EncodeDate(d.year, d.month, 1);
+}
+
+void AgregarCampoTSV(std::string& linea, std::string_view valor) {
+  for (const char c : valor) {
+    switch (c) {
+      case '\\': linea += "\\\\"; break;
+      case '\t': linea += "\\t"; break;
+      case '\n': linea += "\\n"; break;
+      case '\r': linea += "\\r"; break;
+      default: linea += c;
+    }
+  }
+}
+
+std::string CampoTSV(std::string_view valor) {
+  std::string out;
+  AgregarCampoTSV(out, valor);
+  return out;
+}
+
+settings::TConfiguracionBD ConfiguracionBDDelComando(const CommandContext& ctx) {
+  return settings::LeerConfiguracionBD(settings::TIniFile(ctx.settingsPath));
+}
+
+ConexionHistorialComando::ConexionHistorialComando(const settings::TConfiguracionBD& c) {
+  history::ConfigurarConexionBD(c);
+}
+
+ConexionHistorialComando::~ConexionHistorialComando() { history::LiberarConexionBD(); }
+
+}  // namespace velmora::app

@@ -1,0 +1,202 @@
+// The platform layer's atomic file replacement and its locale conversions, on real files and
+// file systems (a tiny tmpfs stands for a full disk when the tests may mount one).
+#include "core/Platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+mode_t Mode(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velmora-platform-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_all, ec);
+    fs::remove_all(folder_, ec);
+  }
+  // The folder's names, so that a left-over temporary file shows.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Makes the folder a tmpfs of `size`; false when this process may not mount.
+  bool MountTmpfs(const char* options) {
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options) == 0;
+    return mounted_;
+  }
+
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(AtomicWrite, ReplacesTheContentAndKeepsWhoMayReadIt) {
+  const fs::path target = folder_ / "mensaje.json";
+  WriteFileAtomically(target.string(), "nuevo");
+  EXPECT_EQ(Read(target), "nuevo");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(Mode(target), 0666 & ~mask);
+
+  ::chmod(target.c_str(), 0640);
+  WriteFileAtomically(target.string(), std::string("con\0cero", 8));
+  EXPECT_EQ(Read(target), std::string("con\0cero", 8));
+  EXPECT_EQ(Mode(target), 0640u);
+
+  // Credentials: the owner alone, whatever the file allowed before.
+  ::chmod(target.c_str(), 0644);
+  WriteFileAtomically(target.string(), "clave", FileAccess::OwnerOnly);
+  EXPECT_EQ(Mode(target), 0600u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"mensaje.json"});
+}
+
+TEST_F(AtomicWrite, ALinkStaysAndTheFileItNamesIsReplaced) {
+  fs::create_directory(folder_ / "real");
+  Write(folder_ / "real" / "libro.xls", "viejo");
+  fs::create_symlink("real/libro.xls", folder_ / "enlace.xls");
+  WriteFileAtomically((folder_ / "enlace.xls").string(), "nuevo");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "enlace.xls"));
+  EXPECT_EQ(Read(folder_ / "real" / "libro.xls"), "nuevo");
+}
+
+TEST_F(AtomicWrite, AFailureNamesTheFileAndLeavesNothingBehind) {
+  fs::create_directory(folder_ / "carpeta");
+  const struct {
+    fs::path target;
+    const char* reason;
+  } cases[] = {
+      {folder_ / "carpeta", "Is a directory"},
+      {folder_ / "no-existe" / "x.json", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    try {
+      WriteFileAtomically(c.target.string(), "x");
+      ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "No se pudo escribir el archivo \"" + c.target.string() + "\": " + c.reason);
+      EXPECT_NE(e.SystemError(), 0);
+    }
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"carpeta"});
+}
+
+TEST_F(AtomicWrite, AReadOnlyFolderKeepsTheOldFile) {
+  const fs::path target = folder_ / "salida.xls";
+  Write(target, "viejo");
+  ::chmod(folder_.c_str(), 0555);
+  if (::access(folder_.c_str(), W_OK) == 0) {
+    // Permissions do not stop the superuser: a read-only file system does.
+    ::chmod(folder_.c_str(), 0755);
+    if (!MountTmpfs("size=64k")) GTEST_SKIP() << "cannot make a read-only folder here";
+    Write(target, "viejo");
+    ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  }
+  EXPECT_THROW(WriteFileAtomically(target.string(), "nuevo"), FileWriteError);
+  EXPECT_EQ(Read(target), "viejo");
+  EXPECT_EQ(Names(), std::vector<std::string>{"salida.xls"});
+}
+
+TEST_F(AtomicWrite, AFullDiskKeepsTheOldFile) {
+  if (!MountTmpfs("size=64k")) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const fs::path target = folder_ / "mensaje.json";
+  Write(target, "viejo");
+  try {
+    WriteFileAtomically(target.string(), std::string(256 * 1024, 'x'));
+    ADD_FAILURE() << "no error";
+  } catch (const FileWriteError& e) {
+    EXPECT_EQ(e.SystemError(), ENOSPC);
+  }
+  EXPECT_EQ(Read(target), "viejo");
+  EXPECT_EQ(Names(), std::vector<std::string>{"mensaje.json"});
+}
+
+// Sets LC_ALL for one test and restores it.
+class LocaleVariable {
+ public:
+  explicit LocaleVariable(const char* value) {
+    if (const char* old = std::getenv("LC_ALL")) old_ = old;
+    ::setenv("LC_ALL", value, 1);
+  }
+  ~LocaleVariable() {
+    if (old_)
+      ::setenv("LC_ALL", old_->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(LocaleCharset, TextTheCharsetLacksBecomesQuestionMarks) {
+  const std::string text = "Año\t\xE2\x82\xAC 5\r\n";  // "Año\t€ 5"
+  {
+    const LocaleVariable utf8("C.UTF-8");
+    EXPECT_EQ(LocaleCharset(), "UTF-8");
+    EXPECT_EQ(Utf8ToLocaleCharset(text), text);
+  }
+  {
+    const LocaleVariable ascii("C");
+    EXPECT_EQ(LocaleCharset(), "ANSI_X3.4-1968");
+    EXPECT_EQ(Utf8ToLocaleCharset(text), "A?o\t? 5\r\n");
+  }
+}
+
+TEST(LocaleConventionsQuery, KnownAndUnknownLocales) {
+  const auto c = QueryLocale("C");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->decimalPoint, ".");
+  EXPECT_EQ(c->monthNames[0], "January");
+  EXPECT_EQ(c->dayNames[0], "Sunday");
+  EXPECT_EQ(c->fractionDigits, -1);  // the C locale gives no currency layout
+  EXPECT_FALSE(QueryLocale("xx_NOWHERE.UTF-8").has_value());
+}
+
+TEST(UpperCase, UnitsByTheUnicodeMapping) {
+  std::u16string units = u"añoßé\u01C6";
+  ASSERT_TRUE(UpperCaseUnits(units));
+  // ß has no one-unit upper case and stays; the dž digraph maps to its capital form.
+  EXPECT_EQ(units, u"AÑOßÉ\u01C4");
+}
+
+}  // namespace
+}  // namespace velmora::platform
