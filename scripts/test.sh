@@ -7,3 +7,5 @@ bash scripts/setup.sh
 eval "$(bash scripts/firebird-server.sh start || true)"
 trap 'bash scripts/firebird-server.sh stop' EXIT
 ctest --test-dir build --output-on-failure -j2 --timeout 900
+# In CI (root, a throwaway machine) the Debian package is built, installed and run as well.
+if [ "${CI:-}" = true ]; then bash scripts/deb-test.sh build; fi

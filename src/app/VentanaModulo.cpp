@@ -3,14 +3,24 @@
 #include <QApplication>
 
 #include "app/QuitOnSignal.h"
+#include "app/ui/uDialogos.h"
+#include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
 
 extern "C" __attribute__((visibility("default"))) int velmora_ventana_main(int* argc, char** argv,
                                                                           const char* settingsPath) {
   QApplication app(*argc, argv);
+  // The standard boxes and file dialogs speak the program's language; set before any window.
+  velmora::app::CargarTraduccionesQt(app);
+  QApplication::setWindowIcon(velmora::app::IconoAplicacion());
+  // Lets the desktop match the windows with the menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmora-anexos"));
   velmora::app::TFrmAPIAnexosMain window(settingsPath);
-  // After the window's start-up, which opens the database and with it the engine's handlers.
   velmora::app::QuitOnTerminationSignals(&window);
+  // The database engine, started on its own thread once the window shows, installs handlers of
+  // its own for these signals: ours go back in once it is up.
+  QObject::connect(&window, &velmora::app::TFrmAPIAnexosMain::baseDeDatosPreparada, &window,
+                   [&window] { velmora::app::QuitOnTerminationSignals(&window); });
   window.show();
   return app.exec();
 }

@@ -1,5 +1,6 @@
 // Shared pieces of the windows' tests: a throwaway folder with a settings file pointing at the
-// local HTTPS test server, and a way to act on a modal window once it is up.
+// local HTTPS test server, a named child of a window, and a way to act on a modal window once it
+// is up.
 #pragma once
 
 #include <QApplication>
@@ -46,6 +47,15 @@ struct TConfiguracionPrueba {
   }
   QString Archivo(const QString& nombre) const { return QDir(carpeta.path()).filePath(nombre); }
 };
+
+// The child of `w` with that object name; a test that names a child that is not there is wrong,
+// so it stops at once rather than crashing further on.
+template <typename T>
+T* Hijo(const QObject* w, const char* nombre) {
+  T* h = w->findChild<T*>(QLatin1String(nombre));
+  if (!h) qFatal("no child %s", nombre);
+  return h;
+}
 
 // Runs `f` on the first modal window of type W once it is shown (polling the event loop), so a
 // test can drive a dialog that its opener runs with exec().

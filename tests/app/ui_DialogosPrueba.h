@@ -21,6 +21,9 @@ class TDialogosPrueba : public TDialogos {
   std::deque<QString> archivos;  // answers of AbrirArchivo / GuardarArchivo ("" = cancel)
   std::deque<bool> respuestas;   // answers of Pregunta (default: No)
   QString ultimoFiltro, ultimaExtension, ultimoPropuesto;
+  // Show the real question box / open dialog (still recorded), for tests that drive them.
+  bool preguntaReal = false;
+  bool abrirReal = false;
 
   TDialogosPrueba() { InstalarDialogos(this); }
   ~TDialogosPrueba() override { InstalarDialogos(nullptr); }
@@ -29,16 +32,18 @@ class TDialogosPrueba : public TDialogos {
     mostrados.push_back({"info", titulo, texto});
   }
   void Error(QWidget*, const QString& texto) override { mostrados.push_back({"error", {}, texto}); }
-  bool Pregunta(QWidget*, const QString& titulo, const QString& texto) override {
+  bool Pregunta(QWidget* padre, const QString& titulo, const QString& texto) override {
     mostrados.push_back({"pregunta", titulo, texto});
+    if (preguntaReal) return TDialogos::Pregunta(padre, titulo, texto);
     if (respuestas.empty()) return false;
     const bool r = respuestas.front();
     respuestas.pop_front();
     return r;
   }
-  QString AbrirArchivo(QWidget*, const QString& inicial, const QString& filtro) override {
+  QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {
     mostrados.push_back({"abrir", inicial, filtro});
     ultimoFiltro = filtro;
+    if (abrirReal) return TDialogos::AbrirArchivo(padre, inicial, filtro);
     return Siguiente();
   }
   QString GuardarArchivo(QWidget*, const QString& propuesto, const QString& filtro,

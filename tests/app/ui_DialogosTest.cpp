@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "core/DateTime.h"
+#include "ui_Comun.h"
 #include "ui_DialogosPrueba.h"
 
 using namespace velmora;
@@ -41,12 +43,16 @@ class TRegistroPrueba : public api::IRegistroEnvios {
   }
 };
 
-template <typename T>
-T* Hijo(QWidget* w, const char* nombre) {
-  T* h = w->findChild<T*>(QLatin1String(nombre));
-  if (!h) qFatal("no child %s", nombre);
-  return h;
-}
+// A workbook file for the log window to store; removed with the object.
+struct TLibroTemporal {
+  QTemporaryDir carpeta;
+  QString ruta = carpeta.filePath("libro.xls");
+  explicit TLibroTemporal(const QByteArray& bytes) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("no temporary workbook");
+    f.write(bytes);
+  }
+};
 
 }  // namespace
 
@@ -59,10 +65,10 @@ class DialogosTest : public QObject {
   void loginEnterDoesNotAcceptEscCancels();
   void loginCancelWhileWaitingStopsTheRequest();
   void aboutBoxLinkOpensTheSite();
-  void logWindowSendAccepted();
-  void logWindowSendRefused();
-  void logWindowConsult();
-  void logWindowUnreadableAnswerKeepsLinesAndReports();
+  void logWindowExchange_data();
+  void logWindowExchange();
+  void logWindowSendRecordsWhatWasSent();
+  void dialogsTabOrder();
   void logWindowClosedWhileWaitingCancels();
 };
 
@@ -155,10 +161,12 @@ void DialogosTest::loginEnterDoesNotAcceptEscCancels() {
   auto* clave = Hijo<QLineEdit>(&dlg, "edtClave");
   clave->setFocus();
   QTest::keyClicks(clave, "x");
+  // A button pressed by Enter would start the sign-in at once, within the key's handling.
   QTest::keyClick(clave, Qt::Key_Return);
-  QTest::qWait(50);
   QVERIFY(dlg.isVisible());
-  QVERIFY(server.Requests().empty());
+  QVERIFY(!dlg.Esperando());
+  QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());
+  QVERIFY(!Hijo<QLabel>(&dlg, "lblConectando")->isVisible());
   QTest::keyClick(clave, Qt::Key_Escape);
   QCOMPARE(dlg.result(), int(QDialog::Rejected));
   QVERIFY(!dlg.isVisible());
@@ -173,11 +181,14 @@ void DialogosTest::loginCancelWhileWaitingStopsTheRequest() {
   dlg.show();
   QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
   QTRY_VERIFY(server.Held());
+  QSignalSpy terminada(&dlg, &TFrmLogin::conexionTerminada);
   QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCancelar"), Qt::LeftButton);
   QCOMPARE(dlg.result(), int(QDialog::Rejected));
   QVERIFY(!dlg.Esperando());
-  QTest::qWait(50);
+  // The attempt's end still comes back to the dialog; it reports nothing.
+  QVERIFY(terminada.count() == 1 || terminada.wait(10000));
   QVERIFY(dialogos.mostrados.isEmpty());
+  server.Release();
 }
 
 void DialogosTest::aboutBoxLinkOpensTheSite() {
@@ -194,17 +205,88 @@ void DialogosTest::aboutBoxLinkOpensTheSite() {
   QVERIFY(!dlg.isVisible());
 }
 
-void DialogosTest::logWindowSendAccepted() {
+void DialogosTest::logWindowExchange_data() {
+  QTest::addColumn<bool>("consulta");
+  QTest::addColumn<int>("estado");
+  QTest::addColumn<QString>("respuesta");
+  QTest::addColumn<bool>("registroFalla");
+  QTest::addColumn<QStringList>("lineas");
+  QTest::addColumn<QStringList>("errores");
+  QTest::addColumn<int>("escrituras");  // history writes asked for
+  const QString sep(51, QLatin1Char('-'));
+  QTest::newRow("envío aceptado")
+      << false << 200 << R"({"success":true,"data":{"operation_id":"OP-77","rows":2}})" << false
+      << QStringList({"Conectando localhost", "/anexo_b",
+                      QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-77"),
+                      "Guardado exitoso..."})
+      << QStringList() << 1;
+  QTest::newRow("envío rechazado")
+      << false << 422
+      << R"({"success":false,"data":{"error":{"message":"Faltan datos","code":422,
+      "required_fields_errors":{"field":"CUIT"},"type_fields_errors":{"field":"MONTO"}}}})"
+      << false
+      << QStringList({"Conectando localhost", "/anexo_b",
+                      "Hubo un error al procesar el anexo con mensaje: Faltan datos",
+                      "Campo/s requerido ausente CUIT", "Campo/s con tipo erroneo MONTO"})
+      << QStringList() << 0;
+  QTest::newRow("consulta")
+      << true << 200
+      << R"({"status":{"code":2,"description":"Proceso finalizado"},
+      "data":{"error":"[\"fila 1\",\"fila 2\"]"}})"
+      << false
+      << QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado", sep,
+                      "fila 1", "fila 2"})
+      << QStringList() << 1;
+  QTest::newRow("consulta sin poder guardar el estado")
+      << true << 200 << R"({"data":{"error":"e1"}})" << true
+      << QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
+                      QString::fromUtf8("El código de respuesta no se pudo actualizar..."), "e1"})
+      << QStringList() << 1;
+  QTest::newRow("respuesta ilegible") << true << 200 << "" << false
+                                      << QStringList({"Conectando localhost", ""})
+                                      << QStringList({"Invalid body"}) << 0;
+}
+
+void DialogosTest::logWindowExchange() {
+  QFETCH(bool, consulta);
+  QFETCH(int, estado);
+  QFETCH(QString, respuesta);
+  QFETCH(bool, registroFalla);
+  QFETCH(QStringList, lineas);
+  QFETCH(QStringList, errores);
+  QFETCH(int, escrituras);
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.Answer(estado, respuesta.toStdString());
+  TRegistroPrueba registro;
+  registro.resultado = !registroFalla;
+  TLibroTemporal libro("bytes del libro");
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.ModoConsulta = consulta;
+  dlg.Token = "tok-1";
+  dlg.IDEnvio = "OP-77";
+  if (!consulta) dlg.URLMethod = "/anexo_b";
+  dlg.Archivo = libro.ruta.toStdString();
+  dlg.show();
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas(), lineas);
+  QCOMPARE(dialogos.Textos("error"), errores);
+  QCOMPARE(static_cast<int>(registro.envios.size() + registro.codigos.size()), escrituras);
+  QVERIFY(dlg.isVisible());  // the user reads the lines and closes it
+  const auto pedidos = server.Requests();
+  QCOMPARE(pedidos.size(), size_t{1});
+  QCOMPARE(pedidos[0].method, std::string(consulta ? "GET" : "POST"));
+  QCOMPARE(pedidos[0].target, std::string(consulta ? "/api/v1.1/operation/status/OP-77"
+                                                   : "/api/v1.1/anexo_b"));
+  QCOMPARE(pedidos[0].Header("Authorization"), std::string("Bearer tok-1"));
+}
+
+void DialogosTest::logWindowSendRecordsWhatWasSent() {
   TDialogosPrueba dialogos;
   TestHttpsServer server;
   server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-77","rows":2}})");
   TRegistroPrueba registro;
-  const QString libro = QDir::temp().filePath("velmora-ui-libro.xls");
-  {
-    QFile f(libro);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("bytes del libro");
-  }
+  TLibroTemporal libro("bytes del libro");
   TFrmLogEnvio dlg(EndpointDe(server), registro);
   QCOMPARE(dlg.windowTitle(), QString::fromUtf8("Log de envío "));
   dlg.Token = "tok-1";
@@ -213,106 +295,62 @@ void DialogosTest::logWindowSendAccepted() {
   dlg.Periodo = EncodeDate(2024, 5, 1);
   dlg.Tipo = "rectificativa";
   dlg.Version = 3;
-  dlg.Archivo = libro.toStdString();
+  dlg.Archivo = libro.ruta.toStdString();
   dlg.show();
   QVERIFY(server.Requests().empty());  // the exchange waits for the timer
   QTRY_VERIFY(dlg.Terminado());
-  QCOMPARE(dlg.Lineas(),
-           QStringList({"Conectando localhost", "/anexo_b",
-                        QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-77"),
-                        "Guardado exitoso..."}));
-  const auto pedidos = server.Requests();
-  QCOMPARE(pedidos.size(), size_t{1});
-  QCOMPARE(pedidos[0].method, std::string("POST"));
-  QCOMPARE(pedidos[0].target, std::string("/api/v1.1/anexo_b"));
-  QCOMPARE(pedidos[0].Header("Authorization"), std::string("Bearer tok-1"));
-  QCOMPARE(pedidos[0].body, dlg.JSONObject);
+  QCOMPARE(server.Requests().at(0).body, dlg.JSONObject);
   QCOMPARE(registro.envios.size(), size_t{1});
   QCOMPARE(registro.envios[0].OperationId, std::string("OP-77"));
   QCOMPARE(registro.envios[0].Rows, 2);
   QCOMPARE(registro.envios[0].Version, 3);
+  QCOMPARE(registro.envios[0].Tipo, std::string("rectificativa"));
   QCOMPARE(registro.envios[0].ArchivoBytes, std::string("bytes del libro"));
-  QVERIFY(dialogos.mostrados.isEmpty());
+  // The status consultation stores the code under the operation's identifier.
+  server.Answer(200, R"({"status":{"code":2,"description":"Proceso finalizado"}})");
+  TFrmLogEnvio consulta(EndpointDe(server), registro);
+  consulta.ModoConsulta = true;
+  consulta.IDEnvio = "OP-77";
+  consulta.show();
+  QTRY_VERIFY(consulta.Terminado());
+  QCOMPARE(registro.codigos, (std::vector<std::pair<std::string, int32_t>>{{"OP-77", 2}}));
   // The memo: black, white text, read-only.
   auto* memo = Hijo<QPlainTextEdit>(&dlg, "mmoProceso");
   QVERIFY(memo->isReadOnly());
   QCOMPARE(memo->palette().color(QPalette::Base), QColor(Qt::black));
   QCOMPARE(memo->palette().color(QPalette::Text), QColor(Qt::white));
-  QFile::remove(libro);
 }
 
-void DialogosTest::logWindowSendRefused() {
+void DialogosTest::dialogsTabOrder() {
   TDialogosPrueba dialogos;
   TestHttpsServer server;
-  server.Answer(422, R"({"success":false,"data":{"error":{"message":"Faltan datos","code":422,
-      "required_fields_errors":{"field":"CUIT"},"type_fields_errors":{"field":"MONTO"}}}})");
   TRegistroPrueba registro;
-  const QString libro = QDir::temp().filePath("velmora-ui-libro2.xls");
-  {
-    QFile f(libro);
-    QVERIFY(f.open(QIODevice::WriteOnly));
+  TFrmLogin login(EndpointDe(server));
+  TFrmSobreVelmora sobre;
+  TFrmLogEnvio log(EndpointDe(server), registro);
+  log.ModoConsulta = true;
+  server.HoldRequests();
+  const std::vector<std::pair<QDialog*, QStringList>> casos = {
+      {&login, {"edtUsuario", "edtClave", "btnAceptar", "btnCancelar", "edtUsuario"}},
+      {&sobre, {"lnklblVelmora", "btnCerrar", "lnklblVelmora"}},
+      {&log, {"mmoProceso", "btnCerrar", "mmoProceso"}}};
+  for (const auto& [dlg, esperado] : casos) {
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    QStringList visto = {QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                     : QString()};
+    // The link label first takes a Tab to light its link up, then lets the focus go (Qt's way).
+    for (int i = 1; i < esperado.size(); ++i) {
+      for (int paso = 0; paso < 2 && QApplication::focusWidget()->objectName() == visto.last();
+           ++paso)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visto << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visto, esperado);
+    dlg->hide();
   }
-  TFrmLogEnvio dlg(EndpointDe(server), registro);
-  dlg.URLMethod = "/anexo_6";
-  dlg.Archivo = libro.toStdString();
-  dlg.show();
-  QTRY_VERIFY(dlg.Terminado());
-  QCOMPARE(dlg.Lineas(),
-           QStringList({"Conectando localhost", "/anexo_6",
-                        "Hubo un error al procesar el anexo con mensaje: Faltan datos",
-                        "Campo/s requerido ausente CUIT", "Campo/s con tipo erroneo MONTO"}));
-  QVERIFY(registro.envios.empty());
-  QFile::remove(libro);
-}
-
-void DialogosTest::logWindowConsult() {
-  TDialogosPrueba dialogos;
-  TestHttpsServer server;
-  server.Answer(200, R"({"status":{"code":2,"description":"Proceso finalizado"},
-      "data":{"error":"[\"fila 1\",\"fila 2\"]"}})");
-  TRegistroPrueba registro;
-  TFrmLogEnvio dlg(EndpointDe(server), registro);
-  dlg.ModoConsulta = true;
-  dlg.Token = "tok-9";
-  dlg.IDEnvio = "OP-77";
-  dlg.show();
-  QTRY_VERIFY(dlg.Terminado());
-  const QString sep(51, QLatin1Char('-'));
-  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", "", sep,
-                                      "Estado (2): Proceso finalizado", sep, "fila 1", "fila 2"}));
-  QCOMPARE(server.Requests().at(0).method, std::string("GET"));
-  QCOMPARE(server.Requests().at(0).target, std::string("/api/v1.1/operation/status/OP-77"));
-  QCOMPARE(registro.codigos.size(), size_t{1});
-  QCOMPARE(registro.codigos[0].first, std::string("OP-77"));
-  QCOMPARE(registro.codigos[0].second, 2);
-
-  // A status that cannot be stored says so before the error lines.
-  registro.resultado = false;
-  server.Answer(200, R"({"data":{"error":"e1"}})");
-  TFrmLogEnvio dlg2(EndpointDe(server), registro);
-  dlg2.ModoConsulta = true;
-  dlg2.IDEnvio = "OP-X";
-  dlg2.show();
-  QTRY_VERIFY(dlg2.Terminado());
-  QCOMPARE(dlg2.Lineas(),
-           QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
-                        QString::fromUtf8("El código de respuesta no se pudo actualizar..."),
-                        "e1"}));
-}
-
-void DialogosTest::logWindowUnreadableAnswerKeepsLinesAndReports() {
-  TDialogosPrueba dialogos;
-  TestHttpsServer server;
-  server.Answer(200, "");
-  TRegistroPrueba registro;
-  TFrmLogEnvio dlg(EndpointDe(server), registro);
-  dlg.ModoConsulta = true;
-  dlg.IDEnvio = "OP-1";
-  dlg.show();
-  QTRY_VERIFY(dlg.Terminado());
-  QCOMPARE(dlg.Lineas(), QStringList({"Conectando localhost", ""}));
-  QCOMPARE(dialogos.Textos("error"), QStringList({"Invalid body"}));
-  QVERIFY(dlg.isVisible());
+  server.Release();
 }
 
 void DialogosTest::logWindowClosedWhileWaitingCancels() {

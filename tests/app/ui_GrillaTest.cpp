@@ -67,7 +67,51 @@ class GrillaTest : public QObject {
   void columnsOfAnotherAnnexClearTheInputLine();
   void historyModelColumnsAndSort();
   void bestFitMeasuresASampleOfLargeTables();
+  void yearsWidenToFourDigits_data();
+  void yearsWidenToFourDigits();
+  void gridsShowFourDigitYearsWithATwoDigitLocale();
 };
+
+void GrillaTest::yearsWidenToFourDigits_data() {
+  QTest::addColumn<QString>("corto");
+  QTest::addColumn<QString>("ancho");
+  QTest::newRow("es_AR") << "dd/mm/yy" << "dd/mm/yyyy";
+  QTest::newRow("en_US") << "m/d/yy" << "m/d/yyyy";
+  QTest::newRow("una y") << "d/m/y" << "d/m/yyyy";
+  QTest::newRow("ya ancho") << "yyyy-mm-dd" << "yyyy-mm-dd";
+  QTest::newRow("mayúsculas") << "dd/MM/YY" << "dd/MM/yyyy";
+}
+
+void GrillaTest::yearsWidenToFourDigits() {
+  QFETCH(QString, corto);
+  QFETCH(QString, ancho);
+  FormatSettings fs = Argentina();
+  fs.ShortDateFormat = corto.toStdString();
+  const FormatSettings r = ConAnioCompleto(fs);
+  QCOMPARE(QString::fromStdString(r.ShortDateFormat), ancho);
+  QCOMPARE(r.DecimalSeparator, fs.DecimalSeparator);  // nothing else changes
+}
+
+void GrillaTest::gridsShowFourDigitYearsWithATwoDigitLocale() {
+  FormatSettings fs = Argentina();
+  fs.ShortDateFormat = "dd/mm/yy";  // glibc's es_AR
+  TModeloHojaCalculo hoja(fs);
+  hoja.Cambiar([](annex::SheetTable& t) {
+    t.SetColumns(Columnas());
+    Llenar(t, {{"Ana", "A1", 1, EncodeDate(1998, 5, 17)}});
+  });
+  QCOMPARE(hoja.index(0, 3).data().toString(), QString("17/05/1998"));
+  // What is read and sent keeps the user's own layout.
+  QCOMPARE(hoja.Formato().ShortDateFormat, std::string("dd/mm/yy"));
+  TModeloEnvios envios(fs);
+  std::vector<TFilaEnvio> filas(1);
+  filas[0] = {1, EncodeDate(2024, 12, 1), "original", 0, "anexo_b", "OP-1", 10,
+              EncodeDate(2025, 1, 2) + 0.5, "Pendiente"};
+  envios.Cargar(filas);
+  QCOMPARE(envios.index(0, TModeloEnvios::colPeriodo).data().toString(), QString("01/12/2024"));
+  QCOMPARE(envios.index(0, TModeloEnvios::colMomento).data().toString(),
+           QString("02/01/2025 12:00:00"));
+}
 
 void GrillaTest::sheetModelShowsMasksDatesAndAlignment() {
   TModeloHojaCalculo m(Argentina());

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "../api/TestHttpsServer.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uGrillaDatos.h"
@@ -18,12 +17,10 @@
 #include "app/ui/uModeloEnvios.h"
 #include "core/DateTime.h"
 #include "history/uHistorialEnvios.h"
-#include "ui_Comun.h"
-#include "ui_DialogosPrueba.h"
+#include "ui_VentanaPrueba.h"
 
 using namespace velmora;
 using namespace velmora::app;
-using velmora::testing::TestHttpsServer;
 
 namespace {
 
@@ -42,15 +39,6 @@ QStringList Fila(QAbstractItemModel* m, int fila) {
   return r;
 }
 
-// Runs the log window its opener shows modally to its end, keeping its lines.
-void AlTerminarLog(QStringList* lineas) {
-  AlAbrirseModal<TFrmLogEnvio>([lineas](TFrmLogEnvio* d) {
-    QTRY_VERIFY_WITH_TIMEOUT(d->Terminado(), 20000);
-    *lineas = d->Lineas();
-    d->close();
-  });
-}
-
 }  // namespace
 
 class HistorialTest : public QObject {
@@ -61,47 +49,33 @@ class HistorialTest : public QObject {
   void rectificationProposalCountsRecordedRectifications();
 
  private:
-  std::unique_ptr<TDialogosPrueba> dialogos_;
-  std::unique_ptr<TestHttpsServer> server_;
-  std::unique_ptr<TConfiguracionPrueba> conf_;
-  std::unique_ptr<TFrmAPIAnexosMain> w_;
+  std::unique_ptr<TVentanaPrueba> v_;
   template <typename T>
   T* Hijo(const char* nombre) const {
-    T* h = w_->findChild<T*>(QLatin1String(nombre));
-    if (!h) qFatal("no child %s", nombre);
-    return h;
+    return v_->Hijo<T>(nombre);
   }
 };
 
 void HistorialTest::initTestCase() {
-  dialogos_ = std::make_unique<TDialogosPrueba>();
-  server_ = std::make_unique<TestHttpsServer>();
-  server_->Answer(200, R"({"success":{"token":"tok-1"}})");
-  conf_ = std::make_unique<TConfiguracionPrueba>(server_->Url(), server_->CAFile(), "-");
   // The database does not exist yet: start-up makes it.
-  settings::TIniFile ini(conf_->ruta);
-  ini.WriteString("BD", "DataBase", conf_->Archivo("datos/APIANEXOS.FDB").toStdString());
-  ini.UpdateFile();
-  conf_->GuardarCredenciales("ana@x.com", "clave");
-  TFrmAPIAnexosMain::TArranque a;
-  a.hoy = QDate(2025, 1, 10);
-  a.nombreEjecutable = kEjecutablePrueba;
-  w_ = std::make_unique<TFrmAPIAnexosMain>(conf_->ruta, a);
-  w_->show();
-  QCOMPARE(dialogos_->Textos("error"), QStringList());
-  QVERIFY(QFile::exists(conf_->Archivo("datos/APIANEXOS.FDB")));
+  TVentanaPrueba::TOpciones o;
+  o.credenciales = true;
+  o.baseDatos = "datos/APIANEXOS.FDB";
+  v_ = std::make_unique<TVentanaPrueba>(o);
+  QCOMPARE(v_->dialogos.Textos("error"), QStringList());
+  QVERIFY(QFile::exists(v_->conf.Archivo("datos/APIANEXOS.FDB")));
   QTRY_VERIFY(Hijo<QToolButton>("ebtnAnexoD")->isEnabled());
 }
 
 void HistorialTest::sendListConsultAndDownload() {
   QTest::mouseClick(Hijo<QToolButton>("ebtnAnexoD"), Qt::LeftButton);
-  QSignalSpy importado(w_.get(), &TFrmAPIAnexosMain::importacionTerminada);
+  QSignalSpy importado(v_->w.get(), &TFrmAPIAnexosMain::importacionTerminada);
   const QString libro = Fixture("anexo_d-xlwt.xls");
-  dialogos_->archivos.push_back(libro);
+  v_->dialogos.archivos.push_back(libro);
   Hijo<QAction>("actBuscarArchivo")->trigger();
   QVERIFY(importado.wait(30000));
 
-  server_->Answer(200, R"({"success":true,"data":{"operation_id":"OP-1","rows":5}})");
+  v_->server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-1","rows":5}})");
   QStringList lineas;
   AlTerminarLog(&lineas);
   QTest::mouseClick(Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
@@ -121,7 +95,7 @@ void HistorialTest::sendListConsultAndDownload() {
   QCOMPARE(fila[8], QString("Pendiente"));
 
   // Double click on the selected send asks for its status; the list is then reloaded.
-  server_->Answer(200, R"({"status":{"code":2,"description":"Proceso finalizado"},
+  v_->server.Answer(200, R"({"status":{"code":2,"description":"Proceso finalizado"},
       "data":{"error":""}})");
   grilla->selectRow(0);
   AlTerminarLog(&lineas);
@@ -131,7 +105,7 @@ void HistorialTest::sendListConsultAndDownload() {
   const QString sep(51, QLatin1Char('-'));
   QCOMPARE(lineas, QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado",
                                 sep}));
-  QCOMPARE(server_->Requests().back().target, std::string("/api/v1.1/operation/status/OP-1"));
+  QCOMPARE(v_->server.Requests().back().target, std::string("/api/v1.1/operation/status/OP-1"));
   QCOMPARE(grilla->model()->rowCount(), 1);
   QCOMPARE(grilla->model()->index(0, TModeloEnvios::colResultado).data().toString(),
            QString("Proceso finalizado"));
@@ -140,18 +114,18 @@ void HistorialTest::sendListConsultAndDownload() {
 
   // "Descargar Archivo enviado" writes the stored workbook back byte for byte.
   grilla->selectRow(0);
-  const QString copia = conf_->Archivo("copia.xls");
-  dialogos_->archivos.push_back(copia);
+  const QString copia = v_->conf.Archivo("copia.xls");
+  v_->dialogos.archivos.push_back(copia);
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
-  QCOMPARE(dialogos_->ultimoFiltro, QString("Archivos excel (*.xls)"));
-  QCOMPARE(dialogos_->ultimaExtension, QString("xls"));
+  QCOMPARE(v_->dialogos.ultimoFiltro, QString("Archivos excel (*.xls)"));
+  QCOMPARE(v_->dialogos.ultimaExtension, QString("xls"));
   QCOMPARE(Leer(copia), Leer(libro));
 
   // A start date later than the end date lists nothing.
   Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2025, 1, 1));
   QTest::mouseClick(Hijo<QPushButton>("btnFiltrar"), Qt::LeftButton);
   QCOMPARE(grilla->model()->rowCount(), 0);
-  QCOMPARE(dialogos_->Textos("error"), QStringList());
+  QCOMPARE(v_->dialogos.Textos("error"), QStringList());
 }
 
 void HistorialTest::rectificationProposalCountsRecordedRectifications() {
@@ -177,14 +151,14 @@ void HistorialTest::rectificationProposalCountsRecordedRectifications() {
     QTest::mouseClick(chk, Qt::LeftButton);
     QVERIFY(chk->isChecked());
     QCOMPARE(num->value(), 3);
-    QCOMPARE(w_->Version(), 3);
+    QCOMPARE(v_->w->Version(), 3);
     QTest::mouseClick(chk, Qt::LeftButton);
-    QCOMPARE(w_->Version(), 0);
+    QCOMPARE(v_->w->Version(), 0);
   }
   QTest::mouseClick(Hijo<QToolButton>("ebtnAnexoC"), Qt::LeftButton);
   QTest::mouseClick(chk, Qt::LeftButton);
   QCOMPARE(num->value(), 1);
-  QCOMPARE(dialogos_->Textos("error"), QStringList());
+  QCOMPARE(v_->dialogos.Textos("error"), QStringList());
 }
 
 QTEST_MAIN(HistorialTest)

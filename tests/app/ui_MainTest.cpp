@@ -11,22 +11,28 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QtTest>
 #include <sstream>
 
-#include "../api/TestHttpsServer.h"
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "annex/ImportarExcel.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "app/CommandLine.h"
+#include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
-#include "ui_Comun.h"
-#include "ui_DialogosPrueba.h"
+#include "ui_VentanaPrueba.h"
 
 using namespace velmora;
 using namespace velmora::app;
@@ -34,60 +40,16 @@ using velmora::testing::TestHttpsServer;
 
 namespace {
 
-const char* const kToken = R"({"success":{"token":"tok-1","user":{"name":"Ana","email":"a@x"}}})";
-
 QString Fixture(const char* nombre) {
   return QString::fromUtf8(VELMORA_FIXTURES) + "/xls/" + QString::fromLatin1(nombre);
 }
 
-// A window over a settings file that points at the test server; the date is fixed.
-struct Entorno {
-  TDialogosPrueba dialogos;
-  TestHttpsServer server;
-  TConfiguracionPrueba conf{server.Url(), server.CAFile()};
-  std::unique_ptr<TFrmAPIAnexosMain> w;
-
-  explicit Entorno(bool credenciales, QDate hoy = QDate(2025, 1, 10)) {
-    server.Answer(200, kToken);
-    if (credenciales) conf.GuardarCredenciales("ana@x.com", "clave");
-    TFrmAPIAnexosMain::TArranque a;
-    a.hoy = hoy;
-    a.nombreEjecutable = kEjecutablePrueba;
-    w = std::make_unique<TFrmAPIAnexosMain>(conf.ruta, a);
-    w->show();
-  }
-  template <typename T>
-  T* Hijo(const char* nombre) const {
-    T* h = w->findChild<T*>(QLatin1String(nombre));
-    if (!h) qFatal("no child %s", nombre);
-    return h;
-  }
-  QToolButton* Boton(const char* nombre) const { return Hijo<QToolButton>(nombre); }
-  bool AnexosHabilitados() const {
-    for (const auto& e : annex::Catalogue())
-      if (!Boton(e.button)->isEnabled()) return false;
-    return true;
-  }
-  bool AnexosDeshabilitados() const {
-    for (const auto& e : annex::Catalogue())
-      if (Boton(e.button)->isEnabled()) return false;
-    return true;
-  }
-  bool SignIn() {
-    if (!w->LoginAutomaticoEnCurso() && w->Token().empty()) {
-      conf.GuardarCredenciales("ana@x.com", "clave");
-    }
-    return true;
-  }
-  // Picks the file in the browse dialog of the file field and waits for the import.
-  bool Importar(const QString& archivo) {
-    QSignalSpy spy(w.get(), &TFrmAPIAnexosMain::importacionTerminada);
-    dialogos.archivos.push_back(archivo);
-    Hijo<QAction>("actBuscarArchivo")->trigger();
-    if (!spy.wait(30000)) return false;
-    return spy.at(0).at(0).toBool();
-  }
-};
+// The window with stored credentials (so signed in once start-up is over) or without.
+TVentanaPrueba::TOpciones ConCuenta(bool credenciales) {
+  TVentanaPrueba::TOpciones o;
+  o.credenciales = credenciales;
+  return o;
+}
 
 // Runs a headless command of the same program in-process.
 int Comando(std::vector<std::string> args, std::string* out = nullptr) {
@@ -124,10 +86,29 @@ class MainTest : public QObject {
   void periodIsNormalisedWhenLeft();
   void rectificationBox();
   void historyViewAndCopyKey();
+  void startupShowsTheWindowBeforeTheDatabaseAnswers();
+  void automaticSignInSaysWhatItIsDoing();
+  void credentialOfferHasSpanishButtons();
+  void keyboardImportThroughTheFileDialog_data();
+  void keyboardImportThroughTheFileDialog();
+  void copyKeyOnTheUpperGridGivesTabSeparatedRows();
+  void statusLineCountsRowsAndHiddenOnes_data();
+  void statusLineCountsRowsAndHiddenOnes();
+  void statusLineFollowsTheFilter();
+  void tabOrderFollowsTheLayout();
+  void initTestCase();
 };
 
+void MainTest::initTestCase() {
+  // As the program does at start: Qt's standard texts in Spanish.
+  QVERIFY(CargarTraduccionesQt(*qApp));
+}
+
 void MainTest::startupWithMissingDatabaseOpensComplete() {
-  Entorno e(false);
+  TVentanaPrueba e;
+  QVERIFY(!e.w->windowIcon().isNull());
+  QCOMPARE(e.Hijo<QLabel>("lblBaseDatos")->text(), QString("Sin base de datos de historial"));
+  QCOMPARE(e.Hijo<QLabel>("lblFilas")->text(), QString("0 filas"));
   QCOMPARE(e.w->windowTitle(), QString::fromUtf8("Velmora - API Anexos - Cliente Genérico"));
   // The database step failed and said so; the later steps ran anyway.
   QCOMPARE(e.dialogos.Textos("error").size(), 1);
@@ -164,7 +145,7 @@ void MainTest::startupWithMissingDatabaseOpensComplete() {
 }
 
 void MainTest::startupSignsInWithStoredCredentialsAfterADatabaseError() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QCOMPARE(e.dialogos.Textos("error").size(), 1);  // the database
   QTRY_VERIFY(e.AnexosHabilitados());
   QCOMPARE(e.w->Token(), std::string("tok-1"));
@@ -184,14 +165,18 @@ void MainTest::startupSignsInWithStoredCredentialsAfterADatabaseError() {
   a.hoy = QDate(2025, 1, 10);
   a.nombreEjecutable = kEjecutablePrueba;
   TFrmAPIAnexosMain w(conf.ruta, a);
-  QTRY_VERIFY(!w.LoginAutomaticoEnCurso());
+  QTRY_VERIFY(!w.LoginAutomaticoEnCurso() && !w.PreparandoBaseDeDatos());
   QCOMPARE(rechaza.Requests().size(), size_t{1});
   QVERIFY(w.Token().empty());
   QCOMPARE(otros.Textos("error").size(), 1);  // the database only
+  // ... but the status line says why the annexes stay disabled.
+  QCOMPARE(Hijo<QLabel>(&w, "lblSesion")->text(),
+           QString::fromUtf8("No se pudo iniciar la sesión automática: el servicio rechazó la "
+                             "cuenta guardada"));
 }
 
 void MainTest::manualSignInEnablesAnnexesAndStoresCredentials() {
-  Entorno e(false);
+  TVentanaPrueba e;
   QTRY_VERIFY(!e.w->LoginAutomaticoEnCurso());
   e.dialogos.respuestas.push_back(true);  // store the credentials
   AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) {
@@ -220,7 +205,7 @@ void MainTest::manualSignInEnablesAnnexesAndStoresCredentials() {
 }
 
 void MainTest::annexSelectionBuildsTheColumns() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   TNxGrilla* grilla = e.Hijo<TNxGrilla>("nxtgrdContenidoExcel");
   for (const auto& anexo : annex::Catalogue()) {
@@ -249,7 +234,7 @@ void MainTest::annexSelectionBuildsTheColumns() {
 }
 
 void MainTest::importFixtureWorkbook() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("anexo_d-xlwt.xls");
@@ -269,7 +254,7 @@ void MainTest::importFixtureWorkbook() {
 }
 
 void MainTest::importCancelErrorAndAnotherAnnex() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("anexo_d-xlwt.xls");
@@ -292,7 +277,7 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
 }
 
 void MainTest::saveMessageAsText() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("anexo_d-xlwt.xls");
@@ -344,7 +329,7 @@ void MainTest::saveMessageInTheLocaleCharset() {
 }
 
 void MainTest::saveBeforeAnyAnnexProposesTheTitle() {
-  Entorno e(false);
+  TVentanaPrueba e;
   const QString salida = e.conf.Archivo("vacio.json");
   e.dialogos.archivos.push_back(salida);
   QTest::mouseClick(e.Hijo<QPushButton>("btnGuardar"), Qt::LeftButton);
@@ -358,7 +343,7 @@ void MainTest::saveBeforeAnyAnnexProposesTheTitle() {
 }
 
 void MainTest::sendFromTheMainWindow() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   // Without a workbook named nothing is sent.
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
@@ -371,11 +356,7 @@ void MainTest::sendFromTheMainWindow() {
   QVERIFY(e.Importar(libro));
   e.server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-1","rows":5}})");
   QStringList lineas;
-  AlAbrirseModal<TFrmLogEnvio>([&lineas](TFrmLogEnvio* d) {
-    QTRY_VERIFY_WITH_TIMEOUT(d->Terminado(), 20000);
-    lineas = d->Lineas();
-    QTest::mouseClick(d->findChild<QPushButton*>("btnCerrar"), Qt::LeftButton);
-  });
+  AlTerminarLog(&lineas);
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
   QVERIFY(lineas.size() >= 3);
   QCOMPARE(lineas.mid(0, 3),
@@ -394,7 +375,7 @@ void MainTest::sendFromTheMainWindow() {
 }
 
 void MainTest::periodIsNormalisedWhenLeft() {
-  Entorno e(false);
+  TVentanaPrueba e;
   e.w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
   auto* periodo = e.Hijo<QDateEdit>("edtPeriodo");
@@ -407,7 +388,7 @@ void MainTest::periodIsNormalisedWhenLeft() {
 }
 
 void MainTest::rectificationBox() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexoB"), Qt::LeftButton);
   auto* chk = e.Hijo<QCheckBox>("chkRectificatoria");
@@ -427,7 +408,7 @@ void MainTest::rectificationBox() {
 }
 
 void MainTest::historyViewAndCopyKey() {
-  Entorno e(false);
+  TVentanaPrueba e;
   QTest::mouseClick(e.Boton("ebtnVerEnvios"), Qt::LeftButton);
   auto* grilla = e.Hijo<TNxGrilla>("nxtgrdEnviosRealizados");
   QVERIFY(grilla->isVisible());
@@ -454,6 +435,300 @@ void MainTest::historyViewAndCopyKey() {
   grilla->setCurrentIndex(QModelIndex());
   e.Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(e.dialogos.Textos("guardar").size(), 0);
+}
+
+
+namespace {
+
+// A TCP port that takes connections into its backlog and never answers: a database server that
+// does not respond. Closing it refuses the connections waiting there.
+struct TServidorMudo {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int puerto = 0;
+  TServidorMudo() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      qFatal("no local port");
+    puerto = ntohs(a.sin_port);
+  }
+  void Cerrar() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  ~TServidorMudo() { Cerrar(); }
+};
+
+}  // namespace
+
+void MainTest::startupShowsTheWindowBeforeTheDatabaseAnswers() {
+  TDialogosPrueba dialogos;
+  TServidorMudo mudo;
+  TConfiguracionPrueba conf("https://127.0.0.1:1", "",
+                            "127.0.0.1/" + std::to_string(mudo.puerto) + ":/var/x/APIANEXOS.FDB");
+  TFrmAPIAnexosMain::TArranque a;
+  a.hoy = QDate(2025, 1, 10);
+  a.nombreEjecutable = kEjecutablePrueba;
+  TFrmAPIAnexosMain w(conf.ruta, a);
+  w.show();
+  // The window is up and takes input while the server keeps silent.
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QVERIFY(w.PreparandoBaseDeDatos());
+  QCOMPARE(Hijo<QLabel>(&w, "lblBaseDatos")->text(), QString("Abriendo la base de datos..."));
+  QCOMPARE(Hijo<QDateEdit>(&w, "edtPeriodo")->date(), QDate(2024, 12, 1));
+  QTest::mouseClick(Hijo<QToolButton>(&w, "ebtnVerEnvios"), Qt::LeftButton);
+  QVERIFY(Hijo<TNxGrilla>(&w, "nxtgrdEnviosRealizados")->isVisible());
+  QVERIFY(dialogos.mostrados.isEmpty());
+  // The server goes away: the failure is reported in the window.
+  mudo.Cerrar();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.PreparandoBaseDeDatos(), 60000);
+  QCOMPARE(dialogos.Textos("error").size(), 1);
+  QCOMPARE(Hijo<QLabel>(&w, "lblBaseDatos")->text(), QString("Sin base de datos de historial"));
+  QVERIFY(!Hijo<QLabel>(&w, "lblBaseDatos")->toolTip().isEmpty());
+}
+
+void MainTest::automaticSignInSaysWhatItIsDoing() {
+  TVentanaPrueba::TOpciones o = ConCuenta(true);
+  o.retenerPedidos = true;
+  TVentanaPrueba e(o);
+  auto* sesion = e.Hijo<QLabel>("lblSesion");
+  QTRY_VERIFY(e.server.Held());
+  QCOMPARE(sesion->text(), QString("Conectando..."));
+  QVERIFY(sesion->isVisible());
+  e.server.Release();
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QCOMPARE(sesion->text(), QString::fromUtf8("Sesión iniciada"));
+
+  // No service at the address: the box and the status line both say so.
+  TDialogosPrueba dialogos;
+  std::string url;
+  {
+    velmora::testing::TestHttpsServer cerrado;
+    url = cerrado.Url();
+  }
+  TConfiguracionPrueba conf(url, "");
+  conf.GuardarCredenciales("ana@x.com", "clave");
+  TFrmAPIAnexosMain::TArranque a;
+  a.nombreEjecutable = kEjecutablePrueba;
+  TFrmAPIAnexosMain w(conf.ruta, a);
+  QTRY_VERIFY(!w.LoginAutomaticoEnCurso() && !w.PreparandoBaseDeDatos());
+  QVERIFY(Hijo<QLabel>(&w, "lblSesion")
+              ->text()
+              .startsWith(QString::fromUtf8("No se pudo iniciar la sesión automática: ")));
+  // The database's error and the sign-in's.
+  QCOMPARE(dialogos.Textos("error").size(), 2);
+
+  // Without a stored account nothing is announced.
+  TVentanaPrueba sin;
+  QTRY_VERIFY(!sin.w->LoginAutomaticoEnCurso());
+  QCOMPARE(sin.Hijo<QLabel>("lblSesion")->text(), QString());
+}
+
+void MainTest::credentialOfferHasSpanishButtons() {
+  TVentanaPrueba e;
+  QTRY_VERIFY(!e.w->LoginAutomaticoEnCurso());
+  e.dialogos.preguntaReal = true;
+  QStringList botones;
+  AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) {
+    QTest::mouseClick(Hijo<QPushButton>(d, "btnAceptar"), Qt::LeftButton);
+  });
+  AlAbrirseModal<QMessageBox>(
+      [&botones](QMessageBox* m) {
+        for (QAbstractButton* b : m->buttons()) botones << b->text().remove(QLatin1Char('&'));
+        m->button(QMessageBox::No)->click();
+      },
+      3000);
+  QTest::mouseClick(e.Boton("ebtnLogin"), Qt::LeftButton);
+  QCOMPARE(e.w->Token(), std::string("tok-1"));
+  botones.sort();
+  QCOMPARE(botones, QStringList({"No", QString::fromUtf8("Sí")}));
+  // "No": nothing stored.
+  QVERIFY(!settings::LeerCredenciales(settings::TIniFile(e.conf.ruta), kEjecutablePrueba));
+}
+
+void MainTest::keyboardImportThroughTheFileDialog_data() {
+  QTest::addColumn<int>("tecla");
+  QTest::addColumn<int>("modificadores");
+  QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+  QTest::newRow("Alt+Abajo") << int(Qt::Key_Down) << int(Qt::AltModifier);
+  QTest::newRow("Intro") << int(Qt::Key_Return) << int(Qt::NoModifier);
+}
+
+void MainTest::keyboardImportThroughTheFileDialog() {
+  QFETCH(int, tecla);
+  QFETCH(int, modificadores);
+  TVentanaPrueba e(ConCuenta(true));
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
+  auto* campo = e.Hijo<QLineEdit>("edtArchivoExcel");
+  QVERIFY(e.Hijo<QAction>("actBuscarArchivo")->toolTip().contains("F4"));
+  e.w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
+  campo->setFocus();
+  QTRY_VERIFY(campo->hasFocus());
+
+  e.dialogos.abrirReal = true;
+  const QString libro = Fixture("anexo_d-xlwt.xls");
+  QString titulo, aceptar;
+  AlAbrirseModal<QFileDialog>([&](QFileDialog* d) {
+    titulo = d->windowTitle();
+    auto* caja = d->findChild<QDialogButtonBox*>();
+    if (caja && caja->button(QDialogButtonBox::Open))
+      aceptar = caja->button(QDialogButtonBox::Open)->text().remove(QLatin1Char('&'));
+    auto* nombre = Hijo<QLineEdit>(d, "fileNameEdit");
+    // Pasted with the keyboard: typed letter by letter, the dialog's completer wanders into
+    // each folder as it is named.
+    QGuiApplication::clipboard()->setText(libro);
+    QTest::keyClick(nombre, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(nombre, Qt::Key_Return);
+  });
+  QSignalSpy importado(e.w.get(), &TFrmAPIAnexosMain::importacionTerminada);
+  QTest::keyClick(campo, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+  QVERIFY(importado.count() == 1 || importado.wait(30000));
+  QVERIFY(importado.at(0).at(0).toBool());
+  QCOMPARE(titulo, QString("Abrir archivo"));
+  QCOMPARE(aceptar, QString("Abrir"));
+  QCOMPARE(campo->text(), libro);
+  annex::SheetTable esperada;
+  annex::ImportarExcel(*annex::FindAnnexByPath("anexo_d"), libro.toStdString(),
+                       e.w->ModeloContenido()->Formato(), esperada);
+  QVERIFY(esperada.RowCount() > 0);
+  QVERIFY(e.w->ModeloContenido()->Tabla() == esperada);
+}
+
+void MainTest::copyKeyOnTheUpperGridGivesTabSeparatedRows() {
+  TVentanaPrueba e(ConCuenta(true));
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
+  // Three rows of two text columns; one cell holds a tab and a line break.
+  e.w->ModeloContenido()->Cambiar([](annex::SheetTable& t) {
+    t.SetColumns({{"NOMBRE", annex::ColumnKind::Text, "", annex::Alignment::Left},
+                  {"CODIGO", annex::ColumnKind::Text, "", annex::Alignment::Left}});
+    t.AddRows(3);
+    const char* celdas[3][2] = {{"Ana", "A1"}, {"Luis", "B\t2\n"}, {"Eva", "C3"}};
+    for (size_t f = 0; f < 3; ++f)
+      for (size_t c = 0; c < 2; ++c) t.SetText(f, c, celdas[f][c]);
+  });
+  auto* grilla = e.Hijo<TNxGrilla>("nxtgrdContenidoExcel");
+  QGuiApplication::clipboard()->setText("antes");
+  QTest::keyClick(grilla, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("antes"));  // nothing selected
+
+  // Rows 2 and 0 picked (in that order): copied in the grid's order.
+  auto* sel = grilla->selectionModel();
+  sel->select(grilla->model()->index(2, 0),
+              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sel->select(grilla->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(grilla, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("Luis\tB 2 \nEva\tC3\n"));
+
+  // Under a filter, "select all" copies the rows in view only.
+  QLineEdit* filtro = grilla->Cabecera()->Entrada(0);
+  QTest::keyClicks(filtro, "a");  // Ana and Eva; Luis is hidden
+  QTest::keyClick(filtro, Qt::Key_Return);
+  QCOMPARE(grilla->model()->rowCount(), 2);
+  grilla->selectAll();
+  QTest::keyClick(grilla, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("Ana\tA1\nEva\tC3\n"));
+}
+
+void MainTest::statusLineCountsRowsAndHiddenOnes_data() {
+  QTest::addColumn<int>("visibles");
+  QTest::addColumn<int>("total");
+  QTest::addColumn<bool>("seEnvian");
+  QTest::addColumn<QString>("texto");
+  QTest::newRow("vacía") << 0 << 0 << true << "0 filas";
+  QTest::newRow("una") << 1 << 1 << true << "1 fila";
+  QTest::newRow("todas") << 65535 << 65535 << true << "65535 filas";
+  QTest::newRow("filtradas") << 3 << 5 << true
+                             << QString::fromUtf8("3 visibles de 5 (se envían todas)");
+  QTest::newRow("ninguna visible") << 0 << 5 << true
+                                   << QString::fromUtf8("0 visibles de 5 (se envían todas)");
+  QTest::newRow("historial filtrado") << 3 << 5 << false << "3 visibles de 5";
+}
+
+void MainTest::statusLineCountsRowsAndHiddenOnes() {
+  QFETCH(int, visibles);
+  QFETCH(int, total);
+  QFETCH(bool, seEnvian);
+  QFETCH(QString, texto);
+  QCOMPARE(TextoLineaFilas(visibles, total, seEnvian), texto);
+}
+
+void MainTest::statusLineFollowsTheFilter() {
+  TVentanaPrueba e(ConCuenta(true));
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
+  QVERIFY(e.Importar(Fixture("anexo_d-xlwt.xls")));
+  auto* filas = e.Hijo<QLabel>("lblFilas");
+  auto* grilla = e.Hijo<TNxGrilla>("nxtgrdContenidoExcel");
+  const int total = static_cast<int>(e.w->ModeloContenido()->Tabla().RowCount());
+  QVERIFY(total > 1);
+  QCOMPARE(filas->text(), QStringLiteral("%1 filas").arg(total));
+  // A mask that keeps only the first row's first cell.
+  const QString primera = grilla->model()->index(0, 0).data().toString();
+  QLineEdit* filtro = grilla->Cabecera()->Entrada(0);
+  filtro->setText(primera);
+  QTest::keyClick(filtro, Qt::Key_Return);
+  const int visibles = grilla->model()->rowCount();
+  QVERIFY(visibles >= 1 && visibles < total);
+  QCOMPARE(filas->text(),
+           QString::fromUtf8("%1 visibles de %2 (se envían todas)").arg(visibles).arg(total));
+  // The history view counts its own grid; back to the annex, the filter holds no more.
+  QTest::mouseClick(e.Boton("ebtnVerEnvios"), Qt::LeftButton);
+  QCOMPARE(filas->text(), QString("0 filas"));
+  QTest::mouseClick(e.Boton("ebtnAnexoB"), Qt::LeftButton);
+  QCOMPARE(filas->text(), QString("0 filas"));
+}
+
+namespace {
+
+// The name a test gives the widget with the focus: its own, or its nearest named ancestor's
+// (a date field's inner editor); the grids' filter boxes as "grid/entradaN".
+QString NombreFoco() {
+  QWidget* w = QApplication::focusWidget();
+  QString prefijo;
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (qobject_cast<TNxGrilla*>(p) && p != w) {
+      prefijo = p->objectName() + "/";
+      break;
+    }
+  while (w && (w->objectName().isEmpty() || w->objectName().startsWith("qt_")))
+    w = w->parentWidget();
+  return w ? prefijo + w->objectName() : QString();
+}
+
+}  // namespace
+
+void MainTest::tabOrderFollowsTheLayout() {
+  TVentanaPrueba e(ConCuenta(true));
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexoB"), Qt::LeftButton);
+  e.w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
+  e.Boton("ebtnLogin")->setFocus();
+  QTRY_VERIFY(e.Boton("ebtnLogin")->hasFocus());
+  QStringList esperado = {"ebtnLogin"};
+  for (const auto& a : annex::Catalogue()) esperado << QString::fromLatin1(a.button);
+  esperado << "ebtnVerEnvios" << "ebtnSobreVelmora" << "edtArchivoExcel";
+  const int columnas = e.w->ModeloContenido()->columnCount();
+  QVERIFY(columnas > 1);
+  for (int c = 0; c < columnas; ++c)
+    esperado << QStringLiteral("nxtgrdContenidoExcel/entrada%1").arg(c);
+  // The rectification number is off while its box is unchecked.
+  esperado << "nxtgrdContenidoExcel" << "edtPeriodo" << "chkRectificatoria" << "btnGuardar"
+           << "btnEnviar" << "ebtnLogin";
+  QStringList visto = {NombreFoco()};
+  // Tab steps through the day, month and year of a date field before it leaves it (Qt's way).
+  for (int i = 1; i < esperado.size(); ++i) {
+    for (int seccion = 0; seccion < 3 && NombreFoco() == visto.last(); ++seccion)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visto << NombreFoco();
+  }
+  QCOMPARE(visto, esperado);
 }
 
 QTEST_MAIN(MainTest)

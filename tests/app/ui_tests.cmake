@@ -56,3 +56,8 @@ velmora_qtest(ui_quit_on_signal_tests
 add_test(NAME app_window_module_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window_module_test.sh $<TARGET_FILE:velmora-anexos>)
 set_tests_properties(app_window_module_test PROPERTIES TIMEOUT 180)
+
+# The program installed into a temporary prefix runs from there (headless command and window).
+add_test(NAME app_install_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(app_install_test PROPERTIES TIMEOUT 300)

@@ -1,9 +1,13 @@
 #include "app/ui/uDialogos.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QUrl>
 
 namespace velmora::app {
@@ -12,6 +16,19 @@ namespace {
 TDialogos gPredeterminado;
 TDialogos* gActual = nullptr;
 }  // namespace
+
+bool CargarTraduccionesQt(QCoreApplication& app) {
+  const QLocale usuario;
+  const QLocale idioma =
+      usuario.language() == QLocale::Spanish ? usuario : QLocale(QLocale::Spanish);
+  auto* qt = new QTranslator(&app);
+  if (!qt->load(idioma, QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete qt;
+    return false;
+  }
+  return QCoreApplication::installTranslator(qt);
+}
 
 QString TituloAplicacion() { return QStringLiteral("Velmora API Anexos"); }
 
@@ -30,12 +47,13 @@ bool TDialogos::Pregunta(QWidget* padre, const QString& titulo, const QString& t
 
 QString TDialogos::AbrirArchivo(QWidget* padre, const QString& carpetaOArchivo,
                                 const QString& filtro) {
-  return QFileDialog::getOpenFileName(padre, QString(), carpetaOArchivo, filtro);
+  return QFileDialog::getOpenFileName(padre, QStringLiteral("Abrir archivo"), carpetaOArchivo,
+                                      filtro);
 }
 
 QString TDialogos::GuardarArchivo(QWidget* padre, const QString& nombrePropuesto,
                                   const QString& filtro, const QString& extension) {
-  QFileDialog dlg(padre, QString(), QString(), filtro);
+  QFileDialog dlg(padre, QStringLiteral("Guardar como"), QString(), filtro);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setDefaultSuffix(extension);
   dlg.setFileMode(QFileDialog::AnyFile);

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QCoreApplication;
 class QWidget;
 
 namespace velmora::app {
@@ -30,6 +31,13 @@ class TDialogos {
 TDialogos& Dialogos();
 // Installs `d` (not owned; nullptr restores the default).
 void InstalarDialogos(TDialogos* d);
+
+// Loads Qt's own Spanish texts (standard buttons such as "Sí"/"No", the file dialogs, the edit
+// menus) into `app`, so that they read like the program's own. The program speaks Spanish only,
+// so the user's locale picks the country variant when it is a Spanish one and plain Spanish
+// otherwise. Call before the first window is made. False (and English standard texts) when the
+// translations are not installed.
+bool CargarTraduccionesQt(QCoreApplication& app);
 
 // The caption of the application's error box.
 QString TituloAplicacion();

@@ -21,7 +21,6 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
     : QDialog(owner), endpoint_(std::move(endpoint)), registro_(registro) {
   setObjectName(QStringLiteral("FrmLogEnvio"));
   setWindowTitle(QString::fromUtf8("Log de envío "));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
   resize(478, 366);
 
   auto* raiz = new QVBoxLayout(this);
@@ -37,18 +36,12 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   titulos->setSpacing(0);
   jvgTitulo = new QLabel(QString::fromUtf8("Envío de ANEXOS"), barSuperior);
   jvgTitulo->setObjectName(QStringLiteral("jvgTitulo"));
-  QFont fTitulo(QStringLiteral("Arial"));
-  fTitulo.setPixelSize(21);
-  fTitulo.setBold(true);
-  jvgTitulo->setFont(fTitulo);
+  jvgTitulo->setFont(FuenteEnPixeles(21, true));
   lblSubtitulo = new QLabel(
       QString::fromUtf8("Permite visualizar el estao del envío del anexo seleccionado"),
       barSuperior);
   lblSubtitulo->setObjectName(QStringLiteral("lblSubtitulo"));
-  QFont fSub(QStringLiteral("Tahoma"));
-  fSub.setPixelSize(11);
-  fSub.setBold(true);
-  lblSubtitulo->setFont(fSub);
+  lblSubtitulo->setFont(FuenteEnPixeles(11, true));
   titulos->addWidget(jvgTitulo);
   titulos->addWidget(lblSubtitulo);
   banda->addLayout(titulos, 1);
@@ -76,7 +69,6 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   pal.setColor(QPalette::Base, Qt::black);
   pal.setColor(QPalette::Text, Qt::white);
   mmoProceso->setPalette(pal);
-  mmoProceso->setFont(QFont(QStringLiteral("Tahoma"), 8));
   marco->addWidget(mmoProceso);
   raiz->addLayout(marco, 1);
 

@@ -30,7 +30,6 @@ TFrmLogin::TFrmLogin(api::TAPIEndpoint endpoint, QWidget* owner)
     : QDialog(owner), endpoint_(std::move(endpoint)) {
   setObjectName(QStringLiteral("FrmLogin"));
   setWindowTitle(QStringLiteral("Login"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(352, 192);
 
   auto* raiz = new QVBoxLayout(this);
@@ -48,10 +47,7 @@ TFrmLogin::TFrmLogin(api::TAPIEndpoint endpoint, QWidget* owner)
   cabecera->setContentsMargins(8, 0, 4, 0);
   auto* lblTitulo = new QLabel(QStringLiteral("Conectar API Anexos"), pnlHeader);
   lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-  QFont fTitulo(QStringLiteral("Tahoma"));
-  fTitulo.setPixelSize(21);
-  fTitulo.setBold(true);
-  lblTitulo->setFont(fTitulo);
+  lblTitulo->setFont(FuenteEnPixeles(21, true));
   cabecera->addWidget(lblTitulo, 1);
   auto* imgLogo = new QLabel(pnlHeader);
   imgLogo->setObjectName(QStringLiteral("imgLogo"));

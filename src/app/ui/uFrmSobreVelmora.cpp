@@ -14,7 +14,6 @@ namespace velmora::app {
 TFrmSobreVelmora::TFrmSobreVelmora(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FrmSobreVelmora"));
   setWindowTitle(QStringLiteral("Sobre Velmora Anexos API v1.1"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(508, 234);
 
   auto* raiz = new QVBoxLayout(this);

@@ -294,6 +294,50 @@ void TNxGrilla::AjustarColumnas() {
   }
 }
 
+FormatSettings ConAnioCompleto(FormatSettings fs) {
+  std::string& f = fs.ShortDateFormat;
+  std::string r;
+  for (size_t i = 0; i < f.size();) {
+    if (f[i] != 'y' && f[i] != 'Y') {
+      r += f[i++];
+      continue;
+    }
+    size_t n = 0;
+    while (i + n < f.size() && (f[i + n] == 'y' || f[i + n] == 'Y')) ++n;
+    r += std::string(n < 4 ? 4 : n, 'y');
+    i += n;
+  }
+  f = r;
+  return fs;
+}
+
+QString TNxGrilla::TextoSeleccion() const {
+  if (!model() || !selectionModel()) return {};
+  std::vector<int> filas;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) filas.push_back(i.row());
+  std::sort(filas.begin(), filas.end());
+  filas.erase(std::unique(filas.begin(), filas.end()), filas.end());
+  std::vector<int> columnas;
+  for (int v = 0; v < horizontalHeader()->count(); ++v) {
+    const int c = horizontalHeader()->logicalIndex(v);
+    if (!isColumnHidden(c)) columnas.push_back(c);
+  }
+  QString texto;
+  for (const int f : filas) {
+    if (isRowHidden(f)) continue;
+    for (size_t k = 0; k < columnas.size(); ++k) {
+      if (k > 0) texto += QLatin1Char('\t');
+      QString celda = model()->index(f, columnas[k]).data().toString();
+      for (QChar& ch : celda)
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+          ch = QLatin1Char(' ');
+      texto += celda;
+    }
+    texto += QLatin1Char('\n');
+  }
+  return texto;
+}
+
 void TNxGrilla::keyPressEvent(QKeyEvent* e) {
   if (e->matches(QKeySequence::Copy)) {
     emit copiarSolicitado();

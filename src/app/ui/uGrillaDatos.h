@@ -18,8 +18,13 @@
 #include <vector>
 
 #include "app/ui/MascaraComodin.h"
+#include "core/FormatSettings.h"
 
 namespace velmora::app {
+
+// The same settings with the short date's year in four digits ("dd/mm/yy" becomes
+// "dd/mm/yyyy"): the grids list dates across decades, and the date fields show four digits too.
+FormatSettings ConAnioCompleto(FormatSettings fs);
 
 // Background of an unselected cell in an even row (0, 2, 4, ...).
 inline constexpr int kTintaFilaPar[3] = {254, 252, 245};
@@ -107,6 +112,11 @@ class TNxGrilla : public QTableView {
   // Selected row of the table behind and selected column; -1 when none.
   int FilaSeleccionada() const;
   int ColumnaSeleccionada() const;
+  // The selected rows as a spreadsheet takes them from the clipboard: the display texts of the
+  // visible columns in their on-screen order, separated by tabs, one line per row in view
+  // order, each line ending in a line feed; tabs and line breaks inside a cell become spaces.
+  // Empty when nothing is selected.
+  QString TextoSeleccion() const;
 
   // The filter of the input line: one pass over every row, then the sorted column (if any) is
   // applied again. An invalid mask shows the information box and hides every row.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/ui/uTrabajoFondo.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
@@ -11,6 +12,7 @@ namespace velmora::app {
 
 struct THistorialVentana::Impl {
   history::TRegistroEnviosBD registro;
+  TTrabajoFondo preparacion;
 };
 
 THistorialVentana::THistorialVentana(std::string settingsPath)
@@ -19,16 +21,31 @@ THistorialVentana::THistorialVentana(std::string settingsPath)
 // The shared connection is the program's: it goes with the main window, while the database
 // client is still loaded (left to the end of the process, its release would come after the
 // client's own shutdown).
-THistorialVentana::~THistorialVentana() { history::LiberarConexionBD(); }
+THistorialVentana::~THistorialVentana() {
+  impl_->preparacion.Esperar();
+  history::LiberarConexionBD();
+}
 
 void THistorialVentana::ConfigurarConexionBD() {
+  impl_->preparacion.Esperar();
   // A settings file that is missing gives the defaults (the database beside the process).
   history::ConfigurarConexionBD(
       settings::LeerConfiguracionBD(settings::TIniFile(settingsPath_)));
 }
 
+void THistorialVentana::ConfigurarConexionBDEnFondo(QObject* contexto,
+                                                    std::function<void(std::exception_ptr)> fin) {
+  impl_->preparacion.Iniciar(
+      contexto,
+      [ruta = settingsPath_] {
+        history::ConfigurarConexionBD(settings::LeerConfiguracionBD(settings::TIniFile(ruta)));
+      },
+      std::move(fin));
+}
+
 std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desde,
                                                                   TDateTime hasta) {
+  impl_->preparacion.Esperar();
   std::string error;
   auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
   // A failed load leaves the grid empty; the user is told why rather than shown an empty list
@@ -39,10 +56,12 @@ std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desd
 
 int32_t THistorialVentana::ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
                                                  const std::string& tipoEnvio) {
+  impl_->preparacion.Esperar();
   return history::ObtenerProximaVersion(periodo, urlPath, tipoEnvio);
 }
 
 std::string THistorialVentana::LeerArchivoEnviado(int32_t apiEnvioId) {
+  impl_->preparacion.Esperar();
   const auto bytes = history::ObtenerArchivoEnviado(apiEnvioId);
   // Writing an empty file in place of a workbook that is not there would pass for a copy.
   if (!bytes)
@@ -51,6 +70,9 @@ std::string THistorialVentana::LeerArchivoEnviado(int32_t apiEnvioId) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-api::IRegistroEnvios& THistorialVentana::Registro() { return impl_->registro; }
+api::IRegistroEnvios& THistorialVentana::Registro() {
+  impl_->preparacion.Esperar();
+  return impl_->registro;
+}
 
 }  // namespace velmora::app

@@ -2,10 +2,13 @@
 // history view, the rectification proposal, a send's stored workbook, and the two history
 // writes of the log window. Each operation only forwards to the history core; errors leave as
 // exceptions with the core's message. Lives on the user-interface thread, except Registro(),
-// which the log window's exchange calls on its own thread while the window is modal.
+// which the log window's exchange calls on its own thread while the window is modal, and the
+// set-up started by ConfigurarConexionBDEnFondo, which every other operation waits for.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "api/uLogEnvio.h"
 #include "app/ui/uModeloEnvios.h"
 #include "core/DateTime.h"
+
+class QObject;
 
 namespace velmora::app {
 
@@ -23,6 +28,9 @@ class THistorialVentana {
 
   // Opens the history database the settings name (the shared connection of the program).
   void ConfigurarConexionBD();
+  // The same on a thread of its own; `fin` then runs on contexto's thread with the error (null
+  // when none). A database server that does not answer keeps only this thread waiting.
+  void ConfigurarConexionBDEnFondo(QObject* contexto, std::function<void(std::exception_ptr)> fin);
   // Sends whose period lies between the two dates (both included), by period, kind, version.
   std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta);
   // One more than the recorded sends of that annex, period and kind.

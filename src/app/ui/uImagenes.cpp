@@ -1,5 +1,6 @@
 #include "app/ui/uImagenes.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,19 @@ QPixmap LogoVelmora(const QSize& size) {
   return pm;
 }
 
+QIcon IconoAplicacion() {
+  QIcon icono;
+  for (const int lado : {16, 24, 32, 48, 64, 128, 256}) icono.addPixmap(LogoVelmora(QSize(lado, lado)));
+  return icono;
+}
+
+QFont FuenteEnPixeles(int pixeles, bool negrita) {
+  QFont f = QApplication::font();
+  f.setPixelSize(pixeles);
+  f.setBold(negrita);
+  return f;
+}
+
 QPixmap LogoVelmoraConNombre(const QSize& size) {
   QPixmap pm(size);
   pm.fill(Qt::transparent);
@@ -40,10 +54,7 @@ QPixmap LogoVelmoraConNombre(const QSize& size) {
   p.setRenderHint(QPainter::Antialiasing);
   const int lado = size.height();
   p.drawPixmap(0, 0, LogoVelmora(QSize(lado, lado)));
-  QFont f(QStringLiteral("Tahoma"));
-  f.setBold(true);
-  f.setPixelSize(lado * 55 / 100);
-  p.setFont(f);
+  p.setFont(FuenteEnPixeles(lado * 55 / 100, true));
   p.setPen(kAzul);
   p.drawText(QRect(lado + 6, 0, size.width() - lado - 6, lado), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Velmora"));
@@ -84,10 +95,7 @@ QIcon IconoMenu(int indice) {
     default: {  // information
       p.setBrush(ColorCeleste());
       p.drawEllipse(QRectF(3, 3, 26, 26));
-      QFont f(QStringLiteral("Tahoma"));
-      f.setBold(true);
-      f.setPixelSize(18);
-      p.setFont(f);
+      p.setFont(FuenteEnPixeles(18, true));
       p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("i"));
       break;
     }

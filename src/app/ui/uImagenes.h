@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QWidget>
@@ -16,6 +17,13 @@ inline QColor ColorCeleste() { return QColor(166, 202, 240); }
 QPixmap LogoVelmora(const QSize& size);
 // The product mark with its name beside it, for the About box.
 QPixmap LogoVelmoraConNombre(const QSize& size);
+
+// The program's icon (the product mark at the usual icon sizes): windows, dialogs, task bar.
+QIcon IconoAplicacion();
+
+// The desktop's default font at a fixed pixel size, for the captions whose height is part of
+// the layout; every other text uses the desktop's font as it is, so it stays readable.
+QFont FuenteEnPixeles(int pixeles, bool negrita);
 
 // Side-bar icons: 0 sign-in, 1 annex, 3 history, 4 about.
 QIcon IconoMenu(int indice);

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +43,14 @@
 #include "settings/uCredenciales.h"
 
 namespace velmora::app {
+
+QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas) {
+  if (visibles >= total)
+    return total == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(total);
+  QString t = QStringLiteral("%1 visibles de %2").arg(visibles).arg(total);
+  if (seEnvianTodas) t += QString::fromUtf8(" (se envían todas)");
+  return t;
+}
 
 namespace {
 
@@ -102,7 +112,7 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
         settings::NombreEjecutable(QCoreApplication::applicationFilePath().toStdString());
   setObjectName(QStringLiteral("FrmAPIAnexosMain"));
   setWindowTitle(QString::fromUtf8("Velmora - API Anexos - Cliente Genérico"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setWindowIcon(IconoAplicacion());
   CrearControles();
   resize(1030, 789);
   if (QScreen* s = QGuiApplication::primaryScreen())
@@ -126,6 +136,8 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   jvxprsMenu->setWidgetResizable(true);
   jvxprsMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   jvxprsMenu->setFrameShape(QFrame::NoFrame);
+  // Its buttons take the focus; the scrolling frame around them is no stop of its own.
+  jvxprsMenu->setFocusPolicy(Qt::NoFocus);
   auto* contenido = new QWidget(jvxprsMenu);
   contenido->setObjectName(QStringLiteral("ilBotonesMenu"));
   contenido->setAutoFillBackground(true);
@@ -183,7 +195,17 @@ void TFrmAPIAnexosMain::CrearControles() {
   app->setSpacing(0);
   horizontal->addWidget(pnlApp, 1);
 
-  // Header.
+  app->addWidget(CrearCabecera());
+  app->addWidget(CrearFiltros());
+  app->addWidget(CrearPanelArchivo());
+  CrearGrillas(app);
+  app->addWidget(CrearPie());
+  setCentralWidget(central);
+  CrearLineaEstado();
+  OrdenTabulacion();
+}
+
+QFrame* TFrmAPIAnexosMain::CrearCabecera() {
   pnlHeader = Panel(pnlApp, "pnlHeader", 56);
   pnlHeader->setAutoFillBackground(true);
   QPalette pal = pnlHeader->palette();
@@ -193,23 +215,18 @@ void TFrmAPIAnexosMain::CrearControles() {
   cabecera->setContentsMargins(12, 0, 12, 0);
   lblTitulo = new QLabel(QStringLiteral("Velmora API Anexos"), pnlHeader);
   lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-  QFont fTitulo(QStringLiteral("Tahoma"));
-  fTitulo.setBold(true);
-  fTitulo.setPixelSize(26);
-  lblTitulo->setFont(fTitulo);
+  lblTitulo->setFont(FuenteEnPixeles(26, true));
   lblTitulo->setMinimumHeight(32);
   cabecera->addWidget(lblTitulo, 1);
   lblVersion = new QLabel(QStringLiteral("API CASFOG v1.1 - APIAnexos 2.3"), pnlHeader);
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
-  QFont fVersion(QStringLiteral("Tahoma"));
-  fVersion.setBold(true);
-  fVersion.setPixelSize(12);
-  lblVersion->setFont(fVersion);
+  lblVersion->setFont(FuenteEnPixeles(12, true));
   lblVersion->setMinimumHeight(15);
   cabecera->addWidget(lblVersion, 0, Qt::AlignRight | Qt::AlignVCenter);
-  app->addWidget(pnlHeader);
+  return pnlHeader;
+}
 
-  // History filter.
+QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   pnlFiltros = Panel(pnlApp, "pnlFiltros", 41);
   auto* filtros = new QHBoxLayout(pnlFiltros);
   filtros->setContentsMargins(10, 6, 10, 6);
@@ -231,10 +248,11 @@ void TFrmAPIAnexosMain::CrearControles() {
   filtros->addWidget(btnFiltrar);
   filtros->addStretch(1);
   pnlFiltros->setVisible(false);
-  app->addWidget(pnlFiltros);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
+  return pnlFiltros;
+}
 
-  // Workbook file.
+QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   pnlArchivo = Panel(pnlApp, "pnlArchivo", 49);
   auto* archivo = new QHBoxLayout(pnlArchivo);
   archivo->setContentsMargins(10, 8, 10, 8);
@@ -247,8 +265,13 @@ void TFrmAPIAnexosMain::CrearControles() {
   actBuscarArchivo = edtArchivoExcel->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                                 QLineEdit::TrailingPosition);
   actBuscarArchivo->setObjectName(QStringLiteral("actBuscarArchivo"));
-  actBuscarArchivo->setToolTip(QStringLiteral("Buscar archivo"));
+  // The button inside the field takes no focus: the keys below are the keyboard's way to it.
+  actBuscarArchivo->setToolTip(QStringLiteral("Buscar archivo (F4, Alt+Abajo o Intro)"));
+  edtArchivoExcel->setToolTip(actBuscarArchivo->toolTip());
+  edtArchivoExcel->installEventFilter(this);
   connect(actBuscarArchivo, &QAction::triggered, this, &TFrmAPIAnexosMain::BuscarArchivoExcel);
+  connect(edtArchivoExcel, &QLineEdit::returnPressed, this,
+          &TFrmAPIAnexosMain::BuscarArchivoExcel);
   prgImportacion = new QProgressBar(pnlArchivo);
   prgImportacion->setObjectName(QStringLiteral("prgImportacion"));
   prgImportacion->setRange(0, 100);
@@ -257,14 +280,19 @@ void TFrmAPIAnexosMain::CrearControles() {
   archivo->addWidget(lblArchivo);
   archivo->addWidget(edtArchivoExcel, 1);
   archivo->addWidget(prgImportacion);
-  app->addWidget(pnlArchivo);
+  return pnlArchivo;
+}
 
-  // Grids.
+void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   FModeloContenido = new TModeloHojaCalculo(FArranque.formato, this);
   nxtgrdContenidoExcel = new TNxGrilla(pnlApp);
   nxtgrdContenidoExcel->setObjectName(QStringLiteral("nxtgrdContenidoExcel"));
   nxtgrdContenidoExcel->setModel(FModeloContenido);
+  // Several rows may be picked for the copy key, as in a spreadsheet.
+  nxtgrdContenidoExcel->setSelectionMode(QAbstractItemView::ExtendedSelection);
   app->addWidget(nxtgrdContenidoExcel, 1);
+  connect(nxtgrdContenidoExcel, &TNxGrilla::copiarSolicitado, this,
+          &TFrmAPIAnexosMain::CopiarSeleccionContenido);
 
   FModeloEnvios = new TModeloEnvios(FArranque.formato, this);
   nxtgrdEnviosRealizados = new TNxGrilla(pnlApp);
@@ -298,7 +326,18 @@ void TFrmAPIAnexosMain::CrearControles() {
             pmAdjuntos->popup(nxtgrdEnviosRealizados->viewport()->mapToGlobal(p));
           });
 
-  // Period, rectification, save and send.
+  // The row counts follow whatever changes the rows: an import, a filter, a new annex, a load.
+  for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(FModeloContenido),
+                                static_cast<QAbstractItemModel*>(FModeloEnvios)}) {
+    connect(m, &QAbstractItemModel::modelReset, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
+    connect(m, &QAbstractItemModel::layoutChanged, this,
+            &TFrmAPIAnexosMain::ActualizarLineaFilas);
+    connect(m, &QAbstractItemModel::rowsInserted, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
+  }
+}
+
+QFrame* TFrmAPIAnexosMain::CrearPie() {
   pnlBottom = Panel(pnlApp, "pnlBottom", 37);
   auto* abajo = new QHBoxLayout(pnlBottom);
   abajo->setContentsMargins(10, 5, 10, 5);
@@ -328,13 +367,55 @@ void TFrmAPIAnexosMain::CrearControles() {
   abajo->addStretch(1);
   abajo->addWidget(btnGuardar);
   abajo->addWidget(btnEnviar);
-  app->addWidget(pnlBottom);
   connect(chkRectificatoria, &QCheckBox::clicked, this,
           &TFrmAPIAnexosMain::chkRectificatoriaClick);
   connect(btnGuardar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnGuardarClick);
   connect(btnEnviar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnEnviarClick);
+  return pnlBottom;
+}
 
-  setCentralWidget(central);
+void TFrmAPIAnexosMain::CrearLineaEstado() {
+  // Left: what the program is doing on its own (database, sign-in); right: the row counts.
+  QStatusBar* barra = statusBar();
+  barra->setObjectName(QStringLiteral("stbEstado"));
+  barra->setSizeGripEnabled(true);
+  lblBaseDatos = new QLabel(barra);
+  lblBaseDatos->setObjectName(QStringLiteral("lblBaseDatos"));
+  lblSesion = new QLabel(barra);
+  lblSesion->setObjectName(QStringLiteral("lblSesion"));
+  lblFilas = new QLabel(barra);
+  lblFilas->setObjectName(QStringLiteral("lblFilas"));
+  barra->addWidget(lblBaseDatos);
+  barra->addWidget(lblSesion, 1);
+  barra->addPermanentWidget(lblFilas);
+  ActualizarLineaFilas();
+}
+
+void TFrmAPIAnexosMain::OrdenTabulacion() {
+  // Top to bottom, left to right, as the eye reads the window. The grids' filter boxes are made
+  // with the columns, after everything else, and would otherwise come last.
+  std::vector<QWidget*> orden;
+  orden.push_back(ebtnLogin);
+  orden.insert(orden.end(), FBotonesAnexo.begin(), FBotonesAnexo.end());
+  orden.insert(orden.end(), {ebtnVerEnvios, ebtnSobreVelmora, edtFechaInicio, edtFechaFin,
+                             btnFiltrar, edtArchivoExcel});
+  for (TNxGrilla* g : {nxtgrdContenidoExcel, nxtgrdEnviosRealizados}) {
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+      if (QLineEdit* e = g->Cabecera()->Entrada(c)) orden.push_back(e);
+    orden.push_back(g);
+  }
+  orden.insert(orden.end(),
+               {edtPeriodo, chkRectificatoria, edtRectificatoria, btnGuardar, btnEnviar});
+  for (size_t i = 1; i < orden.size(); ++i) setTabOrder(orden[i - 1], orden[i]);
+}
+
+void TFrmAPIAnexosMain::ActualizarLineaFilas() {
+  if (!lblFilas) return;
+  const bool historial = nxtgrdEnviosRealizados->isVisibleTo(this);
+  const TModeloGrilla* m = historial ? static_cast<TModeloGrilla*>(FModeloEnvios)
+                                     : static_cast<TModeloGrilla*>(FModeloContenido);
+  lblFilas->setText(TextoLineaFilas(m->rowCount(), static_cast<int>(m->FilasTotales()),
+                                    !historial));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,8 +423,10 @@ void TFrmAPIAnexosMain::CrearControles() {
 
 void TFrmAPIAnexosMain::FormCreate() {
   // Each step runs on its own: a failing one is reported and the next ones still run, so the
-  // window always opens with its period set and, when possible, signed in.
-  Proteger([this] { FHistorial->ConfigurarConexionBD(); });
+  // window always opens with its period set and, when possible, signed in. The database is
+  // opened aside: a server that does not answer would otherwise keep the window from showing
+  // until Firebird gives up.
+  PrepararBaseDeDatos();
   Proteger([this] {
     if (QFileInfo::exists(QString::fromStdString(FSettingsPath))) LoginAutomatico();
   });
@@ -354,8 +437,29 @@ void TFrmAPIAnexosMain::FormCreate() {
   edtFechaFin->setDate(periodo);
 }
 
+void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
+  FEnPreparacionBD = true;
+  lblBaseDatos->setText(QStringLiteral("Abriendo la base de datos..."));
+  FHistorial->ConfigurarConexionBDEnFondo(this, [this](std::exception_ptr error) {
+    FEnPreparacionBD = false;
+    if (error) {
+      lblBaseDatos->setText(QStringLiteral("Sin base de datos de historial"));
+      lblBaseDatos->setToolTip(TextoDeError(error));
+      Dialogos().Error(this, TextoDeError(error));
+    } else {
+      lblBaseDatos->clear();
+    }
+    emit baseDeDatosPreparada(!error);
+  });
+}
+
 void TFrmAPIAnexosMain::LoginAutomatico() {
   FEnLoginAuto = true;
+  // Only a stored account makes a sign-in worth announcing; without one nothing is asked.
+  const bool conCuenta =
+      settings::LeerCredenciales(settings::TIniFile(FSettingsPath), FArranque.nombreEjecutable)
+          .has_value();
+  if (conCuenta) lblSesion->setText(QStringLiteral("Conectando..."));
   auto token = std::make_shared<std::string>();
   const std::string settingsPath = FSettingsPath;
   const std::string exe = FArranque.nombreEjecutable;
@@ -365,14 +469,22 @@ void TFrmAPIAnexosMain::LoginAutomatico() {
       [token, settingsPath, exe, cancelacion] {
         *token = settings::LoginAutomatico(settingsPath, exe, cancelacion);
       },
-      [this, token](std::exception_ptr error) {
+      [this, token, conCuenta](std::exception_ptr error) {
         FEnLoginAuto = false;
         if (error) {
-          if (!FCancelarLoginAuto.Cancelado()) Dialogos().Error(this, TextoDeError(error));
+          if (!FCancelarLoginAuto.Cancelado()) {
+            lblSesion->setText(QString::fromUtf8("No se pudo iniciar la sesión automática: ") +
+                               TextoDeError(error));
+            Dialogos().Error(this, TextoDeError(error));
+          }
         } else if (!token->empty() && FToken.empty()) {
           // A manual sign-in made meanwhile keeps its own token.
           FToken = *token;
           HabilitarAnexos();
+          lblSesion->setText(QString::fromUtf8("Sesión iniciada"));
+        } else if (token->empty() && conCuenta && FToken.empty()) {
+          lblSesion->setText(QString::fromUtf8(
+              "No se pudo iniciar la sesión automática: el servicio rechazó la cuenta guardada"));
         }
         emit loginAutomaticoTerminado();
       });
@@ -407,6 +519,8 @@ void TFrmAPIAnexosMain::ConfigurarColumnasAnexo(const annex::AnnexEntry& entry) 
   FModeloContenido->Cambiar(
       [&](annex::SheetTable& t) { t.SetColumns(annex::ColumnSpecsFor(entry)); });
   nxtgrdContenidoExcel->AjustarColumnas();
+  OrdenTabulacion();  // the filter boxes were made anew with the columns
+  ActualizarLineaFilas();
   if (!Importando()) edtArchivoExcel->setEnabled(true);
 }
 
@@ -417,6 +531,7 @@ void TFrmAPIAnexosMain::ebtnLoginClick() {
     FToken = dlg.Token().toStdString();
     if (FToken.empty()) return;
     HabilitarAnexos();
+    lblSesion->setText(QString::fromUtf8("Sesión iniciada"));
     if (Dialogos().Pregunta(
             this, QStringLiteral("Confirmar"),
             QString::fromUtf8("La conexión ha sido exitosa. \n¿Desea crear un archivo de "
@@ -503,6 +618,16 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
 // Period, rectification, message
 
 bool TFrmAPIAnexosMain::eventFilter(QObject* obj, QEvent* e) {
+  // The file field's keys for its browse button, as a combo box opens its list.
+  if (obj == edtArchivoExcel && e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+    if ((k->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+        (k->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+      BuscarArchivoExcel();
+      return true;
+    }
+  }
   if (obj == edtPeriodo && e->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
     edtPeriodoExit();
@@ -594,6 +719,7 @@ void TFrmAPIAnexosMain::MostrarEnviosRealizados() {
   nxtgrdContenidoExcel->setVisible(false);
   pnlFiltros->setVisible(true);
   nxtgrdEnviosRealizados->setVisible(true);
+  ActualizarLineaFilas();
 }
 
 void TFrmAPIAnexosMain::btnFiltrarClick() { CargarEnviosRealizados(); }
@@ -649,6 +775,11 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
 }
 
 void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosKeyPress() { CopiarCeldaPortapapeles(); }
+
+void TFrmAPIAnexosMain::CopiarSeleccionContenido() {
+  const QString texto = nxtgrdContenidoExcel->TextoSeleccion();
+  if (!texto.isEmpty()) QGuiApplication::clipboard()->setText(texto);
+}
 
 void TFrmAPIAnexosMain::CopiarCeldaPortapapeles() {
   const QModelIndex i = nxtgrdEnviosRealizados->currentIndex();

@@ -4,8 +4,12 @@
 // bearer token for the life of the program.
 //
 // Start-up runs each step on its own, reporting its error in a box, so the window always opens
-// complete: the history database, the automatic sign-in (on its own thread: the window opens at
-// once and the annex buttons come alive when the service has answered), the default period.
+// complete: the history database and the automatic sign-in (each on its own thread: the window
+// opens at once, the status line says what is under way, and the annex buttons come alive when
+// the service has answered), the default period. History operations wait for the database.
+//
+// The status line under the grids tells the rows of the grid in view: "N filas", or while a
+// filter hides some "M visibles de N (se envían todas)" (a send always takes every row).
 // The workbook import also runs on a thread of its own with a progress bar; the window stays
 // responsive meanwhile. Everything else runs on the user-interface thread.
 #pragma once
@@ -37,6 +41,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
+class QVBoxLayout;
 
 namespace velmora::app {
 
@@ -44,6 +49,9 @@ class TModeloEnvios;
 class TModeloHojaCalculo;
 class TNxGrilla;
 class THistorialVentana;
+
+// The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
+QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
 
 class TFrmAPIAnexosMain : public QMainWindow {
   Q_OBJECT
@@ -71,11 +79,14 @@ class TFrmAPIAnexosMain : public QMainWindow {
   TModeloEnvios* ModeloEnvios() const { return FModeloEnvios; }
   bool Importando() const { return FImportacion.Activo() || FImportando; }
   bool LoginAutomaticoEnCurso() const { return FLoginAuto.Activo() || FEnLoginAuto; }
+  bool PreparandoBaseDeDatos() const { return FEnPreparacionBD; }
 
  signals:
   // An import ended (ok: the grid holds the workbook's rows).
   void importacionTerminada(bool ok);
   void loginAutomaticoTerminado();
+  // The database set-up of start-up ended (ok: the history is open).
+  void baseDeDatosPreparada(bool ok);
 
  private slots:
   void ebtnLoginClick();
@@ -96,6 +107,16 @@ class TFrmAPIAnexosMain : public QMainWindow {
  private:
   void CrearControles();
   QWidget* CrearBarraLateral();
+  QFrame* CrearCabecera();
+  QFrame* CrearFiltros();
+  QFrame* CrearPanelArchivo();
+  void CrearGrillas(QVBoxLayout* app);
+  QFrame* CrearPie();
+  void CrearLineaEstado();
+  void OrdenTabulacion();
+  void ActualizarLineaFilas();
+  void PrepararBaseDeDatos();
+  void CopiarSeleccionContenido();
   void FormCreate();
 
   void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);
@@ -133,6 +154,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   bool FImportando = false;
   TTrabajoFondo FLoginAuto;
   bool FEnLoginAuto = false;
+  bool FEnPreparacionBD = false;
   api::TCancelacion FCancelarLoginAuto;
 
   TModeloHojaCalculo* FModeloContenido = nullptr;
@@ -165,6 +187,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QPushButton* btnEnviar = nullptr;
   QMenu* pmAdjuntos = nullptr;
   QAction* DescargarArchivoenviado1 = nullptr;
+  QLabel* lblBaseDatos = nullptr;
+  QLabel* lblSesion = nullptr;
+  QLabel* lblFilas = nullptr;
 };
 
 }  // namespace velmora::app

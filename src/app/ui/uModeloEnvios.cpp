@@ -5,7 +5,7 @@
 namespace velmora::app {
 
 TModeloEnvios::TModeloEnvios(FormatSettings fs, QObject* parent)
-    : TModeloGrilla(parent), fs_(std::move(fs)) {}
+    : TModeloGrilla(parent), fs_(ConAnioCompleto(std::move(fs))) {}
 
 void TModeloEnvios::Cargar(std::vector<TFilaEnvio> filas) {
   beginResetModel();

@@ -7,7 +7,7 @@ namespace velmora::app {
 using annex::ColumnKind;
 
 TModeloHojaCalculo::TModeloHojaCalculo(FormatSettings fs, QObject* parent)
-    : TModeloGrilla(parent), fs_(std::move(fs)) {}
+    : TModeloGrilla(parent), fs_(std::move(fs)), fsFechas_(ConAnioCompleto(fs_)) {}
 
 void TModeloHojaCalculo::Terminar(const std::vector<annex::SheetColumn>& antes) {
   mascaras_.clear();
@@ -63,7 +63,7 @@ std::string_view TModeloHojaCalculo::TextoCelda(size_t fila, size_t columna,
     case ColumnKind::Date: {
       const double v = tabla_.Number(fila, columna);
       if (v == 0) return {};
-      buffer = FormatDateTime("ddddd", v, fs_);
+      buffer = FormatDateTime("ddddd", v, fsFechas_);
       return buffer;
     }
   }

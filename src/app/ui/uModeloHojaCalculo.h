@@ -56,6 +56,7 @@ class TModeloHojaCalculo : public TModeloGrilla {
   void Terminar(const std::vector<annex::SheetColumn>& antes);
 
   FormatSettings fs_;
+  FormatSettings fsFechas_;  // fs_ with four-digit years, for the date cells only
   annex::SheetTable tabla_;
   std::vector<std::unique_ptr<FloatPicture>> mascaras_;  // per column; null: general form
 };
