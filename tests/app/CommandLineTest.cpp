@@ -3,36 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <vector>
+
+#include "support/CommandRunner.h"
+#include "support/Files.h"
 
 namespace velmora::app {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome Invoke(std::vector<const char*> argv) {
-  argv.insert(argv.begin(), "velmora-anexos");
-  std::ostringstream out, err;
-  std::istringstream in;
-  const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  const int code = RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) lines.push_back(l);
-  return lines;
-}
+using velmora::testing::CommandResult;
+using velmora::testing::Lines;
+using velmora::testing::RunCli;
 
 TEST(CommandLine, AnnexesListsTheCatalogue) {
-  const Outcome r = Invoke({"annexes"});
+  const CommandResult r = RunCli({"annexes"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 17u);
@@ -49,9 +33,9 @@ TEST(CommandLine, AnnexesListsTheCatalogue) {
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwoAndOneLine) {
-  for (const auto& argv : std::vector<std::vector<const char*>>{
+  for (const auto& argv : std::vector<std::vector<std::string>>{
            {"annexes", "extra"}, {"nosuchcommand"}, {"annexes", "--bogus"}, {"--settings"}}) {
-    const Outcome r = Invoke(argv);
+    const CommandResult r = RunCli(argv);
     EXPECT_EQ(r.code, 2) << argv[0];
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
