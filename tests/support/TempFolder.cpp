@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 TempFolder::TempFolder(std::string_view stem) {
   std::string pattern = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("no se pudo crear la carpeta temporal " + pattern + ": " +
+    throw std::runtime_error("cannot make the temporary folder " + pattern + ": " +
                              std::strerror(errno));
   path_ = pattern;
 }
@@ -30,7 +30,7 @@ std::string TempFolder::Write(std::string_view name, std::string_view bytes) con
   std::ofstream out(p, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw std::runtime_error("no se pudo escribir " + p.string());
+  if (!out) throw std::runtime_error("cannot write " + p.string());
   return p.string();
 }
 
