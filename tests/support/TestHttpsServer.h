@@ -38,7 +38,8 @@ struct TestCertificate {
     std::lock_guard<std::mutex> lock(m);
     auto it = made.find(name);
     if (it != made.end()) return it->second;
-    const auto& dir = folders.emplace_back(std::make_unique<TempFolder>("velmora-cert-" + name))->Path();
+    folders.push_back(std::make_unique<TempFolder>("velmora-cert-" + name));
+    const auto& dir = folders.back()->Path();
     TestCertificate c{(dir / "cert.pem").string(), (dir / "key.pem").string()};
     const std::string cmd =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
