@@ -14,27 +14,21 @@
 #include "annex/Converters.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "annex/uMensajeJSON.h"
-#include "app/CommandLine.h"
 #include "core/DateTime.h"
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
+#include "support/CommandRunner.h"
+#include "support/TempFolder.h"
 
 namespace velmora::annex {
 namespace {
 
-struct CommandRun {
-  int rc;
-  std::string out, err;
-};
+using velmora::testing::CommandResult;
 
-CommandRun Message(std::vector<std::string> args) {
-  std::vector<const char*> argv = {"velmora-anexos", "message"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  const auto line = app::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  std::ostringstream out, err;
-  std::istringstream in;
-  const int rc = app::RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  return {rc, out.str(), err.str()};
+// "velmora-anexos message ARGS...".
+CommandResult Message(std::vector<std::string> args) {
+  args.insert(args.begin(), "message");
+  return velmora::testing::RunCli(args);
 }
 
 std::string Fixture(const std::string& name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
@@ -91,36 +85,35 @@ TEST(MessageCommand, FixtureWorkbooksGiveTheBatchTheirValuesImply) {
     ASSERT_NE(annex, nullptr);
     const std::string fixture =
         std::string(annexPath) + (std::string(annexPath) == "anexo_d" ? "-xlwt" : "-libreoffice");
-    const CommandRun r = Message({"--annex", annexPath, "--workbook", Fixture(fixture + ".xls"), "--period",
+    const CommandResult r = Message({"--annex", annexPath, "--workbook", Fixture(fixture + ".xls"), "--period",
                            "2024-05-17"});
-    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, ExpectedMessage(*annex, fixture) + "\n");
   }
 }
 
 TEST(MessageCommand, RectificationIndentedAndOutputFile) {
   const std::string workbook = Fixture("anexo_d-xlwt.xls");
-  const CommandRun line = Message({"--annex", "/anexo_d", "--workbook", workbook, "--period", "2024-05-01",
+  const CommandResult line = Message({"--annex", "/anexo_d", "--workbook", workbook, "--period", "2024-05-01",
                             "--rectification", "2"});
-  ASSERT_EQ(line.rc, 0) << line.err;
+  ASSERT_EQ(line.code, 0) << line.err;
   EXPECT_EQ(line.out.rfind("{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"rectificativa\",\"VERSION\": 2,", 0), 0u);
   const std::string message = line.out.substr(0, line.out.size() - 1);
 
-  const CommandRun indented = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
+  const CommandResult indented = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
                                 "--rectification", "2", "--indented"});
-  ASSERT_EQ(indented.rc, 0) << indented.err;
+  ASSERT_EQ(indented.code, 0) << indented.err;
   const std::string rendering = TConverters::JsonReformat(message, true) + "\r\n";
   EXPECT_EQ(indented.out, rendering);
 
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("velmora-message-test-" + std::to_string(::getpid()) + ".json");
-  const CommandRun file = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
+  const velmora::testing::TempFolder folder("velmora-message-test");
+  const auto path = folder / "message.json";
+  const CommandResult file = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
                             "--rectification", "2", "--output", path.string()});
-  ASSERT_EQ(file.rc, 0) << file.err;
+  ASSERT_EQ(file.code, 0) << file.err;
   EXPECT_EQ(file.out, "");
   std::ifstream in(path, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
   EXPECT_EQ(written, rendering);  // CRLF after every line, no byte-order mark
 }
 
@@ -141,8 +134,8 @@ TEST(MessageCommand, UsageAndImportErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
-    const CommandRun r = Message(c.args);
-    EXPECT_EQ(r.rc, 2);
+    const CommandResult r = Message(c.args);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }

@@ -10,12 +10,12 @@
 
 #include "ImportTestWorkbook.h"
 #include "core/FloatPicture.h"
+#include "support/TempFolder.h"
 #include "xls/XLSErrors.h"
 
 namespace velmora::annex {
 namespace {
 
-namespace fs = std::filesystem;
 using velmora::testing::TestWorkbook;
 
 FormatSettings Comma() {
@@ -48,19 +48,12 @@ size_t Col(const SheetTable& t, const char* caption) {
 
 class ImportarExcelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora-import-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Save(const TestWorkbook& wb, const std::string& name = "libro.xls") {
     const std::string path = (dir_ / name).string();
     wb.Save(path);
     return path;
   }
-  fs::path dir_;
+  velmora::testing::TempFolder dir_{"velmora-import"};
 };
 
 std::string Fixture(const char* name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }

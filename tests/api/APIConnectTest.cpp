@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "TestHttpsServer.h"
 #include "api/uAPIConnect.h"
 #include "api/uWSRespuestas.h"
+#include "support/TestHttpsServer.h"
 
 namespace velmora::api {
 namespace {

@@ -1,48 +1,25 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "TestHttpsServer.h"
-#include "app/CommandLine.h"
 #include "settings/TIniFile.h"
+#include "support/CommandRunner.h"
+#include "support/TestHttpsServer.h"
 
 namespace velmora::app {
 namespace {
 
-namespace fs = std::filesystem;
 using velmora::testing::TestHttpsServer;
 
-class CmdLoginTest : public ::testing::Test {
+class CmdLoginTest : public velmora::testing::CommandFixture {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora-cmdlogin-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ini = (dir / "velmora.ini").string();
     std::ofstream(ini) << "[APIAnexos]\nURL=" << server.Url() << "\nCAFile=" << server.CAFile()
                        << "\n";
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  int Run(std::vector<std::string> args, const std::string& input = "") {
-    std::vector<const char*> argv{"velmora-anexos", "--settings", ini.c_str()};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    out.str("");
-    err.str("");
-    std::istringstream in(input);
-    return RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  }
 
   TestHttpsServer server;
-  fs::path dir;
-  std::string ini;
-  std::ostringstream out, err;
 };
 
 TEST_F(CmdLoginTest, SignsInSavesAndSignsInAgainFromTheStoredCredentials) {

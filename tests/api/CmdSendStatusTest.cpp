@@ -1,66 +1,34 @@
 // The headless send and status commands end to end: a real embedded history database made by
 // init-db, a local HTTPS server as the annex API, a fixture annex workbook, stored credentials.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "TestHttpsServer.h"
-#include "app/CommandLine.h"
+#include "support/CommandRunner.h"
+#include "support/Files.h"
+#include "support/TestHttpsServer.h"
 
 namespace velmora::app {
 namespace {
 
-namespace fs = std::filesystem;
+using velmora::testing::Lines;
+using velmora::testing::ReadFile;
 using velmora::testing::TestHttpsServer;
 
 const std::string kWorkbook = std::string(VELMORA_FIXTURES) + "/xls/anexo_6-libreoffice.xls";
 const std::string kSep(51, '-');
 
-std::string ReadFile(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-class CmdSendStatusTest : public ::testing::Test {
+class CmdSendStatusTest : public velmora::testing::CommandFixture {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("velmora-cmdsend-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ini = (dir / "velmora.ini").string();
     std::ofstream(ini) << "[BD]\nDataBase=" << (dir / "Data" / "H.FDB").string()
                        << "\n[APIAnexos]\nURL=" << server.Url() << "\nCAFile=" << server.CAFile()
                        << "\n";
     server.AnswerFor("/api/v1.1/login?", 200, R"({"success":{"token":"tok-9"}})");
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  int Run(std::vector<std::string> args, const std::string& input = "") {
-    std::vector<const char*> argv{"velmora-anexos", "--settings", ini.c_str()};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    out.str("");
-    err.str("");
-    std::istringstream in(input);
-    return RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  }
 
   TestHttpsServer server;
-  fs::path dir;
-  std::string ini;
-  std::ostringstream out, err;
 };
 
 TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {

@@ -1,23 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TestHttpsServer.h"
 #include "api/uLogEnvio.h"
 #include "api/uWSRespuestas.h"
+#include "support/TempFolder.h"
+#include "support/TestHttpsServer.h"
 
 namespace velmora::api {
 namespace {
 
 using velmora::testing::TestHttpsServer;
-namespace fs = std::filesystem;
 
 // Records what the exchange asks of the history, and answers as told.
 class FakeRegistro : public IRegistroEnvios {
@@ -43,14 +41,8 @@ class FakeRegistro : public IRegistroEnvios {
 class LogEnvioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora-logenvio-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    workbook = (dir / "anexo.xls").string();
-    std::ofstream(workbook, std::ios::binary) << workbookBytes;
+    workbook = dir.Write("anexo.xls", workbookBytes);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<TLogEnvio> Exchange() {
     auto log = std::make_unique<TLogEnvio>(TAPIEndpoint{server.Url(), server.CAFile()}, registro,
@@ -71,7 +63,7 @@ class LogEnvioTest : public ::testing::Test {
   TestHttpsServer server;
   FakeRegistro registro;
   std::vector<std::string> lines;
-  fs::path dir;
+  velmora::testing::TempFolder dir{"velmora-logenvio"};
   std::string workbook;
   const std::string workbookBytes = std::string("\xD0\xCF\x11\xE0\0\x01 bytes", 13);
 };
@@ -185,7 +177,7 @@ TEST_F(LogEnvioTest, AnUnreadableWorkbookStopsTheSendBeforeThePost) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("missing.xls"), std::string::npos) << e.what();
   }
-  log->Archivo = dir.string();  // a folder is no workbook either
+  log->Archivo = dir.Path().string();  // a folder is no workbook either
   EXPECT_THROW(log->EjecutarEnvio(), std::runtime_error);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(lines.empty());

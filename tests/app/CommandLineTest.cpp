@@ -9,34 +9,18 @@
 
 #include "app/CommandArgs.h"
 #include "app/commands/CommandSupport.h"
+#include "support/CommandRunner.h"
+#include "support/Files.h"
 
 namespace velmora::app {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome Invoke(std::vector<const char*> argv) {
-  argv.insert(argv.begin(), "velmora-anexos");
-  std::ostringstream out, err;
-  std::istringstream in;
-  const auto line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  const int code = RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) lines.push_back(l);
-  return lines;
-}
+using velmora::testing::CommandResult;
+using velmora::testing::Lines;
+using velmora::testing::RunCli;
 
 TEST(CommandLine, AnnexesListsTheCatalogue) {
-  const Outcome r = Invoke({"annexes"});
+  const CommandResult r = RunCli({"annexes"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 17u);
@@ -53,9 +37,9 @@ TEST(CommandLine, AnnexesListsTheCatalogue) {
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwoAndOneLine) {
-  for (const auto& argv : std::vector<std::vector<const char*>>{
+  for (const auto& argv : std::vector<std::vector<std::string>>{
            {"annexes", "extra"}, {"nosuchcommand"}, {"annexes", "--bogus"}, {"--settings"}}) {
-    const Outcome r = Invoke(argv);
+    const CommandResult r = RunCli(argv);
     EXPECT_EQ(r.code, 2) << argv[0];
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
@@ -82,7 +66,7 @@ TEST(CommandLine, DefaultSettingsPath) {
 }
 
 TEST(CommandLine, HelpSpellsEveryDateTheSameWay) {
-  const Outcome r = Invoke({"--help"});
+  const CommandResult r = RunCli({"--help"});
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.out.find("AAAA"), std::string::npos) << r.out;
   for (const char* option : {"--period YYYY-MM-DD", "--from YYYY-MM-DD", "--to YYYY-MM-DD"})
@@ -104,7 +88,7 @@ TEST(CommandSupport, OneWordingForABadDate) {
         {{"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--period", bad}, "--period"},
     };
     for (const auto& c : commands) {
-      const Outcome r = Invoke(c.argv);
+      const CommandResult r = RunCli({c.argv.begin(), c.argv.end()});
       EXPECT_EQ(r.code, 2);
       EXPECT_EQ(r.err.rfind(std::string("fecha inválida en ") + c.option + ": " + bad +
                                 " (se espera YYYY-MM-DD); uso: velmora-anexos ",
@@ -137,7 +121,7 @@ TEST(CommandSupport, TsvFieldsCannotBreakTheLayout) {
 TEST(CommandLine, MessageOutputThatCannotBeWrittenIsOneErrorLine) {
   const std::string libro = std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls";
   const std::string carpeta = std::filesystem::temp_directory_path().string();
-  const Outcome r = Invoke({"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--output", carpeta.c_str()});
+  const CommandResult r = RunCli({"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--output", carpeta.c_str()});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "No se pudo escribir el archivo \"" + carpeta + "\": Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory(carpeta));

@@ -9,7 +9,7 @@ function(velmora_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_support Qt6::Widgets Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     VELMORA_FIXTURES="${VELMORA_FIXTURES}"
     VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
@@ -23,30 +23,25 @@ velmora_qtest(ui_grilla_tests
   SOURCES ui_GrillaTest.cpp
   LIBS velmora_ui)
 
-# Against the local HTTPS test server of the api tests (cpp-httplib, certificate made by openssl).
-pkg_check_modules(UI_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Against the local HTTPS test server (support/TestHttpsServer.h, certificate made by openssl).
 velmora_qtest(ui_dialogos_tests
   SOURCES ui_DialogosTest.cpp
-  LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+  LIBS velmora_ui)
 
 velmora_qtest(ui_main_tests
   SOURCES ui_MainTest.cpp
-  LIBS velmora_ui velmora_cli PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+  LIBS velmora_ui velmora_cli)
 
-# The demonstration server (velmora-demo-server FOLDER) and the screenshot program that
-# scripts/screenshots.sh runs under Xvfb.
-add_executable(velmora-demo-server ui_DemoServidor.cpp)
-target_link_libraries(velmora-demo-server PRIVATE velmora_settings PkgConfig::UI_HTTPLIB
-  nlohmann_json::nlohmann_json Threads::Threads)
+# The screenshot program that scripts/screenshots.sh runs under Xvfb, against the demonstration
+# server of tools/demo-server.
 add_executable(ui_capturas ui_Capturas.cpp)
-target_link_libraries(ui_capturas PRIVATE velmora_ui PkgConfig::UI_HTTPLIB
-  nlohmann_json::nlohmann_json Qt6::Widgets Qt6::Test Threads::Threads)
+target_link_libraries(ui_capturas PRIVATE velmora_ui velmora_demo_server Qt6::Widgets Qt6::Test)
 target_compile_definitions(ui_capturas PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTURES}")
 
 # The history view and the log window's writes on a real embedded Firebird database.
 velmora_qtest(ui_historial_tests
   SOURCES ui_HistorialTest.cpp
-  LIBS velmora_ui PkgConfig::UI_HTTPLIB GTest::gtest Threads::Threads)
+  LIBS velmora_ui)
 
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp

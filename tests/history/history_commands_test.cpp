@@ -5,47 +5,36 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/CommandLine.h"
+#include "history/HistoryTestDatabase.h"
 #include "history/uHistorialEnvios.h"
-#include "tests/history/HistoryTestDatabase.h"
+#include "support/CommandRunner.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace velmora::history {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Salida {
-  int rc;
-  std::string out, err;
-};
-
-Salida Ejecutar(const std::vector<std::string>& argv) {
-  std::vector<const char*> a{"velmora-anexos"};
-  for (const auto& s : argv) a.push_back(s.c_str());
-  std::ostringstream out, err;
-  std::istringstream in;
-  const auto line = app::ParseCommandLine(static_cast<int>(a.size()), a.data());
-  const int rc = app::RunCommand(line, "/usr/bin/velmora-anexos", out, err, in);
-  return {rc, out.str(), err.str()};
-}
+using velmora::testing::CommandResult;
+using velmora::testing::RunCli;
 
 TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
-  const fs::path folder = fs::temp_directory_path() / ("velmora-histcmd-" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const velmora::testing::TempFolder folder("velmora-histcmd");
   const std::string ini = (folder / "s.ini").string();
   const std::string db = (folder / "Data" / "H.FDB").string();
   std::ofstream(ini) << "[BD]\nDataBase=" << db << "\n";
 
-  Salida r = Ejecutar({"--settings", ini, "init-db"});
-  EXPECT_EQ(r.rc, 0) << r.err;
+  CommandResult r = RunCli({"--settings", ini, "init-db"});
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "Base de datos creada: " + db + "\n");
   EXPECT_TRUE(fs::exists(db));
-  r = Ejecutar({"--settings", ini, "init-db"});
-  EXPECT_EQ(r.rc, 0);
+  r = RunCli({"--settings", ini, "init-db"});
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "La base de datos ya existe: " + db + "\n");
 
-  r = Ejecutar({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-05-01"});
-  EXPECT_EQ(r.rc, 1);  // nothing found
+  r = RunCli({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-05-01"});
+  EXPECT_EQ(r.code, 1);  // nothing found
   {
     settings::TConfiguracionBD c;
     c.DataBase = db;
@@ -63,8 +52,8 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
     ASSERT_TRUE(registro.RegistrarEnvio(e, m)) << m;
     LiberarConexionBD();
   }
-  r = Ejecutar({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-05-01"});
-  EXPECT_EQ(r.rc, 0) << r.err;
+  r = RunCli({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-05-01"});
+  EXPECT_EQ(r.code, 0) << r.err;
   std::istringstream lines(r.out);
   std::string header, row, extra;
   std::getline(lines, header);
@@ -83,16 +72,13 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
   EXPECT_EQ(cells[8], "Proceso finalizado");
 
   const std::string out = (folder / "copia.xls").string();
-  r = Ejecutar({"--settings", ini, "history-file", "1", "--output", out});
-  EXPECT_EQ(r.rc, 0) << r.err;
-  std::ifstream f(out, std::ios::binary);
-  const std::string copia((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(copia, std::string("\xD0\xCF\x11\xE0 libro", 10));
-  r = Ejecutar({"--settings", ini, "history-file", "7", "--output", out});
-  EXPECT_EQ(r.rc, 1);
-  r = Ejecutar({"--settings", ini, "history", "--from", "mayo"});
-  EXPECT_EQ(r.rc, 2);
-  fs::remove_all(folder);
+  r = RunCli({"--settings", ini, "history-file", "1", "--output", out});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(velmora::testing::ReadFile(out), std::string("\xD0\xCF\x11\xE0 libro", 10));
+  r = RunCli({"--settings", ini, "history-file", "7", "--output", out});
+  EXPECT_EQ(r.code, 1);
+  r = RunCli({"--settings", ini, "history", "--from", "mayo"});
+  EXPECT_EQ(r.code, 2);
 }
 
 }  // namespace

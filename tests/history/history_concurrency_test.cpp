@@ -9,8 +9,8 @@
 
 #include "core/TextUtils.h"
 #include "history/uHistorialEnvios.h"
-#include "tests/history/HistoryTestDatabase.h"
-#include "tests/history/HistoryWorkbookBytes.h"
+#include "history/HistoryTestDatabase.h"
+#include "history/HistoryWorkbookBytes.h"
 
 namespace velmora::history {
 namespace {

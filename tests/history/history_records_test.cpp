@@ -6,7 +6,7 @@
 
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDQuery.h"
-#include "tests/history/HistoryTestDatabase.h"
+#include "history/HistoryTestDatabase.h"
 
 namespace velmora::history {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/history/HistoryWorkbookBytes.h"
+#include "history/HistoryWorkbookBytes.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"
 

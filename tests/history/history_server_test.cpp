@@ -3,14 +3,12 @@
 // run of the suite (VELMORA_TEST_HISTORY_ON_SERVER=1 with a started server).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "app/CommandLine.h"
+#include "history/HistoryTestDatabase.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDConnection.h"
-#include "tests/history/HistoryTestDatabase.h"
+#include "support/CommandRunner.h"
+#include "support/TempFolder.h"
 
 namespace velmora::history {
 namespace {
@@ -62,18 +60,13 @@ TEST(HistoryServer, AnUnreachableHostIsReportedNotFatal) {
 TEST(HistoryServer, InitDbCreatesTheDatabaseOnTheServerOnce) {
   if (!OnServer()) GTEST_SKIP() << "server run only";
   const settings::TConfiguracionBD c = ServerConfig(UniqueName("initdb"));
-  const std::string ini = ::testing::TempDir() + "/velmora-initdb-" + std::to_string(getpid()) + ".ini";
-  {
-    std::ofstream f(ini);
-    f << "[BD]\nDataBase=" << c.DataBase << "\nUser_Name=" << c.User_Name << "\nPassword=" << c.Password << "\n";
-  }
+  const velmora::testing::TempFolder folder("velmora-initdb");
+  const std::string ini = folder.Write(
+      "velmora.ini", "[BD]\nDataBase=" + c.DataBase + "\nUser_Name=" + c.User_Name + "\nPassword=" + c.Password + "\n");
   auto run = [&](std::string& out) {
-    const char* argv[] = {"velmora-anexos", "--settings", ini.c_str(), "init-db"};
-    std::ostringstream o, e;
-    std::istringstream in;
-    const int code = app::RunCommand(app::ParseCommandLine(4, argv), "", o, e, in);
-    out = o.str() + e.str();
-    return code;
+    const auto r = velmora::testing::RunCli({"--settings", ini, "init-db"});
+    out = r.out + r.err;
+    return r.code;
   };
   std::string out;
   EXPECT_EQ(run(out), 0) << out;
@@ -87,7 +80,6 @@ TEST(HistoryServer, InitDbCreatesTheDatabaseOnTheServerOnce) {
   LiberarConexionBD();
   std::error_code ec;
   std::filesystem::remove(EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/" + UniqueName("initdb"), ec);
-  std::filesystem::remove(ini, ec);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "orm/fb/FBNamedParams.h"
 #include "orm/fb/uFDMemTable.h"
 #include "orm/fb/uFDQuery.h"
-#include "tests/orm/FirebirdTestDatabase.h"
+#include "orm/FirebirdTestDatabase.h"
 
 namespace velmora::orm {
 namespace {

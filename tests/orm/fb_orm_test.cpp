@@ -8,7 +8,7 @@
 #include "orm/uColeccionEntidades.h"
 #include "orm/uFBSQLStatementManager.h"
 #include "orm/uSQLConnectionGenerator.h"
-#include "tests/orm/FirebirdTestDatabase.h"
+#include "orm/FirebirdTestDatabase.h"
 
 namespace velmora::orm {
 namespace {

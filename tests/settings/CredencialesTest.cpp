@@ -10,14 +10,14 @@
 #include <fstream>
 #include <vector>
 
-#include "../api/TestHttpsServer.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
+#include "support/TempFolder.h"
+#include "support/TestHttpsServer.h"
 
 namespace velmora::settings {
 namespace {
 
-namespace fs = std::filesystem;
 using velmora::testing::TestHttpsServer;
 
 // The padded plaintext of a blob, decrypted with nettle's own CBC mode from the key rule
@@ -117,23 +117,14 @@ TEST(Credenciales, PlaintextLines) {
 
 class StoredCredentialsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora-cred-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ini = (dir / "velmora-anexos.ini").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void WriteIni(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
   std::string EndpointLines() const {
     return "[APIAnexos]\nURL=" + server.Url() + "\nCAFile=" + server.CAFile() + "\n";
   }
 
   TestHttpsServer server;
-  fs::path dir;
-  std::string ini;
+  velmora::testing::TempFolder dir{"velmora-cred"};
+  std::string ini = (dir / "velmora-anexos.ini").string();
 };
 
 TEST_F(StoredCredentialsTest, GuardarCredencialesStoresOneStableLineOwnerOnly) {

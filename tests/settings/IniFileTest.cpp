@@ -8,41 +8,24 @@
 
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace velmora::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora::testing::ReadFile;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora-ini-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   static unsigned Mode(const std::string& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
   }
 
-  fs::path dir;
+  velmora::testing::TempFolder dir{"velmora-ini"};
 };
 
 TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutRegardToCase) {
@@ -130,9 +113,9 @@ TEST_F(IniFileTest, FileIsCreatedAndRewrittenOwnerOnly) {
   ini.WriteString("APIAnexos", "StringConexion", "x");
   ini.UpdateFile();
   EXPECT_EQ(Mode(p), 0600u);
-  EXPECT_EQ(Read(p), "[APIAnexos]\nStringConexion=x\n");
+  EXPECT_EQ(ReadFile(p), "[APIAnexos]\nStringConexion=x\n");
 
-  const std::string loose = Write("loose.ini", "[BD]\nDataBase=/x\n");
+  const std::string loose = dir.Write("loose.ini", "[BD]\nDataBase=/x\n");
   ::chmod(loose.c_str(), 0644);
   TIniFile existing(loose);
   EXPECT_TRUE(existing.Existed());
@@ -142,7 +125,7 @@ TEST_F(IniFileTest, FileIsCreatedAndRewrittenOwnerOnly) {
   EXPECT_EQ(TIniFile(loose).ReadString("BD", "DataBase"), "/x");
   // No temporary file is left behind.
   size_t files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++files;
   EXPECT_EQ(files, 2u);  // sub/ and loose.ini
 }
 
@@ -153,10 +136,10 @@ TEST_F(IniFileTest, UnwritableAndUnreadablePathsRaise) {
   EXPECT_THROW(TIniFile{folder}, EIniFile);
   TIniFile under((dir / "later" / "x.ini").string());
   under.WriteString("S", "k", "v");
-  const std::string blocker = Write("later", "x");  // the folder's name is now taken by a file
+  const std::string blocker = dir.Write("later", "x");  // the folder's name is now taken by a file
   EXPECT_THROW(under.UpdateFile(), EIniFile);
   EXPECT_THROW(TIniFile{(fs::path(blocker) / "x.ini").string()}, EIniFile);
-  EXPECT_EQ(Read(blocker), "x");
+  EXPECT_EQ(ReadFile(blocker), "x");
 }
 
 TEST_F(IniFileTest, SettingsDefaults) {

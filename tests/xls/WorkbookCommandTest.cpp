@@ -7,31 +7,17 @@
 #include <sstream>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "support/CommandRunner.h"
 
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome Invoke(std::vector<std::string> args) {
-  args.insert(args.begin(), "velmora-anexos");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  std::istringstream in;
-  const auto line = velmora::app::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  const int code = velmora::app::RunCommand(line, "/nonexistent/velmora-anexos", out, err, in);
-  return {code, out.str(), err.str()};
-}
+using velmora::testing::CommandResult;
+using velmora::testing::RunCli;
 
 std::string Fixture(const char* name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
 
 TEST(WorkbookCommand, ListsSheetsInTabOrderWithVisibility) {
-  const Outcome r = Invoke({"workbook", Fixture("multi-gnumeric.xls"), "--sheets"});
+  const CommandResult r = RunCli({"workbook", Fixture("multi-gnumeric.xls"), "--sheets"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "0\tDatos\tvisible\n1\tOculta\thidden\n2\tMuyOculta\tvisible\n"
@@ -39,7 +25,7 @@ TEST(WorkbookCommand, ListsSheetsInTabOrderWithVisibility) {
 }
 
 TEST(WorkbookCommand, PrintsStoredCellsByRowThenColumn) {
-  const Outcome r = Invoke({"workbook", Fixture("basics-libreoffice.xls")});
+  const CommandResult r = RunCli({"workbook", Fixture("basics-libreoffice.xls")});
   ASSERT_EQ(r.code, 0) << r.err;
   std::istringstream s(r.out);
   std::vector<std::string> lines;
@@ -68,14 +54,14 @@ TEST(WorkbookCommand, PrintsStoredCellsByRowThenColumn) {
 }
 
 TEST(WorkbookCommand, ErrorsAndUsage) {
-  const Outcome missing = Invoke({"workbook", Fixture("excel95-gnumeric.xls"), "--sheets"});
+  const CommandResult missing = RunCli({"workbook", Fixture("excel95-gnumeric.xls"), "--sheets"});
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.err, "Stream not found: Workbook. File format is not Excel 97 or higher.\n");
-  const Outcome range = Invoke({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
+  const CommandResult range = RunCli({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
   EXPECT_EQ(range.code, 2);
   EXPECT_EQ(range.err, "List index (3) out of bounds !\n");
-  EXPECT_EQ(Invoke({"workbook"}).code, 2);
-  EXPECT_EQ(Invoke({"workbook", "a.xls", "--sheets", "--sheet", "1"}).code, 2);
+  EXPECT_EQ(RunCli({"workbook"}).code, 2);
+  EXPECT_EQ(RunCli({"workbook", "a.xls", "--sheets", "--sheet", "1"}).code, 2);
 }
 
 }  // namespace

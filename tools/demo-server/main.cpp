@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "settings/TIniFile.h"
-#include "ui_ServidorDemo.h"
+#include "ServidorDemo.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
