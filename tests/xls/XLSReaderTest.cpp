@@ -7,12 +7,12 @@
 #include <random>
 #include <sstream>
 
-#include "XlsTestWriter.h"
 #include "core/TextUtils.h"
+#include "support/XlsTestWriter.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;
-using namespace velmora::xls::testing;
+using namespace velmora::testing;
 
 namespace {
 
@@ -55,21 +55,6 @@ std::string ErrorOf(const Bytes& bytes, const std::string& password = "") {
   }
   return "(loaded)";
 }
-
-Bytes Latin(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Wide(const std::u16string& s) {
-  Bytes b;
-  PutUtf16(b, s);
-  return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) PutBytes(out, p);
-  return out;
-}
-Bytes U16(uint16_t v) { Bytes b; PutU16(b, v); return b; }
-Bytes U32(uint32_t v) { Bytes b; PutU32(b, v); return b; }
-Bytes U8(uint8_t v) { return Bytes{v}; }
 
 // A sheet showing SST entries 0..n-1 in column 0.
 RecordsFn ShowStrings(int n) {
