@@ -261,7 +261,7 @@ inline void WriteSst(BiffWriter& w, const std::vector<std::u16string>& strings, 
 inline void WriteContinued(BiffWriter& w, uint16_t type, const Bytes& data, size_t piece = 8224) {
   for (size_t at = 0; at == 0 || at < data.size(); at += piece) {
     const size_t end = std::min(data.size(), at + piece);
-    w.Record(at == 0 ? type : kCONTINUE, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+    w.Record(at == 0 ? type : uint16_t{kCONTINUE}, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
                                                data.begin() + static_cast<std::ptrdiff_t>(end)));
   }
 }

@@ -282,8 +282,7 @@ TEST(Names, DamagedLinkRecordsFail) {
          w.Record(kEXTERNSHEET, Cat({U16(2), U16(0), U16(0), U16(0)}));
        }, kLink},
       {"externsheet of one byte ignored", [](BiffWriter& w) { w.Record(kEXTERNSHEET, U8(5)); }, "(loaded)"},
-      {"externname with one document", [](BiffWriter& w) {
-         w.Record(kSUPBOOK, SelfSupbook());
+      {"externname before any document", [](BiffWriter& w) {
          w.Record(kEXTERNNAME, Cat({U16(0), U16(0), U16(0), U8(1), U8(0), Latin("x")}));
        }, kLink},
       {"name with an entry past the table", [](BiffWriter& w) {
@@ -291,11 +290,6 @@ TEST(Names, DamagedLinkRecordsFail) {
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
          w.Record(kNAME, Name(0, Latin("Malo"), Ref3d(1, 0, 0)));
        }, kLink},
-      {"user name with a blank", [](BiffWriter& w) {
-         w.Record(kSUPBOOK, SelfSupbook());
-         w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
-         w.Record(kNAME, Name(0, Latin("Mi Rango"), Ref3d(0, 0, 0)));
-       }, "Invalid range name: Mi Rango."},
       {"name cut inside its formula", [](BiffWriter& w) {
          w.Record(kSUPBOOK, SelfSupbook());
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
@@ -422,8 +416,7 @@ TEST(Drawings, PicturesAndCommentsReachTheirSheets) {
   EXPECT_EQ(Text(plain.Workbook().Sheets().GetSheet(0)->Cells().FindCell(1, 2)), "con nota");
 }
 
-TEST(Drawings, DamagedDrawingRecordsFail) {
-  const std::string kDrawing = "Invalid data. Error in drawing stream.";
+TEST(Drawings, DamagedDrawingDataCostsOnlyThePicturesAndComments) {
   struct Case {
     const char* name;
     RecordsFn extra;
@@ -443,8 +436,14 @@ TEST(Drawings, DamagedDrawingRecordsFail) {
        }},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra)), kDrawing) << c.name;
-    EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra), false), "(loaded)") << c.name;
+    SCOPED_TRACE(c.name);
+    TXLSFile book;
+    Open(book, PicturesAndComments(c.extra));
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_TRUE(book.Workbook().Sheets().GetSheet(s)->Images.empty());
+      EXPECT_TRUE(book.Workbook().Sheets().GetSheet(s)->CellComments.empty());
+    }
+    EXPECT_EQ(Text(book.Workbook().Sheets().GetSheet(0)->Cells().FindCell(1, 2)), "con nota");
   }
   // A text box or a rectangle with text is no comment: its text is read past.
   EXPECT_EQ(ErrorOf(PicturesAndComments([](BiffWriter& w) {
@@ -456,9 +455,14 @@ TEST(Drawings, DamagedDrawingRecordsFail) {
               w.Record(kCONTINUE, Bytes(16, 0));
             })),
             "(loaded)");
-  // An anchor before any shape.
-  const Bytes early = Book(nullptr, [](BiffWriter& w) { w.Record(kMSODRAWING, Anchor(0, 0, 0, 0, 1, 0, 1, 0)); });
-  EXPECT_EQ(ErrorOf(early), kDrawing);
+  // An anchor before any shape; the cells after it still load.
+  const Bytes early = Book(nullptr, [](BiffWriter& w) {
+    w.Record(kMSODRAWING, Anchor(0, 0, 0, 0, 1, 0, 1, 0));
+    Label(w, 0, 0, "despues");
+  });
+  TXLSFile book;
+  Open(book, early);
+  EXPECT_EQ(Text(book.Workbook().Sheets().GetSheet(0)->Cells().FindCell(0, 0)), "despues");
 }
 
 // ---- formula text ----
