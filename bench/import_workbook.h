@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../tests/annex/ImportTestWorkbook.h"
+#include "support/XlsTestWriter.h"
 #include "annex/uAnexosJSONObjects.h"
 
 namespace velmora::bench {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "XlsTestWriter.h"
+#include "support/XlsTestWriter.h"
 
 namespace velmora::xls::bench {
 
-inline testing::Bytes GenerateLoadWorkbook(int rows, int strings) {
-  using namespace velmora::xls::testing;
+inline velmora::testing::Bytes GenerateLoadWorkbook(int rows, int strings) {
+  using namespace velmora::testing;
   BiffWriter w;
   w.Bof(0x0005);
   w.Xf(0, 0, true);  // XF 0: the style XF

@@ -65,6 +65,7 @@ void TEasyStream::SkipBytes(int64_t size) {
 
 namespace {
 constexpr size_t kBlockSize = 1024;
+constexpr uint16_t kBOFRecord = 0x0809;
 
 void BlockKey(const std::array<uint8_t, 16>& digest, uint32_t block, uint8_t key[16]) {
   uint8_t buf[9];
@@ -121,13 +122,15 @@ bool TBIFFStream::ReadBIFFRecord() {
   FRecord.RecNum = static_cast<uint16_t>(h[0] | h[1] << 8);
   FRecord.Size = static_cast<uint16_t>(h[2] | h[3] << 8);
   if (FRecord.RecNum == 0) return false;
+  // BOF records are stored unencrypted in an encrypted stream; the reader reads their type.
+  const bool decrypted = FEncrypted && FRecord.RecNum != kBOFRecord;
   uint8_t* out = FRecord.Data.Resize(FRecord.Size);
   size_t done = 0;
   while (done < FRecord.Size) {
     if (!FBlockInProcess || FOffset >= kBlockSize)
       if (!ReadBlock()) return false;
     const size_t chunk = std::min<size_t>(FRecord.Size - done, kBlockSize - FOffset);
-    std::memcpy(out + done, (FEncrypted ? FPlain : FBlock).data() + FOffset, chunk);
+    std::memcpy(out + done, (decrypted ? FPlain : FBlock).data() + FOffset, chunk);
     FOffset += static_cast<uint32_t>(chunk);
     done += chunk;
   }

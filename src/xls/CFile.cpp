@@ -272,65 +272,90 @@ const uint8_t* TCFile::SectorData(uint32_t sector) const {
   return FImage.get() + (static_cast<size_t>(sector) + 1) * FSectorSize;
 }
 
-void TCFile::Open() {
-  FRoot = std::make_unique<TCFileStorage>("Root Entry");
-  if (FImageSize < 512 || std::memcmp(FImage.get(), kSignature, 8) != 0) Fail(ECFILE_OPEN_DOCFILE);
-  const uint8_t* h = FImage.get();
-  const uint16_t major = U16(h + 0x1A);
+// ---- opening the container ----
+
+namespace {
+
+// What the header says of the layout.
+struct HeaderInfo {
+  uint16_t Major = 0;
+  uint32_t SectorSize = 0;
+  uint32_t SectorCount = 0;  // sectors present in the image (a partial last one counts)
+  uint32_t NumFat = 0;
+  uint32_t FirstDir = 0;
+  uint32_t FirstMiniFat = 0;
+  uint32_t NumMiniFat = 0;
+  uint32_t FirstDifat = 0;
+  uint32_t NumDifat = 0;
+};
+
+// The header of the image, checked: signature, byte order, version with its sector size, mini
+// stream cutoff, and counts no larger than the image.
+HeaderInfo ReadHeader(const uint8_t* h, size_t imageSize) {
+  if (imageSize < 512 || std::memcmp(h, kSignature, 8) != 0) Fail(ECFILE_OPEN_DOCFILE);
+  HeaderInfo info;
+  info.Major = U16(h + 0x1A);
   const uint16_t shift = U16(h + 0x1E);
   if (U16(h + 0x1C) != 0xFFFE || U16(h + 0x20) != 6) Fail(ECFILE_OPEN_DOCFILE);
-  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) Fail(ECFILE_OPEN_DOCFILE);
+  if (!((info.Major == 3 && shift == 9) || (info.Major == 4 && shift == 12))) Fail(ECFILE_OPEN_DOCFILE);
   if (U32(h + 0x38) != kMiniStreamCutoff) Fail(ECFILE_OPEN_DOCFILE);
-  FSectorSize = 1u << shift;
-  if (FImageSize < FSectorSize) Fail(ECFILE_OPEN_DOCFILE);
+  info.SectorSize = 1u << shift;
+  if (imageSize < info.SectorSize) Fail(ECFILE_OPEN_DOCFILE);
   // A partial last sector is read as if padded with zeros (the image is padded).
-  FSectorCount = static_cast<uint32_t>(
-      std::min<size_t>((FImageSize - FSectorSize + FSectorSize - 1) / FSectorSize, kMaxRegSect));
-
-  const uint32_t entriesPerSector = FSectorSize / 4;
-  const uint32_t numFat = U32(h + 0x2C);
-  const uint32_t firstDir = U32(h + 0x30);
-  const uint32_t firstMiniFat = U32(h + 0x3C);
-  const uint32_t numMiniFat = U32(h + 0x40);
-  uint32_t difatSector = U32(h + 0x44);
-  const uint32_t numDifat = U32(h + 0x48);
-  if (numFat == 0 || numFat > FSectorCount || numDifat > FSectorCount || numMiniFat > FSectorCount)
+  info.SectorCount = static_cast<uint32_t>(
+      std::min<size_t>((imageSize - info.SectorSize + info.SectorSize - 1) / info.SectorSize, kMaxRegSect));
+  info.NumFat = U32(h + 0x2C);
+  info.FirstDir = U32(h + 0x30);
+  info.FirstMiniFat = U32(h + 0x3C);
+  info.NumMiniFat = U32(h + 0x40);
+  info.FirstDifat = U32(h + 0x44);
+  info.NumDifat = U32(h + 0x48);
+  if (info.NumFat == 0 || info.NumFat > info.SectorCount || info.NumDifat > info.SectorCount ||
+      info.NumMiniFat > info.SectorCount)
     Fail(ECFILE_OPEN_DOCFILE);
+  return info;
+}
 
-  // FAT sector list: 109 entries in the header, then the DIFAT chain.
+// The FAT: its sector list (109 entries in the header, then the DIFAT chain), then its entries.
+std::vector<uint32_t> ReadFat(const TCFile& file, const uint8_t* h, const HeaderInfo& info) {
+  const uint32_t entriesPerSector = info.SectorSize / 4;
   std::vector<uint32_t> fatSectors;
-  fatSectors.reserve(numFat);
-  for (uint32_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < numFat; ++i)
+  fatSectors.reserve(info.NumFat);
+  for (uint32_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < info.NumFat; ++i)
     fatSectors.push_back(U32(h + 0x4C + 4 * i));
-  std::vector<bool> difatSeen(FSectorCount, false);
-  for (uint32_t d = 0; d < numDifat && fatSectors.size() < numFat; ++d) {
-    if (difatSector >= FSectorCount || difatSeen[difatSector]) Fail(ECFILE_OPEN_DOCFILE);
+  std::vector<bool> difatSeen(info.SectorCount, false);
+  uint32_t difatSector = info.FirstDifat;
+  for (uint32_t d = 0; d < info.NumDifat && fatSectors.size() < info.NumFat; ++d) {
+    if (difatSector >= info.SectorCount || difatSeen[difatSector]) Fail(ECFILE_OPEN_DOCFILE);
     difatSeen[difatSector] = true;
-    const uint8_t* p = SectorData(difatSector);
-    for (uint32_t i = 0; i + 1 < entriesPerSector && fatSectors.size() < numFat; ++i)
+    const uint8_t* p = file.SectorData(difatSector);
+    for (uint32_t i = 0; i + 1 < entriesPerSector && fatSectors.size() < info.NumFat; ++i)
       fatSectors.push_back(U32(p + 4 * i));
     difatSector = U32(p + 4 * (entriesPerSector - 1));
   }
-  if (fatSectors.size() < numFat) Fail(ECFILE_OPEN_DOCFILE);
+  if (fatSectors.size() < info.NumFat) Fail(ECFILE_OPEN_DOCFILE);
 
   std::vector<uint32_t> fat;
-  fat.reserve(static_cast<size_t>(numFat) * entriesPerSector);
+  fat.reserve(static_cast<size_t>(info.NumFat) * entriesPerSector);
   for (const uint32_t s : fatSectors) {
-    if (s >= FSectorCount) Fail(ECFILE_OPEN_DOCFILE);
-    const uint8_t* p = SectorData(s);
+    if (s >= info.SectorCount) Fail(ECFILE_OPEN_DOCFILE);
+    const uint8_t* p = file.SectorData(s);
     for (uint32_t i = 0; i < entriesPerSector; ++i) fat.push_back(U32(p + 4 * i));
   }
-  ChainWalker regular(fat, FSectorCount);
-  constexpr uint64_t kWhole = std::numeric_limits<uint64_t>::max();
+  return fat;
+}
 
-  // Directory.
+constexpr uint64_t kWholeChain = std::numeric_limits<uint64_t>::max();
+
+// The directory entries, from the directory's sector chain; the first must be the root.
+std::vector<DirEntry> ReadDirectory(const TCFile& file, ChainWalker& regular, const HeaderInfo& info) {
   std::vector<uint32_t> chain;
-  if (!regular.Walk(firstDir, kWhole, chain) || chain.empty()) Fail(ECFILE_OPEN_DOCFILE);
+  if (!regular.Walk(info.FirstDir, kWholeChain, chain) || chain.empty()) Fail(ECFILE_OPEN_DOCFILE);
   std::vector<DirEntry> dir;
-  dir.reserve(chain.size() * (FSectorSize / kDirEntrySize));
+  dir.reserve(chain.size() * (info.SectorSize / kDirEntrySize));
   for (const uint32_t s : chain) {
-    const uint8_t* sector = SectorData(s);
-    for (size_t off = 0; off < FSectorSize; off += kDirEntrySize) {
+    const uint8_t* sector = file.SectorData(s);
+    for (size_t off = 0; off < info.SectorSize; off += kDirEntrySize) {
       const uint8_t* e = sector + off;
       DirEntry d;
       const uint16_t nameBytes = std::min<uint16_t>(U16(e + 0x40), 64);
@@ -346,89 +371,129 @@ void TCFile::Open() {
       d.right = U32(e + 0x48);
       d.child = U32(e + 0x4C);
       d.start = U32(e + 0x74);
-      d.size = major == 3 ? U32(e + 0x78) : U64(e + 0x78);
+      d.size = info.Major == 3 ? U32(e + 0x78) : U64(e + 0x78);
       dir.push_back(std::move(d));
     }
   }
   if (dir[0].type != 5) Fail(ECFILE_OPEN_DOCFILE);
+  return dir;
+}
 
-  // Mini stream (held by the root entry) and mini FAT, read lazily: only when a small stream exists.
-  std::vector<uint8_t> miniStream;
-  std::vector<uint32_t> miniFat;
-  bool miniLoaded = false;
-  auto loadMini = [&]() {
-    if (miniLoaded) return;
-    miniLoaded = true;
-    const uint64_t rootSize = dir[0].size;
-    if (rootSize > static_cast<uint64_t>(FSectorCount) * FSectorSize) Fail(ECFILE_OPEN_STREAM);
-    const uint64_t needed = (rootSize + FSectorSize - 1) / FSectorSize;
-    std::vector<uint32_t> ms;
-    if (!regular.Walk(dir[0].start, needed, ms)) Fail(ECFILE_OPEN_STREAM);
-    miniStream.resize(ms.size() * FSectorSize);
-    for (size_t i = 0; i < ms.size(); ++i)
-      std::memcpy(miniStream.data() + i * FSectorSize, SectorData(ms[i]), FSectorSize);
-    std::vector<uint32_t> mf;
-    if (numMiniFat > 0 && !regular.Walk(firstMiniFat, numMiniFat, mf)) Fail(ECFILE_OPEN_STREAM);
-    for (const uint32_t s : mf) {
-      const uint8_t* p = SectorData(s);
-      for (uint32_t i = 0; i < entriesPerSector; ++i) miniFat.push_back(U32(p + 4 * i));
-    }
-  };
-  std::unique_ptr<ChainWalker> mini;
+// Opens the streams of the directory: a large one keeps its sector chain, a small one is copied
+// out of the mini stream. The mini stream (held by the root entry) and the mini FAT are read
+// lazily, only when a small stream exists.
+class StreamOpener {
+ public:
+  StreamOpener(const TCFile& file, ChainWalker& regular, const DirEntry& root, const HeaderInfo& info)
+      : FFile(file), FRegular(regular), FRoot(root), FInfo(info) {}
 
-  auto openStream = [&](const DirEntry& d) -> std::unique_ptr<TCFileStream> {
+  std::unique_ptr<TCFileStream> Open(const DirEntry& d) {
     if (d.size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
-        d.size > static_cast<uint64_t>(FSectorCount) * FSectorSize)
+        d.size > static_cast<uint64_t>(FInfo.SectorCount) * FInfo.SectorSize)
       Fail(ECFILE_OPEN_STREAM);
     const uint32_t size = static_cast<uint32_t>(d.size);
     std::vector<uint32_t> sectors;
-    if (size == 0) return std::make_unique<TCFileStream>(d.name, this, sectors, 0, std::vector<uint8_t>{}, true);
+    if (size == 0) return std::make_unique<TCFileStream>(d.name, &FFile, sectors, 0, std::vector<uint8_t>{}, true);
     if (size < kMiniStreamCutoff) {
-      loadMini();
-      if (!mini) mini = std::make_unique<ChainWalker>(miniFat, static_cast<uint32_t>(miniStream.size() / kMiniSectorSize));
+      LoadMini();
+      if (!FMini) FMini = std::make_unique<ChainWalker>(FMiniFat, static_cast<uint32_t>(FMiniStream.size() / kMiniSectorSize));
       const uint64_t needed = (size + kMiniSectorSize - 1) / kMiniSectorSize;
-      if (!mini->Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
+      if (!FMini->Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
       std::vector<uint8_t> data(sectors.size() * kMiniSectorSize);
       for (size_t i = 0; i < sectors.size(); ++i)
         std::memcpy(data.data() + i * kMiniSectorSize,
-                    miniStream.data() + static_cast<size_t>(sectors[i]) * kMiniSectorSize, kMiniSectorSize);
-      return std::make_unique<TCFileStream>(d.name, this, std::vector<uint32_t>{}, size, std::move(data), true);
+                    FMiniStream.data() + static_cast<size_t>(sectors[i]) * kMiniSectorSize, kMiniSectorSize);
+      return std::make_unique<TCFileStream>(d.name, &FFile, std::vector<uint32_t>{}, size, std::move(data), true);
     }
-    const uint64_t needed = (size + FSectorSize - 1) / FSectorSize;
-    if (!regular.Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
-    return std::make_unique<TCFileStream>(d.name, this, std::move(sectors), size, std::vector<uint8_t>{}, false);
-  };
+    const uint64_t needed = (size + FInfo.SectorSize - 1) / FInfo.SectorSize;
+    if (!FRegular.Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
+    return std::make_unique<TCFileStream>(d.name, &FFile, std::move(sectors), size, std::vector<uint8_t>{}, false);
+  }
 
-  // The directory tree: each storage's children form a binary tree through left and right
-  // siblings; every entry may be reached once, so a cycle or a shared entry is damage.
-  std::vector<bool> reached(dir.size(), false);
-  reached[0] = true;
-  auto fill = [&](auto& self, TCFileStorage& storage, uint32_t childId, int depth) -> void {
+ private:
+  void LoadMini() {
+    if (FMiniLoaded) return;
+    FMiniLoaded = true;
+    const uint32_t sectorSize = FInfo.SectorSize;
+    const uint64_t rootSize = FRoot.size;
+    if (rootSize > static_cast<uint64_t>(FInfo.SectorCount) * sectorSize) Fail(ECFILE_OPEN_STREAM);
+    const uint64_t needed = (rootSize + sectorSize - 1) / sectorSize;
+    std::vector<uint32_t> ms;
+    if (!FRegular.Walk(FRoot.start, needed, ms)) Fail(ECFILE_OPEN_STREAM);
+    FMiniStream.resize(ms.size() * sectorSize);
+    for (size_t i = 0; i < ms.size(); ++i)
+      std::memcpy(FMiniStream.data() + i * sectorSize, FFile.SectorData(ms[i]), sectorSize);
+    std::vector<uint32_t> mf;
+    if (FInfo.NumMiniFat > 0 && !FRegular.Walk(FInfo.FirstMiniFat, FInfo.NumMiniFat, mf)) Fail(ECFILE_OPEN_STREAM);
+    for (const uint32_t s : mf) {
+      const uint8_t* p = FFile.SectorData(s);
+      for (uint32_t i = 0; i < sectorSize / 4; ++i) FMiniFat.push_back(U32(p + 4 * i));
+    }
+  }
+
+  const TCFile& FFile;
+  ChainWalker& FRegular;
+  const DirEntry& FRoot;
+  const HeaderInfo& FInfo;
+  bool FMiniLoaded = false;
+  std::vector<uint8_t> FMiniStream;
+  std::vector<uint32_t> FMiniFat;
+  std::unique_ptr<ChainWalker> FMini;
+};
+
+// The directory tree: each storage's children form a binary tree through left and right
+// siblings; every entry may be reached once, so a cycle or a shared entry is damage.
+class DirectoryTree {
+ public:
+  DirectoryTree(const std::vector<DirEntry>& dir, StreamOpener& streams)
+      : FDir(dir), FStreams(streams), FReached(dir.size(), false) {
+    FReached[0] = true;
+  }
+
+  void Fill(TCFileStorage& storage, uint32_t childId, int depth) {
     if (depth > kMaxStorageDepth) Fail(ECFILE_OPEN_STORAGE);
     std::vector<uint32_t> stack;
     uint32_t cur = childId;
     while (cur != kNoStream || !stack.empty()) {
       while (cur != kNoStream) {
-        if (cur >= dir.size() || reached[cur]) Fail(ECFILE_OPEN_DOCFILE);
-        reached[cur] = true;
+        if (cur >= FDir.size() || FReached[cur]) Fail(ECFILE_OPEN_DOCFILE);
+        FReached[cur] = true;
         stack.push_back(cur);
-        cur = dir[cur].left;
+        cur = FDir[cur].left;
       }
       const uint32_t id = stack.back();
       stack.pop_back();
-      const DirEntry& d = dir[id];
+      const DirEntry& d = FDir[id];
       if (d.type == 1) {
         auto sub = std::make_unique<TCFileStorage>(d.name);
-        if (d.child != kNoStream && d.child >= dir.size()) Fail(ECFILE_OPEN_STORAGE);
-        self(self, *sub, d.child, depth + 1);
+        if (d.child != kNoStream && d.child >= FDir.size()) Fail(ECFILE_OPEN_STORAGE);
+        Fill(*sub, d.child, depth + 1);
         storage.Append(std::move(sub));
       } else if (d.type == 2) {
-        storage.Append(openStream(d));
+        storage.Append(FStreams.Open(d));
       }
       cur = d.right;
     }
-  };
-  fill(fill, *FRoot, dir[0].child, 0);
+  }
+
+ private:
+  const std::vector<DirEntry>& FDir;
+  StreamOpener& FStreams;
+  std::vector<bool> FReached;
+};
+
+}  // namespace
+
+void TCFile::Open() {
+  FRoot = std::make_unique<TCFileStorage>("Root Entry");
+  const HeaderInfo info = ReadHeader(FImage.get(), FImageSize);
+  FSectorSize = info.SectorSize;
+  FSectorCount = info.SectorCount;
+  const std::vector<uint32_t> fat = ReadFat(*this, FImage.get(), info);
+  ChainWalker regular(fat, FSectorCount);
+  const std::vector<DirEntry> dir = ReadDirectory(*this, regular, info);
+  StreamOpener streams(*this, regular, dir[0], info);
+  DirectoryTree(dir, streams).Fill(*FRoot, dir[0].child, 0);
 }
 
 }  // namespace velmora::xls

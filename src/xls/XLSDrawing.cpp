@@ -14,6 +14,8 @@ namespace velmora::xls {
 namespace {
 
 enum : uint16_t {
+  ftContainerFirst = 0xF000,  // the drawing group, picture store, drawing, group, shape and
+  ftContainerLast = 0xF005,   // solver containers
   ftBSE = 0xF007,
   ftSp = 0xF00A,
   ftOPT = 0xF00B,
@@ -30,6 +32,7 @@ constexpr int kShapeTextBox = 202;
 constexpr uint16_t kPropertyBlip = 260;
 constexpr int kObjectPicture = 8;
 constexpr int kObjectComment = 25;
+constexpr uint16_t kCommonObjectPart = 0x15;  // ftCmo, the first sub-record of an OBJ
 
 [[noreturn]] void Fail() { throw EXLSError(EXLS_INVALIDDRAWING); }
 
@@ -43,6 +46,7 @@ struct Header {
 
 // Walks [MS-ODRAW] records: containers are entered, every other record handed to `atom`
 // with its data. A record longer than the data left fails; a header cut short ends the walk.
+// A container is known by its version 0xF or by its type (some writers leave the version 0).
 template <class Atom>
 void WalkRecords(const uint8_t* data, size_t size, Atom atom) {
   size_t pos = 0;
@@ -51,7 +55,8 @@ void WalkRecords(const uint8_t* data, size_t size, Atom atom) {
     const Header h{static_cast<uint16_t>(verInstance & 0x0F), static_cast<uint16_t>(verInstance >> 4),
                    Word(data + pos + 2), Dword(data + pos + 4)};
     pos += 8;
-    if (h.Version == 0x0F) continue;  // a container: its records follow
+    if (h.Version == 0x0F || (h.Type >= ftContainerFirst && h.Type <= ftContainerLast))
+      continue;  // a container: its records follow
     if (h.Length > size - pos) Fail();
     atom(h, data + pos, static_cast<size_t>(h.Length));
     pos += h.Length;
@@ -174,6 +179,11 @@ void TMSOData::ReadDrawing(const uint8_t* data, size_t size, int sheet) {
 void TMSOData::ReadOBJ(TEasyStream& d) {
   uint16_t ft = 0, cb = 0, type = 0, id = 0;
   d.ReadWord(ft);
+  if (ft != kCommonObjectPart) {
+    // An old-style object (some exporters write one): of no type this reader knows.
+    FLastObjectType = -1;
+    return;
+  }
   d.ReadWord(cb);
   if (cb < 4 || !d.ReadWord(type) || !d.ReadWord(id)) Fail();
   FLastObjectType = type;

@@ -1,8 +1,8 @@
 // Pictures and cell comments from the drawing records of a workbook ([MS-ODRAW] inside
 // MSODRAWINGGROUP and MSODRAWING, with OBJ, TXO and NOTE). While loading, TMSOData collects the
 // picture store and the shapes of every sheet; after loading, Finish turns image shapes into
-// TXLSImage items and comment shapes into TCellComment items. Damage fails the load with
-// EXLS_INVALIDDRAWING.
+// TXLSImage items and comment shapes into TCellComment items. Damage raises EXLS_INVALIDDRAWING;
+// the reader then reads the workbook on without its pictures and comments.
 #pragma once
 
 #include <cstdint>

@@ -64,8 +64,12 @@ EXLSError EXLSError::Message(const std::string& text) { return EXLSError(RawText
 EListError::EListError(int64_t index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
 
-ERangeError::ERangeError(int64_t index, bool withBang)
-    : std::out_of_range("List index (" + std::to_string(index) + ") out of bounds" +
-                        (withBang ? " !" : "")) {}
+ERangeError ERangeError::Sheet(int64_t index) {
+  return ERangeError("List index (" + std::to_string(index) + ") out of bounds !");
+}
+
+ERangeError ERangeError::Item(int64_t index) {
+  return ERangeError("List index (" + std::to_string(index) + ") out of bounds");
+}
 
 }  // namespace velmora::xls

@@ -86,11 +86,16 @@ class EListError : public std::out_of_range {
   explicit EListError(int64_t index);
 };
 
-// A sheet or item index out of range: "List index (N) out of bounds !" (sheets) or
-// "List index (N) out of bounds" (stored items).
+// A sheet or item index out of range.
 class ERangeError : public std::out_of_range {
  public:
-  ERangeError(int64_t index, bool withBang);
+  // A sheet of the workbook: "List index (N) out of bounds !".
+  static ERangeError Sheet(int64_t index);
+  // A stored cell, row or column: "List index (N) out of bounds".
+  static ERangeError Item(int64_t index);
+
+ private:
+  explicit ERangeError(const std::string& message) : std::out_of_range(message) {}
 };
 
 }  // namespace velmora::xls

@@ -108,7 +108,8 @@ void TXLSLinkTable::ReadEXTERNSHEET(TEasyStream& d) {
 }
 
 void TXLSLinkTable::ReadEXTERNNAME(TEasyStream& d) {
-  if (FDocuments.size() < 2) Fail();
+  // An add-in's SUPBOOK may come before this workbook's own, so one document is enough.
+  if (FDocuments.empty()) Fail();
   TXLSLinkName name;
   name.Raw = RawData(d);
   uint16_t sheet = 0;
@@ -209,7 +210,9 @@ void ApplyNamesToSheets(TWorkbook& workbook) {
         }
         break;
       case TXLSBuiltInName::binNoName:
-        if (name.Name.find(' ') != std::string::npos) throw EXLSError(EXLS_INVALIDNAME, name.Name);
+        // No range name holds a blank ("Excel_BuiltIn__FilterDatabase_1 1" comes from an office
+        // suite's export); such a name stays in the link table, where formulas count names.
+        if (name.Name.find(' ') != std::string::npos) break;
         sheet->Ranges().push_back(TRange{name.Name, false, name.Area});
         break;
       default:

@@ -91,7 +91,7 @@ class TXLSLinkTable {
 };
 
 // The names of this workbook as print areas, print titles and named ranges of their sheets.
-// A user name holding a blank raises EXLS_INVALIDNAME.
+// A user name holding a blank is no range name and is left out.
 void ApplyNamesToSheets(TWorkbook& workbook);
 
 }  // namespace velmora::xls

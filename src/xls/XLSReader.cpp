@@ -60,12 +60,15 @@ enum : uint16_t {
   rtWINDOW2 = 0x023E,
   rtRK = 0x027E,
   rtFORMAT = 0x041E,
+  rtFORMULA_OLD = 0x0406,  // the BIFF4 type, written by some programs with the BIFF8 layout
   rtSHRFMLA = 0x04BC,
   rtBOF = 0x0809,
   rtSHEETPROTECTION = 0x0867,
 };
 
 constexpr const char16_t* kDefaultPassword = u"VelvetSweatshop";
+constexpr uint16_t kSubstreamChart = 0x0020;
+constexpr uint16_t kBIFF8 = 0x0600;
 
 double DecodeRK(uint32_t rk) {
   double v;
@@ -161,10 +164,27 @@ void TXLSReader::ReadFromStream(std::istream* stream, const std::string& passwor
   Load(*cfile);
 }
 
-void TXLSReader::Load(TCFile& cfile) {
+TCFileStream& TXLSReader::RecordStream(TCFile& cfile) {
   TCFileItem* item = cfile.Root().FindItem("Workbook");
-  if (!item || item->IsStorage()) throw EXLSError(EXLS_STREAMNOTFOUND, "Workbook");
-  FWorkbookStream = static_cast<TCFileStream*>(item);
+  if (item && !item->IsStorage()) return *static_cast<TCFileStream*>(item);
+  // Some programs store a BIFF8 stream under the Excel 5 name; a real Excel 5 file (BOF version
+  // 0x0500) is still refused.
+  item = cfile.Root().FindItem("Book");
+  if (item && !item->IsStorage()) {
+    auto& book = *static_cast<TCFileStream*>(item);
+    uint16_t type = 0, size = 0, version = 0;
+    book.SetPosition(0);
+    if (book.ReadWord(type) && book.ReadWord(size) && book.ReadWord(version) && type == rtBOF && size >= 2 &&
+        version == kBIFF8) {
+      book.SetPosition(0);
+      return book;
+    }
+  }
+  throw EXLSError(EXLS_STREAMNOTFOUND, "Workbook");
+}
+
+void TXLSReader::Load(TCFile& cfile) {
+  FWorkbookStream = &RecordStream(cfile);
   FWorkbook.SetProcessingState(TXLSProcessingState::psReading);
   FBIFF = std::make_unique<TBIFFStream>(*FWorkbookStream);
   FBIFF->SetPosition(0);
@@ -214,6 +234,17 @@ bool TXLSReader::NextContinuation() {
   return true;
 }
 
+std::vector<uint8_t> TXLSReader::JoinContinuations() {
+  // Excel cuts a record of more than 8224 bytes into the record and CONTINUE records.
+  const TEasyStream& first = FBIFFRecord->Data;
+  std::vector<uint8_t> joined(first.Data(), first.Data() + first.Size());
+  while (NextContinuation()) {
+    const TEasyStream& d = FBIFFRecord->Data;
+    joined.insert(joined.end(), d.Data(), d.Data() + d.Size());
+  }
+  return joined;
+}
+
 TSheet* TXLSReader::CurrentSheet() {
   if (FSheetCacheIndex != FCurrentSheetIndex || !FSheetCache) {
     FSheetCache = FWorkbook.Sheets().GetSheet(FCurrentSheetIndex);
@@ -228,7 +259,11 @@ void TXLSReader::Dispatch() {
   // The record is consumed by its handler; one that reads past it leaves the record it stopped
   // at unprocessed, and that record comes back here.
   FBIFFRecordProcessed = true;
-  switch (FBIFFRecord->RecNum) {
+  const uint16_t type = FBIFFRecord->RecNum;
+  // A chart's cached series values are cell records whose row is the point and whose column
+  // the series: applied to the sheet they would overwrite its cells.
+  if (FSkipRecords && type != rtBOF && type != rtEOF) return;
+  switch (type) {
     case rtBOF: ReadBOF(); break;
     case rtEOF: ReadEOF(); break;
     case rtFILEPASS: ReadFILEPASS(); break;
@@ -247,7 +282,8 @@ void TXLSReader::Dispatch() {
     case rtBLANK: ReadBLANK(); break;
     case rtMULBLANK: ReadMULBLANK(); break;
     case rtBOOLERR: ReadBOOLERR(); break;
-    case rtFORMULA: ReadFORMULA(); break;
+    case rtFORMULA:
+    case rtFORMULA_OLD: ReadFORMULA(); break;
     case rtSTRING: ReadSTRING(); break;
     case rtSHRFMLA: ReadSHRFMLA(); break;
     case rtROW: ReadROW(); break;
@@ -289,10 +325,23 @@ void TXLSReader::Dispatch() {
 
 // ---- substreams, encryption, globals ----
 
-void TXLSReader::ReadBOF() { ++FBOFEOFCounter; }
+void TXLSReader::ReadBOF() {
+  if (++FBOFEOFCounter == 1) {
+    TEasyStream& d = FBIFFRecord->Data;
+    uint16_t version = 0, type = 0;
+    d.ReadWord(version);
+    d.ReadWord(type);
+    FChartSubstream = type == kSubstreamChart;
+  }
+  FSkipRecords = FBOFEOFCounter > 1 || (FBOFEOFCounter == 1 && FChartSubstream);
+}
 
 void TXLSReader::ReadEOF() {
-  if (--FBOFEOFCounter != 0) return;
+  --FBOFEOFCounter;
+  FSkipRecords = FBOFEOFCounter > 1 || (FBOFEOFCounter == 1 && FChartSubstream);
+  if (FBOFEOFCounter != 0) return;
+  FChartSubstream = false;
+  FSkipRecords = false;
   if (!FGlobalSubstreamRead) FGlobalSubstreamRead = true;
   else ++FCurrentSheetIndex;
 }

@@ -4,6 +4,11 @@
 // sheet settings; the records of defined names, external links, hyperlinks, data validation and
 // drawings go to the link table, the cells and the sheets' validations, images and comments.
 //
+// Workbooks are read as Excel and other programs really write them: the cached values of a chart
+// (a chart sheet, or a chart embedded in a worksheet) never become cells; drawing records cut into
+// CONTINUE records are joined before they are read; damaged or foreign drawing data costs the
+// workbook its pictures and comments, never its cells.
+//
 // Every failure leaves as ECFileError, EXLSError, EListError or ERangeError; a stream that
 // simply ends ends loading with what was read. Single-threaded.
 #pragma once
@@ -97,9 +102,11 @@ class TXLSReader {
   };
 
   void Load(TCFile& cfile);
+  TCFileStream& RecordStream(TCFile& cfile);
   void Finish();
   bool FetchRecord();
   bool NextContinuation();
+  std::vector<uint8_t> JoinContinuations();
   void Dispatch();
   TSheet* CurrentSheet();
   TCell* CellAt(uint16_t row, uint16_t col);
@@ -146,11 +153,13 @@ class TXLSReader {
   // Link table, names, hyperlinks, validations, drawings and formula text
   // (XLSReaderSecondary.cpp).
   void ReadSecondary();
+  void ReadDrawing();
   void ReadDrawingGroup();
   void ReadOBJ();
   void ReadTXO();
   void FinishFormulas();
   void FinishDrawings();
+  void RefuseDrawings();
   TPtgParser& PtgParser();
 
   TXLSFile& FXLSFile;
@@ -160,6 +169,8 @@ class TXLSReader {
   TBIFFRecord* FBIFFRecord = nullptr;
   TReaderOptions FOptions;
   int FBOFEOFCounter = 0;
+  bool FChartSubstream = false;  // the top-level substream is a chart sheet
+  bool FSkipRecords = false;     // inside a chart: only BOF and EOF are read
   bool FGlobalSubstreamRead = false;
   int FCurrentSheetIndex = 0;
   bool FBIFFRecordProcessed = true;
@@ -180,6 +191,7 @@ class TXLSReader {
   int FSheetCacheIndex = -1;
   std::unique_ptr<TPtgParser> FPtgParser;
   std::unique_ptr<TMSOData> FMSOData;
+  bool FDrawingsRefused = false;  // damaged drawing data: the rest is read past
   int64_t FHyperlinkCells = 0;  // cells given a hyperlink so far
 };
 

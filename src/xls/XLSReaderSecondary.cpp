@@ -47,16 +47,38 @@ void TXLSReader::ReadSecondary() {
       return;
     default: break;
   }
-  if (!FOptions.ReadDrawings) return;
+  if (!FOptions.ReadDrawings || FDrawingsRefused) return;
   if (!FMSOData) FMSOData = std::make_unique<TMSOData>();
-  switch (FBIFFRecord->RecNum) {
-    case rtMSODRAWINGGROUP: ReadDrawingGroup(); break;
-    case rtMSODRAWING: FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex); break;
-    case rtOBJ: ReadOBJ(); break;
-    case rtTXO: ReadTXO(); break;
-    case rtNOTE: FMSOData->ReadNOTE(d, FCurrentSheetIndex); break;
-    default: break;
+  // Pictures and comments are never worth a workbook's cells: damaged drawing data is read past
+  // as if drawings were not read at all.
+  try {
+    switch (FBIFFRecord->RecNum) {
+      case rtMSODRAWINGGROUP: ReadDrawingGroup(); break;
+      case rtMSODRAWING: ReadDrawing(); break;
+      case rtOBJ: ReadOBJ(); break;
+      case rtTXO: ReadTXO(); break;
+      case rtNOTE: FMSOData->ReadNOTE(d, FCurrentSheetIndex); break;
+      default: break;
+    }
+  } catch (const EXLSError& e) {
+    if (e.ErrorCode != EXLS_INVALIDDRAWING) throw;
+    RefuseDrawings();
   }
+}
+
+void TXLSReader::RefuseDrawings() {
+  FDrawingsRefused = true;
+  FMSOData.reset();
+  TSheets& sheets = FWorkbook.Sheets();
+  for (int i = 0; i < sheets.Count(); ++i) {
+    sheets.GetSheet(i)->Images.clear();
+    sheets.GetSheet(i)->CellComments.clear();
+  }
+}
+
+void TXLSReader::ReadDrawing() {
+  const std::vector<uint8_t> data = JoinContinuations();
+  FMSOData->ReadDrawing(data.data(), data.size(), FCurrentSheetIndex);
 }
 
 void TXLSReader::ReadDrawingGroup() {
@@ -74,11 +96,10 @@ void TXLSReader::ReadDrawingGroup() {
 
 void TXLSReader::ReadOBJ() {
   FMSOData->ReadOBJ(FBIFFRecord->Data);
-  // Drawing data written right after the object comes as CONTINUE records.
-  while (NextContinuation()) {
-    const TEasyStream& d = FBIFFRecord->Data;
-    FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex);
-  }
+  // Drawing data written right after the object comes as CONTINUE records, cut anywhere.
+  if (!NextContinuation()) return;
+  const std::vector<uint8_t> data = JoinContinuations();
+  FMSOData->ReadDrawing(data.data(), data.size(), FCurrentSheetIndex);
 }
 
 void TXLSReader::ReadTXO() {
@@ -89,10 +110,9 @@ void TXLSReader::ReadTXO() {
   if (comment) FMSOData->ReadCommentText(FBIFFRecord->Data);
   if (!NextContinuation()) return;
   if (comment) FMSOData->ReadCommentRuns(FBIFFRecord->Data);
-  while (NextContinuation()) {
-    const TEasyStream& d = FBIFFRecord->Data;
-    FMSOData->ReadDrawing(d.Data(), d.Size(), FCurrentSheetIndex);
-  }
+  if (!NextContinuation()) return;
+  const std::vector<uint8_t> data = JoinContinuations();
+  FMSOData->ReadDrawing(data.data(), data.size(), FCurrentSheetIndex);
 }
 
 void TXLSReader::FinishFormulas() {
@@ -123,7 +143,13 @@ void TXLSReader::FinishFormulas() {
 }
 
 void TXLSReader::FinishDrawings() {
-  if (FMSOData) FMSOData->Finish(FWorkbook);
+  if (!FMSOData) return;
+  try {
+    FMSOData->Finish(FWorkbook);
+  } catch (const EXLSError& e) {
+    if (e.ErrorCode != EXLS_INVALIDDRAWING) throw;
+    RefuseDrawings();
+  }
 }
 
 }  // namespace velmora::xls

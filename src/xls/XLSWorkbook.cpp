@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/TextUtils.h"
+#include "xls/XLSCellIndex.h"
 #include "xls/XLSErrors.h"
 
 namespace velmora::xls {
@@ -16,6 +17,86 @@ constexpr uint8_t kHyperlinkColor = 5;
 constexpr uint8_t kFirstBlockBits = 3;
 constexpr uint8_t kLastBlockBits = 8;
 }  // namespace
+
+// ---- the key table ----
+
+int64_t TCellIndex::Find(uint16_t row, uint16_t col) const {
+  const size_t page = row >> 8;
+  if (page >= FRowPages.size() || !FRowPages[page]) return -1;
+  const RowSlots& rs = FRowPages[page][row & 0xFF];
+  if (rs.CapBits == 0) return -1;
+  const uint32_t mask = (1u << rs.CapBits) - 1;
+  const uint64_t* slots = PoolAt(rs.Offset);
+  uint32_t h = col & mask;
+  for (uint32_t probes = 0; probes <= mask; ++probes) {
+    const uint64_t slot = slots[h];
+    if (slot == 0) return -1;
+    if ((slot >> 32) == col) return static_cast<int64_t>((slot & 0xFFFFFFFFu) - 1);
+    h = (h + 1) & mask;
+  }
+  return -1;
+}
+
+uint32_t TCellIndex::AllocBlock(uint8_t bits) {
+  const uint32_t size = 1u << bits;
+  uint32_t offset;
+  if (!FFreeBlocks[bits].empty()) {
+    offset = FFreeBlocks[bits].back();
+    FFreeBlocks[bits].pop_back();
+  } else {
+    const uint32_t chunk = FPool.size() <= 1 ? kFirstPoolChunk : 1u << kPoolChunkBits;
+    if (FPool.empty() || FPoolUsed + size > chunk) {
+      const uint32_t next = FPool.empty() ? kFirstPoolChunk : 1u << kPoolChunkBits;
+      FPool.push_back(MakeLargeBuffer<uint64_t>(next));
+      FPoolUsed = 0;
+    }
+    const uint32_t base = FPool.size() == 1 ? 0 : kFirstPoolChunk + static_cast<uint32_t>((FPool.size() - 2) << kPoolChunkBits);
+    offset = base + FPoolUsed;
+    FPoolUsed += size;
+  }
+  std::fill_n(PoolAt(offset), size, uint64_t{0});
+  return offset;
+}
+
+void TCellIndex::Insert(uint16_t row, uint16_t col, uint32_t index) {
+  const size_t page = row >> 8;
+  if (FRowPages.size() <= page) FRowPages.resize(page + 1);
+  if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
+  RowSlots& rs = FRowPages[page][row & 0xFF];
+  if (rs.CapBits == 0) {
+    rs.CapBits = kFirstBlockBits;
+    rs.Offset = AllocBlock(kFirstBlockBits);
+  } else if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
+    // Past 7/8 full: move to a block twice the size (at 256 slots every column has its own).
+    const uint8_t bits = static_cast<uint8_t>(rs.CapBits + 1);
+    const uint32_t offset = AllocBlock(bits);
+    const uint64_t* old = PoolAt(rs.Offset);
+    uint64_t* slots = PoolAt(offset);
+    const uint32_t mask = (1u << bits) - 1;
+    for (uint32_t i = 0; i < (1u << rs.CapBits); ++i) {
+      if (old[i] == 0) continue;
+      uint32_t h = static_cast<uint32_t>(old[i] >> 32) & mask;
+      while (slots[h] != 0) h = (h + 1) & mask;
+      slots[h] = old[i];
+    }
+    FFreeBlocks[rs.CapBits].push_back(rs.Offset);
+    rs.Offset = offset;
+    rs.CapBits = bits;
+  }
+  const uint32_t mask = (1u << rs.CapBits) - 1;
+  uint64_t* slots = PoolAt(rs.Offset);
+  uint32_t h = col & mask;
+  while (slots[h] != 0) h = (h + 1) & mask;
+  slots[h] = static_cast<uint64_t>(col) << 32 | (static_cast<uint64_t>(index) + 1);
+  ++rs.Count;
+}
+
+void TCellIndex::Clear() {
+  FRowPages.clear();
+  FPool.clear();
+  FPoolUsed = 0;
+  for (auto& list : FFreeBlocks) list.clear();
+}
 
 // ---- TCell ----
 
@@ -128,7 +209,8 @@ void TCell::SetHyperlink(const std::string& hyperlink) {
 
 // ---- TCells ----
 
-TCells::TCells(TCommonWorkbookCellData* common, TSheet* sheet) : FCommon(common), FSheet(sheet) {}
+TCells::TCells(TCommonWorkbookCellData* common, TSheet* sheet)
+    : FCommon(common), FSheet(sheet), FIndex(std::make_unique<TCellIndex>()) {}
 TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
@@ -149,87 +231,13 @@ void TCells::Clear() {
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
-  FRowPages.clear();
+  FIndex->Clear();
   FExtras.clear();
-  FPool.clear();
-  FPoolUsed = 0;
-  for (auto& list : FFreeBlocks) list.clear();
-}
-
-int64_t TCells::FindIndex(uint16_t row, uint16_t col) const {
-  const size_t page = row >> 8;
-  if (page >= FRowPages.size() || !FRowPages[page]) return -1;
-  const RowSlots& rs = FRowPages[page][row & 0xFF];
-  if (rs.CapBits == 0) return -1;
-  const uint32_t mask = (1u << rs.CapBits) - 1;
-  const uint64_t* slots = PoolAt(rs.Offset);
-  uint32_t h = col & mask;
-  for (uint32_t probes = 0; probes <= mask; ++probes) {
-    const uint64_t slot = slots[h];
-    if (slot == 0) return -1;
-    if ((slot >> 32) == col) return static_cast<int64_t>((slot & 0xFFFFFFFFu) - 1);
-    h = (h + 1) & mask;
-  }
-  return -1;
-}
-
-uint32_t TCells::AllocBlock(uint8_t bits) {
-  const uint32_t size = 1u << bits;
-  uint32_t offset;
-  if (!FFreeBlocks[bits].empty()) {
-    offset = FFreeBlocks[bits].back();
-    FFreeBlocks[bits].pop_back();
-  } else {
-    const uint32_t chunk = FPool.size() <= 1 ? kFirstPoolChunk : 1u << kPoolChunkBits;
-    if (FPool.empty() || FPoolUsed + size > chunk) {
-      const uint32_t next = FPool.empty() ? kFirstPoolChunk : 1u << kPoolChunkBits;
-      FPool.push_back(MakeLargeBuffer<uint64_t>(next));
-      FPoolUsed = 0;
-    }
-    const uint32_t base = FPool.size() == 1 ? 0 : kFirstPoolChunk + static_cast<uint32_t>((FPool.size() - 2) << kPoolChunkBits);
-    offset = base + FPoolUsed;
-    FPoolUsed += size;
-  }
-  std::fill_n(PoolAt(offset), size, uint64_t{0});
-  return offset;
-}
-
-void TCells::InsertKey(uint16_t row, uint16_t col, uint32_t index) {
-  const size_t page = row >> 8;
-  if (FRowPages.size() <= page) FRowPages.resize(page + 1);
-  if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
-  RowSlots& rs = FRowPages[page][row & 0xFF];
-  if (rs.CapBits == 0) {
-    rs.CapBits = kFirstBlockBits;
-    rs.Offset = AllocBlock(kFirstBlockBits);
-  } else if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
-    // Past 7/8 full: move to a block twice the size (at 256 slots every column has its own).
-    const uint8_t bits = static_cast<uint8_t>(rs.CapBits + 1);
-    const uint32_t offset = AllocBlock(bits);
-    const uint64_t* old = PoolAt(rs.Offset);
-    uint64_t* slots = PoolAt(offset);
-    const uint32_t mask = (1u << bits) - 1;
-    for (uint32_t i = 0; i < (1u << rs.CapBits); ++i) {
-      if (old[i] == 0) continue;
-      uint32_t h = static_cast<uint32_t>(old[i] >> 32) & mask;
-      while (slots[h] != 0) h = (h + 1) & mask;
-      slots[h] = old[i];
-    }
-    FFreeBlocks[rs.CapBits].push_back(rs.Offset);
-    rs.Offset = offset;
-    rs.CapBits = bits;
-  }
-  const uint32_t mask = (1u << rs.CapBits) - 1;
-  uint64_t* slots = PoolAt(rs.Offset);
-  uint32_t h = col & mask;
-  while (slots[h] != 0) h = (h + 1) & mask;
-  slots[h] = static_cast<uint64_t>(col) << 32 | (static_cast<uint64_t>(index) + 1);
-  ++rs.Count;
 }
 
 TCell* TCells::FindCell(int row, int col) const {
   if (col < 0 || col > 255) return nullptr;
-  const int64_t i = FindIndex(static_cast<uint16_t>(row), static_cast<uint16_t>(col));
+  const int64_t i = FIndex->Find(static_cast<uint16_t>(row), static_cast<uint16_t>(col));
   return i < 0 ? nullptr : &Slot(static_cast<size_t>(i));
 }
 
@@ -237,7 +245,7 @@ TCell* TCells::GetCell(int row, int col) {
   if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
   const uint16_t r = static_cast<uint16_t>(row);
   const uint16_t c = static_cast<uint16_t>(col);
-  const int64_t found = FindIndex(r, c);
+  const int64_t found = FIndex->Find(r, c);
   if (found >= 0) return &Slot(static_cast<size_t>(found));
 
   // The temporary cell lives in the slot after the stored cells, so storing it needs no copy.
@@ -267,14 +275,14 @@ TCell* TCells::GetCell(int row, int col) {
 void TCells::Store(TCell* cell) {
   if (FSuspended || cell->FStored) return;
   if (!FHasTmp || cell != &Slot(FCount)) return;
-  InsertKey(cell->FRow, cell->FCol, static_cast<uint32_t>(FCount));
+  FIndex->Insert(cell->FRow, cell->FCol, static_cast<uint32_t>(FCount));
   cell->FStored = true;
   ++FCount;
   FHasTmp = false;
 }
 
 TCell* TCells::GetItem(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= FCount) throw ERangeError(index, false);
+  if (index < 0 || static_cast<size_t>(index) >= FCount) throw ERangeError::Item(index);
   return &Slot(static_cast<size_t>(index));
 }
 
@@ -318,7 +326,7 @@ void TXLSLineItems<T>::Store(T* item) {
 
 template <class T>
 T* TXLSLineItems<T>::GetItem(int index) const {
-  if (index < 0 || index >= Count()) throw ERangeError(index, false);
+  if (index < 0 || index >= Count()) throw ERangeError::Item(index);
   return FItems[static_cast<size_t>(index)].get();
 }
 
@@ -330,7 +338,7 @@ template class TXLSLineItems<TColumn>;
 TSheet::TSheet(TCommonWorkbookCellData* common) : FCells(common, this) {}
 
 TSheet* TSheets::GetSheet(int index) const {
-  if (index < 0 || index >= Count()) throw ERangeError(index, true);
+  if (index < 0 || index >= Count()) throw ERangeError::Sheet(index);
   return FSheets[static_cast<size_t>(index)].get();
 }
 

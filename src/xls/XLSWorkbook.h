@@ -39,6 +39,7 @@ struct TCommonWorkbookCellData {
 
 enum class TCellHyperlinkType : uint8_t { hltAuto, hltURL, hltFile, hltUNC, hltCurrentWorkbook };
 
+class TCellIndex;
 class TCells;
 class TSheet;
 
@@ -156,28 +157,6 @@ class TCells {
   void Store(TCell* cell);
   static uint32_t ExtraKey(const TCell& cell) { return (uint32_t{cell.FRow} << 8) | cell.FCol; }
 
-  // The key table: a directory of rows (pages of 256 rows, made on first use) and, per row, a
-  // small open-addressed block of slots keyed by column, (column << 32) | (cell index + 1),
-  // 0 = empty. A block grows by doubling up to 256 slots, where each column has its own slot,
-  // so no lookup ever probes more than 256 slots whatever the file holds, and the cells of one
-  // row sit together in memory. Blocks come from pool chunks; blocks left by a growing row are
-  // reused by the next rows.
-  struct RowSlots {
-    uint32_t Offset = 0;  // first slot in the pool
-    uint16_t Count = 0;
-    uint8_t CapBits = 0;  // 0: the row has no block
-  };
-  static constexpr uint32_t kFirstPoolChunk = 4096;  // slots; later chunks hold 1 << 18 (2 MB)
-  static constexpr uint32_t kPoolChunkBits = 18;
-  int64_t FindIndex(uint16_t row, uint16_t col) const;
-  void InsertKey(uint16_t row, uint16_t col, uint32_t index);
-  uint32_t AllocBlock(uint8_t bits);
-  uint64_t* PoolAt(uint32_t offset) const {
-    if (offset < kFirstPoolChunk) return FPool[0].get() + offset;
-    const uint32_t k = offset - kFirstPoolChunk;
-    return FPool[1 + (k >> kPoolChunkBits)].get() + (k & ((1u << kPoolChunkBits) - 1));
-  }
-
   TCommonWorkbookCellData* FCommon;
   TSheet* FSheet;
   std::vector<LargeBuffer<TCell>> FChunks;
@@ -185,10 +164,9 @@ class TCells {
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell
   bool FHasTmp = false;
   bool FSuspended = false;
-  std::vector<std::unique_ptr<RowSlots[]>> FRowPages;  // 256 pages of 256 rows
-  std::vector<LargeBuffer<uint64_t>> FPool;
-  uint32_t FPoolUsed = 0;  // slots handed out from the last pool chunk
-  std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)
+  // The key table: per row, a small open-addressed block keyed by column (XLSCellIndex.h), so
+  // no lookup probes more than 256 slots whatever the file holds.
+  std::unique_ptr<TCellIndex> FIndex;
   std::unordered_map<uint32_t, TCell::Extra> FExtras;  // by ExtraKey, for cells with FHasExtra
 };
 

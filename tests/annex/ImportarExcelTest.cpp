@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportTestWorkbook.h"
+#include "support/XlsTestWriter.h"
 #include "core/FloatPicture.h"
 #include "support/TempFolder.h"
 #include "xls/XLSErrors.h"

@@ -10,11 +10,11 @@
 #include <streambuf>
 #include <sstream>
 
-#include "XlsTestWriter.h"
+#include "support/XlsTestWriter.h"
 #include "xls/CFile.h"
 
 using namespace velmora::xls;
-using namespace velmora::xls::testing;
+using namespace velmora::testing;
 
 namespace {
 

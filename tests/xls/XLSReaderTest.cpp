@@ -7,12 +7,12 @@
 #include <random>
 #include <sstream>
 
-#include "XlsTestWriter.h"
 #include "core/TextUtils.h"
+#include "support/XlsTestWriter.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;
-using namespace velmora::xls::testing;
+using namespace velmora::testing;
 
 namespace {
 
@@ -55,21 +55,6 @@ std::string ErrorOf(const Bytes& bytes, const std::string& password = "") {
   }
   return "(loaded)";
 }
-
-Bytes Latin(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Wide(const std::u16string& s) {
-  Bytes b;
-  PutUtf16(b, s);
-  return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) PutBytes(out, p);
-  return out;
-}
-Bytes U16(uint16_t v) { Bytes b; PutU16(b, v); return b; }
-Bytes U32(uint32_t v) { Bytes b; PutU32(b, v); return b; }
-Bytes U8(uint8_t v) { return Bytes{v}; }
 
 // A sheet showing SST entries 0..n-1 in column 0.
 RecordsFn ShowStrings(int n) {
@@ -376,7 +361,7 @@ TEST(Substreams, EmbeddedChartKeepsFillingItsSheet) {
   w.Bof(0x0010);
   w.Number(0, 0, 0, 1);
   w.Bof(0x0020);  // an embedded chart
-  w.Number(9, 9, 0, 99);  // its records apply to the enclosing sheet
+  w.Number(9, 9, 0, 99);  // a cached value of the chart: no cell of the sheet
   w.Eof();
   w.Number(1, 0, 0, 2);
   w.Eof();
@@ -389,7 +374,7 @@ TEST(Substreams, EmbeddedChartKeepsFillingItsSheet) {
   Open(book, BuildWorkbookFile(w));
   const TSheets& sheets = book.Workbook().Sheets();
   ASSERT_EQ(sheets.Count(), 3);
-  EXPECT_EQ(sheets.GetSheet(0)->Cells().Count(), 3);
+  EXPECT_EQ(sheets.GetSheet(0)->Cells().Count(), 2);
   EXPECT_EQ(CellOf(book, 1, 0)->Value().AsDouble(), 2);
   EXPECT_EQ(CellOf(book, 0, 0, 1)->Value().AsDouble(), 3);
   EXPECT_FALSE(sheets.GetSheet(1)->Visible);
@@ -435,6 +420,13 @@ TEST(LoadFailures, MessagesOfTheRecordsThatEndALoad) {
   w.Number(0, 0, 0, 1);
   w.Eof();
   EXPECT_EQ(ErrorOf(BuildWorkbookFile(w)), "List index (1) out of bounds !");
+
+  // An Excel 5 file: its "Book" stream opens with a BIFF5 BOF.
+  BiffWriter biff5;
+  biff5.Bof(0x0005, 0x0500);
+  biff5.Eof();
+  EXPECT_EQ(ErrorOf(BuildCompoundFile({{"Book", biff5.Data()}})),
+            "Stream not found: Workbook. File format is not Excel 97 or higher.");
 }
 
 TEST(LoadFailures, AFailedLoadKeepsWhatWasReadAndStaysReading) {

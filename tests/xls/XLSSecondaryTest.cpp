@@ -8,38 +8,21 @@
 #include <sstream>
 #include <tuple>
 
-#include "XlsTestWriter.h"
 #include "core/TextUtils.h"
+#include "support/XlsTestWriter.h"
 #include "xls/XLSErrors.h"
 #include "xls/XLSFormula.h"
 #include "xls/XLSHyperlink.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;
-using namespace velmora::xls::testing;
+using namespace velmora::testing;
 
 using namespace std::string_literals;
 
 namespace {
 
 using RecordsFn = std::function<void(BiffWriter&)>;
-
-enum : uint16_t {
-  kEXTERNSHEET = 0x0017, kNAME = 0x0018, kNOTE = 0x001C, kEXTERNNAME = 0x0023, kOBJ = 0x005D,
-  kMSODRAWINGGROUP = 0x00EB, kMSODRAWING = 0x00EC, kSUPBOOK = 0x01AE, kTXO = 0x01B6,
-  kHLINK = 0x01B8, kDV = 0x01BE,
-};
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) PutBytes(out, p);
-  return out;
-}
-Bytes U8(uint8_t v) { return Bytes{v}; }
-Bytes U16(uint16_t v) { Bytes b; PutU16(b, v); return b; }
-Bytes U32(uint32_t v) { Bytes b; PutU32(b, v); return b; }
-Bytes Latin(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Wide(const std::u16string& s) { Bytes b; PutUtf16(b, s); return b; }
 
 // Globals with `globals` after the two sheet entries, then sheets "Hoja1" and "Hoja2".
 Bytes Book(const RecordsFn& globals, const RecordsFn& sheet1, const RecordsFn& sheet2 = nullptr) {
@@ -218,22 +201,6 @@ TEST(Hyperlinks, EveryCutOrForeignMonikerFails) {
 
 // ---- link table and defined names ----
 
-Bytes SelfSupbook() { return Cat({U16(2), U16(0x0401)}); }
-Bytes ExternSheet(std::initializer_list<std::array<uint16_t, 3>> entries) {
-  Bytes b = U16(static_cast<uint16_t>(entries.size()));
-  for (const auto& e : entries) b = Cat({b, U16(e[0]), U16(e[1]), U16(e[2])});
-  return b;
-}
-Bytes Area3d(uint16_t ixti, uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2) {
-  return Cat({U8(0x3B), U16(ixti), U16(r1), U16(r2), U16(c1), U16(c2)});
-}
-Bytes Ref3d(uint16_t ixti, uint16_t r, uint16_t c) { return Cat({U8(0x3A), U16(ixti), U16(r), U16(c)}); }
-// A NAME record: options, the name (8-bit) or a built-in code, and the formula.
-Bytes Name(uint16_t options, const Bytes& nameChars, const Bytes& formula) {
-  return Cat({U16(options), U8(0), U8(static_cast<uint8_t>(nameChars.size())), U16(static_cast<uint16_t>(formula.size())),
-              U16(0), U16(0), U32(0), U8(0), nameChars, formula});
-}
-
 TEST(Names, PrintAreaTitlesAndUserRanges) {
   const Bytes file = Book(
       [](BiffWriter& w) {
@@ -315,8 +282,7 @@ TEST(Names, DamagedLinkRecordsFail) {
          w.Record(kEXTERNSHEET, Cat({U16(2), U16(0), U16(0), U16(0)}));
        }, kLink},
       {"externsheet of one byte ignored", [](BiffWriter& w) { w.Record(kEXTERNSHEET, U8(5)); }, "(loaded)"},
-      {"externname with one document", [](BiffWriter& w) {
-         w.Record(kSUPBOOK, SelfSupbook());
+      {"externname before any document", [](BiffWriter& w) {
          w.Record(kEXTERNNAME, Cat({U16(0), U16(0), U16(0), U8(1), U8(0), Latin("x")}));
        }, kLink},
       {"name with an entry past the table", [](BiffWriter& w) {
@@ -324,11 +290,6 @@ TEST(Names, DamagedLinkRecordsFail) {
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
          w.Record(kNAME, Name(0, Latin("Malo"), Ref3d(1, 0, 0)));
        }, kLink},
-      {"user name with a blank", [](BiffWriter& w) {
-         w.Record(kSUPBOOK, SelfSupbook());
-         w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
-         w.Record(kNAME, Name(0, Latin("Mi Rango"), Ref3d(0, 0, 0)));
-       }, "Invalid range name: Mi Rango."},
       {"name cut inside its formula", [](BiffWriter& w) {
          w.Record(kSUPBOOK, SelfSupbook());
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
@@ -342,7 +303,6 @@ TEST(Names, DamagedLinkRecordsFail) {
 
 // ---- data validation ----
 
-Bytes UString(const std::string& s) { return Cat({U16(static_cast<uint16_t>(s.size())), U8(0), Latin(s)}); }
 Bytes Dv(uint32_t flags, const Bytes& f1, const Bytes& f2, std::initializer_list<TRect> ranges) {
   Bytes b = Cat({U32(flags), UString("Titulo"), UString("Error"), UString("Elija"), UString("\0"s),
                  U16(static_cast<uint16_t>(f1.size())), U16(0), f1, U16(static_cast<uint16_t>(f2.size())), U16(0), f2,
@@ -395,37 +355,12 @@ TEST(Validations, ListsNumbersAndUnknownConditions) {
 
 // ---- pictures and comments ----
 
-Bytes Odraw(uint16_t ver, uint16_t instance, uint16_t type, const Bytes& data, uint32_t length = 0xFFFFFFFF) {
-  return Cat({U16(static_cast<uint16_t>(ver | instance << 4)), U16(type),
-              U32(length == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : length), data});
-}
-Bytes Container(uint16_t type, const Bytes& inside) { return Odraw(0xF, 0, type, inside); }
 const Bytes kPng = {0x89, 'P', 'N', 'G', 1, 2, 3};
-// The picture store: one PNG and one entry without data.
-Bytes DrawingGroup() {
-  const Bytes blip = Odraw(0, 0x6E0, 0xF01E, Cat({Bytes(16, 0xAB), U8(0xFF), kPng}));
-  const Bytes bse1 = Odraw(2, 6, 0xF007, Cat({U8(6), U8(6), Bytes(16, 0xAB), U16(0), U32(static_cast<uint32_t>(blip.size())),
-                                             U32(1), U32(0), U8(0), U8(0), U8(0), U8(0), blip}));
-  const Bytes bse2 = Odraw(2, 6, 0xF007, Cat({U8(6), U8(6), Bytes(16, 0), U16(0), U32(0), U32(0), U32(0), Bytes(4, 0)}));
-  return Container(0xF000, Cat({Odraw(0, 0, 0xF006, Bytes(16, 0)), Container(0xF001, Cat({bse1, bse2}))}));
-}
-Bytes Anchor(uint16_t c1, uint16_t dx1, uint16_t r1, uint16_t dy1, uint16_t c2, uint16_t dx2, uint16_t r2, uint16_t dy2) {
-  return Odraw(0, 0, 0xF010, Cat({U16(2), U16(c1), U16(dx1), U16(r1), U16(dy1), U16(c2), U16(dx2), U16(r2), U16(dy2)}));
-}
-Bytes Shape(uint16_t shapeType, const Bytes& more) {
-  return Container(0xF004, Cat({Odraw(2, shapeType, 0xF00A, Cat({U32(1025), U32(0xA00)})), more}));
-}
-Bytes PictureProps(uint32_t picture) { return Odraw(3, 1, 0xF00B, Cat({U16(0x4104), U32(picture)})); }
-Bytes Obj(uint16_t type, uint16_t id) { return Cat({U16(0x15), U16(0x12), U16(type), U16(id), Bytes(14, 0), U32(0)}); }
-Bytes Note(uint16_t row, uint16_t col, uint16_t id, const std::string& author) {
-  return Cat({U16(row), U16(col), U16(0), U16(id), UString(author), U8(0)});
-}
-Bytes Txo(uint16_t length) { return Cat({U16(0x12), U16(0), Bytes(6, 0), U16(length), U16(16), U32(0)}); }
 
 // Sheet 1: a picture (columns 1..3, rows 2..6 with offsets) and a comment on C2; sheet 2: a
 // picture pointing at the empty store entry.
 Bytes PicturesAndComments(const RecordsFn& extra = nullptr) {
-  return Book([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup()); },
+  return Book([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
               [&](BiffWriter& w) {
                 Label(w, 1, 2, "con nota");
                 w.Record(kMSODRAWING,
@@ -481,8 +416,7 @@ TEST(Drawings, PicturesAndCommentsReachTheirSheets) {
   EXPECT_EQ(Text(plain.Workbook().Sheets().GetSheet(0)->Cells().FindCell(1, 2)), "con nota");
 }
 
-TEST(Drawings, DamagedDrawingRecordsFail) {
-  const std::string kDrawing = "Invalid data. Error in drawing stream.";
+TEST(Drawings, DamagedDrawingDataCostsOnlyThePicturesAndComments) {
   struct Case {
     const char* name;
     RecordsFn extra;
@@ -502,8 +436,14 @@ TEST(Drawings, DamagedDrawingRecordsFail) {
        }},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra)), kDrawing) << c.name;
-    EXPECT_EQ(ErrorOf(PicturesAndComments(c.extra), false), "(loaded)") << c.name;
+    SCOPED_TRACE(c.name);
+    TXLSFile book;
+    Open(book, PicturesAndComments(c.extra));
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_TRUE(book.Workbook().Sheets().GetSheet(s)->Images.empty());
+      EXPECT_TRUE(book.Workbook().Sheets().GetSheet(s)->CellComments.empty());
+    }
+    EXPECT_EQ(Text(book.Workbook().Sheets().GetSheet(0)->Cells().FindCell(1, 2)), "con nota");
   }
   // A text box or a rectangle with text is no comment: its text is read past.
   EXPECT_EQ(ErrorOf(PicturesAndComments([](BiffWriter& w) {
@@ -515,9 +455,14 @@ TEST(Drawings, DamagedDrawingRecordsFail) {
               w.Record(kCONTINUE, Bytes(16, 0));
             })),
             "(loaded)");
-  // An anchor before any shape.
-  const Bytes early = Book(nullptr, [](BiffWriter& w) { w.Record(kMSODRAWING, Anchor(0, 0, 0, 0, 1, 0, 1, 0)); });
-  EXPECT_EQ(ErrorOf(early), kDrawing);
+  // An anchor before any shape; the cells after it still load.
+  const Bytes early = Book(nullptr, [](BiffWriter& w) {
+    w.Record(kMSODRAWING, Anchor(0, 0, 0, 0, 1, 0, 1, 0));
+    Label(w, 0, 0, "despues");
+  });
+  TXLSFile book;
+  Open(book, early);
+  EXPECT_EQ(Text(book.Workbook().Sheets().GetSheet(0)->Cells().FindCell(0, 0)), "despues");
 }
 
 // ---- formula text ----

@@ -31,16 +31,7 @@ std::string ValueText(const xls::TCellValue& v) {
   return {};
 }
 
-std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) {
-#ifdef VELMORA_HAS_CELL_TEXT
-  return cell.GetValueAsString(fs);
-#else
-  // Until the number-format renderer is in: the value in general form.
-  const xls::TCellValue& v = cell.Value();
-  if (v.IsNumeric()) return FloatToStr(v.AsDouble(), fs);
-  return ValueText(v);
-#endif
-}
+std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) { return cell.GetValueAsString(fs); }
 
 }  // namespace
 

@@ -1,0 +1,50 @@
+// The key table of one sheet's cells: (row, column) to the cell's position in its TCells. Private
+// to the workbook model (XLSWorkbook.cpp); nothing outside src/xls includes it.
+//
+// A directory of rows (pages of 256 rows, made on first use) and, per row, a small
+// open-addressed block of slots keyed by column, (column << 32) | (cell index + 1), 0 = empty.
+// A block grows by doubling up to 256 slots, where each column has its own slot, so no lookup
+// ever probes more than 256 slots whatever the file holds, and the keys of one row sit together
+// in memory. Blocks come from pool chunks; blocks left by a growing row are reused by the next
+// rows. Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/LargeMemory.h"
+
+namespace velmora::xls {
+
+class TCellIndex {
+ public:
+  // The index stored for (row, col); -1 when there is none.
+  int64_t Find(uint16_t row, uint16_t col) const;
+  // Stores `index` for (row, col), which must not be stored yet.
+  void Insert(uint16_t row, uint16_t col, uint32_t index);
+  void Clear();
+
+ private:
+  struct RowSlots {
+    uint32_t Offset = 0;  // first slot in the pool
+    uint16_t Count = 0;
+    uint8_t CapBits = 0;  // 0: the row has no block
+  };
+  static constexpr uint32_t kFirstPoolChunk = 4096;  // slots; later chunks hold 1 << 18 (2 MB)
+  static constexpr uint32_t kPoolChunkBits = 18;
+
+  uint32_t AllocBlock(uint8_t bits);
+  uint64_t* PoolAt(uint32_t offset) const {
+    if (offset < kFirstPoolChunk) return FPool[0].get() + offset;
+    const uint32_t k = offset - kFirstPoolChunk;
+    return FPool[1 + (k >> kPoolChunkBits)].get() + (k & ((1u << kPoolChunkBits) - 1));
+  }
+
+  std::vector<std::unique_ptr<RowSlots[]>> FRowPages;  // 256 pages of 256 rows
+  std::vector<LargeBuffer<uint64_t>> FPool;
+  uint32_t FPoolUsed = 0;  // slots handed out from the last pool chunk
+  std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)
+};
+
+}  // namespace velmora::xls
