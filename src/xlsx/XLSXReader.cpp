@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TextUtils.h"
+#include "xls/CFile.h"
 #include "xls/XLSHyperlink.h"
 
 namespace velmora::xlsx {
@@ -124,6 +125,28 @@ std::u16string DecodeText(std::string_view utf8) {
     out += units[i];
   }
   return out;
+}
+
+// A text as the .xls reader would hold it: 8-bit when every character has the same byte in the
+// reader's code page (ASCII, and Latin-1 letters under Windows-1252, as .xls writers store
+// "compressed" strings), else UTF-16. The kind shows in the import's conversion error.
+TSharedText* NewText(std::string_view utf8) {
+  const std::u16string units = DecodeText(utf8);
+  const bool latin = ReaderCodePage() == 1252;
+  bool narrow = true;
+  for (char16_t u : units)
+    if (u >= 0x100 || (u >= 0x80 && (!latin || u < 0xA0))) {
+      narrow = false;
+      break;
+    }
+  if (!narrow) return TSharedText::NewWide(units);
+  std::string bytes(units.size(), '\0');
+  for (size_t i = 0; i < units.size(); ++i) bytes[i] = static_cast<char>(units[i]);
+  return TSharedText::NewBytes(bytes);
+}
+
+TCellValue TextValue(TSharedText* text) {
+  return TCellValue::FromShared(text->IsWide() ? TVarType::varOleStr : TVarType::varString, text);
 }
 
 // "2024-03-15T10:30:00" (date, optional time) -> the model's day count; false when it does not read.
@@ -298,7 +321,7 @@ class SharedStringsHandler : public TXmlPartHandler {
     } else if (name == "rPh") {
       --FPhonetic;
     } else if (name == "si" && FInItem) {
-      FTable.push_back(TSharedText::NewWide(DecodeText(FText)));
+      FTable.push_back(NewText(FText));
       FInItem = false;
     }
   }
@@ -647,19 +670,19 @@ void SheetHandler::FinishCell() {
           throw EXLSXError::BadCell(FSheet.Name, CellRef(), "señala un texto compartido que no existe");
         TSharedText* t = FReader.FStrings[index];
         t->AddRef();
-        value = TCellValue::FromShared(TVarType::varOleStr, t);
+        value = TextValue(t);
         holds = true;
       }
       break;
     case CellType::Str:
       if (FHasValue && !FValue.empty()) {
-        value = TCellValue::FromWide(DecodeText(FValue));
+        value = TextValue(NewText(FValue));
         holds = true;
       }
       break;
     case CellType::Inline:
       if (FHasValue) {
-        value = TCellValue::FromWide(DecodeText(FInline));
+        value = TextValue(NewText(FInline));
         holds = true;
       }
       break;

@@ -9,6 +9,7 @@
 
 #include "core/FloatFormat.h"
 #include "core/TextUtils.h"
+#include "xls/CFile.h"
 #include "xlsx/XLSXReader.h"
 #include "XlsxTestWriter.h"
 
@@ -34,7 +35,9 @@ std::string Describe(const TCell* cell) {
                    : v.Kind() == TVarType::varDate                      ? "date"
                    : v.IsNumeric()                                      ? "number"
                                                                         : "empty";
-  std::string value = v.IsText() ? Utf16ToUtf8(v.AsWide()) : v.Kind() == TVarType::varBoolean ? (v.AsBool() ? "TRUE" : "FALSE")
+  std::string value = v.IsWideText()                  ? Utf16ToUtf8(v.AsWide())
+                    : v.Kind() == TVarType::varString ? xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage())
+                    : v.Kind() == TVarType::varBoolean ? (v.AsBool() ? "TRUE" : "FALSE")
                     : v.IsNumeric() ? ShortestRoundTrip(v.AsDouble())
                                     : "";
   return kind + " " + value + "|" + cell->GetValueAsString(FormatSettings::Invariant());
@@ -103,6 +106,37 @@ TEST(XLSXReader, ReadsEveryCellKind) {
   };
   for (const Case& c : cases) EXPECT_EQ(At(file, 0, c.col), c.expected) << "column " << c.col;
   EXPECT_EQ(file.Workbook().Sheets().GetSheet(0)->Cells().Count(), 14);
+}
+
+// Texts are 8-bit where an .xls writer would store them "compressed" (every character one byte of
+// Windows-1252), else UTF-16: the kind shows in the import's conversion error.
+TEST(XLSXReader, TextsAreHeldAsTheXlsReaderHoldsThem) {
+  struct Case {
+    const char* text;
+    TVarType kind;
+  } cases[] = {
+      {"plain", TVarType::varString},
+      {"Peña Ñandú ü", TVarType::varString},
+      {"precio €", TVarType::varOleStr},   // 0x80 in Windows-1252, not one byte of Latin-1
+      {"Ω 中", TVarType::varOleStr},
+      {"ctrl _x0085_", TVarType::varOleStr},  // U+0085 has no Windows-1252 byte of its own
+  };
+  std::string rows = "<row r=\"1\">", strings;
+  int i = 0;
+  for (const Case& c : cases) {
+    strings += std::string("<si><t>") + c.text + "</t></si>";
+    rows += "<c t=\"s\"><v>" + std::to_string(i++) + "</v></c>";
+  }
+  Parts p = OneSheetWorkbook(rows + "</row>");
+  p["xl/sharedStrings.xml"] = SharedStringsXml(strings);
+  TXLSFile file;
+  Load(file, p);
+  for (int c = 0; c < static_cast<int>(std::size(cases)); ++c) {
+    const TCell* cell = file.Workbook().Sheets().GetSheet(0)->Cells().FindCell(0, c);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Value().Kind(), cases[c].kind) << cases[c].text;
+  }
+  EXPECT_EQ(At(file, 0, 1), "text Peña Ñandú ü|Peña Ñandú ü");
 }
 
 TEST(XLSXReader, CellsWithoutReferencesFollowTheirNeighbours) {
