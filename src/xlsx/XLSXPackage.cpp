@@ -15,10 +15,7 @@ namespace {
 
 constexpr int kChunk = 256 * 1024;
 
-std::string_view LocalName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? std::string_view(colon + 1) : std::string_view(name);
-}
+std::string_view LocalName(const char* name) { return TXmlAttributes::LocalNameOf(name); }
 
 struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
@@ -111,6 +108,12 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
 }
 
 }  // namespace
+
+std::string_view TXmlAttributes::LocalNameOf(const char* name) {
+  const std::string_view all(name);
+  const size_t colon = all.rfind(':');
+  return colon == std::string_view::npos ? all : all.substr(colon + 1);
+}
 
 const char* TXmlAttributes::Get(std::string_view name) const {
   for (const char** a = FAtts; a && *a; a += 2)

@@ -37,6 +37,12 @@ class TXmlAttributes {
   const char* Get(std::string_view name) const;
   // The same for an attribute that carries a prefix (such as r:id), or null.
   const char* GetPrefixed(std::string_view name) const;
+  // Calls f(localName, value) for each attribute, in document order (one pass for hot elements).
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const char** a = FAtts; a && *a; a += 2) f(LocalNameOf(*a), a[1]);
+  }
+  static std::string_view LocalNameOf(const char* name);
 
  private:
   const char** FAtts;

@@ -583,7 +583,13 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     FValue.clear();
     FInline.clear();
     if (FRow < 0) FRow = 0;
-    const char* r = a.Get("r");
+    const char *r = nullptr, *style = nullptr, *type = nullptr;
+    a.ForEach([&](std::string_view n, const char* v) {
+      if (n.size() != 1) return;
+      if (n[0] == 'r') r = v;
+      else if (n[0] == 's') style = v;
+      else if (n[0] == 't') type = v;
+    });
     if (r) {
       if (!ParseCellRef(r, FCellRow, FCellCol))
         throw EXLSXError::BadCell(FSheet.Name, r, "tiene una referencia inválida");
@@ -594,20 +600,20 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     FNextCol = FCellCol + 1;
     // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
     FCellXF = 1;
-    if (const char* s = a.Get("s")) {
+    if (style) {
       uint64_t v;
-      if (ParseUnsigned(s, v) && v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
+      if (ParseUnsigned(style, v) && v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
         FCellXF = static_cast<int>(v) + 1;
     }
     FType = CellType::Number;
-    if (const char* t = a.Get("t")) {
-      const std::string_view type(t);
-      if (type == "s") FType = CellType::Shared;
-      else if (type == "str") FType = CellType::Str;
-      else if (type == "inlineStr") FType = CellType::Inline;
-      else if (type == "b") FType = CellType::Bool;
-      else if (type == "e") FType = CellType::Error;
-      else if (type == "d") FType = CellType::Date;
+    if (type) {
+      const std::string_view t(type);
+      if (t == "s") FType = CellType::Shared;
+      else if (t == "str") FType = CellType::Str;
+      else if (t == "inlineStr") FType = CellType::Inline;
+      else if (t == "b") FType = CellType::Bool;
+      else if (t == "e") FType = CellType::Error;
+      else if (t == "d") FType = CellType::Date;
     }
   } else if (name == "row") {
     uint64_t r;
