@@ -8,6 +8,7 @@
 #include "xls/XLSCellText.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSWorkbook.h"
+#include "xlsx/WorkbookOpener.h"
 
 namespace velmora::annex {
 
@@ -89,7 +90,7 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   if (fileName.empty()) return;
   xls::TXLSFile file;
   if (onProgress) file.OnProgress = onProgress;
-  file.OpenFile(fileName);
+  xlsx::OpenWorkbook(file, fileName);
 
   // Everything is built aside; the caller's table changes only at the very end.
   const std::vector<SheetColumn> annexColumns = ColumnSpecsFor(annex);

@@ -1,5 +1,5 @@
 // The worksheet import: fills the sheet table of the chosen annex from the first sheet of an
-// Excel 97-2003 workbook. Row 0 of the sheet is the header line; every grid column takes the
+// Excel workbook (.xls or .xlsx, told apart by content). Row 0 of the sheet is the header line; every grid column takes the
 // workbook column whose header carries its caption (trimmed, any letter case, any column order),
 // and the rows below it down to the first row whose first cell shows nothing. Values are taken
 // by column kind: text columns get the cell's display text, number and date columns its stored

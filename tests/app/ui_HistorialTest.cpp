@@ -47,6 +47,7 @@ class HistorialTest : public QObject {
   void initTestCase();
   void sendListConsultAndDownload();
   void rectificationProposalCountsRecordedRectifications();
+  void downloadProposesTheStoredWorkbooksExtension();
 
  private:
   std::unique_ptr<TVentanaPrueba> v_;
@@ -159,6 +160,33 @@ void HistorialTest::rectificationProposalCountsRecordedRectifications() {
   QTest::mouseClick(chk, Qt::LeftButton);
   QCOMPARE(num->value(), 1);
   QCOMPARE(v_->dialogos.Textos("error"), QStringList());
+}
+
+// A stored .xlsx (a ZIP container) is proposed as .xlsx.
+void HistorialTest::downloadProposesTheStoredWorkbooksExtension() {
+  const QString libro = QString::fromUtf8(VELMORA_FIXTURES) + "/xlsx/anexo_d-openpyxl.xlsx";
+  history::TRegistroEnviosBD registro;
+  api::TDatosEnvio e;
+  e.Periodo = EncodeDate(2023, 6, 1);
+  e.Tipo = "original";
+  e.URLMethod = "/anexo_d";
+  e.ArchivoBytes = Leer(libro).toStdString();
+  e.OperationId = "X-1";
+  std::string mensaje;
+  QVERIFY2(registro.RegistrarEnvio(e, mensaje), mensaje.c_str());
+  QTest::mouseClick(Hijo<QToolButton>("ebtnVerEnvios"), Qt::LeftButton);
+  Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2023, 6, 1));
+  Hijo<QDateEdit>("edtFechaFin")->setDate(QDate(2023, 6, 30));
+  QTest::mouseClick(Hijo<QPushButton>("btnFiltrar"), Qt::LeftButton);
+  auto* grilla = Hijo<TNxGrilla>("nxtgrdEnviosRealizados");
+  QCOMPARE(grilla->model()->rowCount(), 1);
+  grilla->selectRow(0);
+  const QString copia = conf_->Archivo("copia.xlsx");
+  dialogos_->archivos.push_back(copia);
+  Hijo<QAction>("DescargarArchivoenviado1")->trigger();
+  QCOMPARE(dialogos_->ultimoFiltro, QString("Archivos excel (*.xlsx)"));
+  QCOMPARE(dialogos_->ultimaExtension, QString("xlsx"));
+  QCOMPARE(Leer(copia), Leer(libro));
 }
 
 QTEST_MAIN(HistorialTest)

@@ -79,6 +79,7 @@ class MainTest : public QObject {
   void annexSelectionBuildsTheColumns();
   void importFixtureWorkbook();
   void importCancelErrorAndAnotherAnnex();
+  void importXlsxWorkbook();
   void saveMessageAsText();
   void saveMessageInTheLocaleCharset();
   void saveBeforeAnyAnnexProposesTheTitle();
@@ -239,7 +240,7 @@ void MainTest::importFixtureWorkbook() {
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("anexo_d-xlwt.xls");
   QVERIFY(e.Importar(libro));
-  QCOMPARE(e.dialogos.ultimoFiltro, QString("Archivos Excel 97-2003 (*.xls)"));
+  QCOMPARE(e.dialogos.ultimoFiltro, QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
   QVERIFY(!e.Hijo<QProgressBar>("prgImportacion")->isVisible());
   // The grid holds what the import core reads from that workbook.
@@ -262,11 +263,11 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
   const size_t filas = e.w->ModeloContenido()->Tabla().RowCount();
   // Cancelling the dialog reads the named workbook again.
   QVERIFY(e.Importar(QString()));
-  QCOMPARE(e.dialogos.mostrados.last().texto, QString("Archivos Excel 97-2003 (*.xls)"));
+  QCOMPARE(e.dialogos.mostrados.last().texto, QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), filas);
   // A file that is no workbook: the reader's message, the grid and the field as they were.
   const int errores = e.dialogos.Textos("error").size();
-  QVERIFY(!e.Importar(Fixture("xlsx-renamed.xls")));
+  QVERIFY(!e.Importar(Fixture("excel95-gnumeric.xls")));
   QCOMPARE(e.dialogos.Textos("error").size(), errores + 1);
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), filas);
@@ -274,6 +275,22 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
   QTest::mouseClick(e.Boton("ebtnAnexoB"), Qt::LeftButton);
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), size_t{0});
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
+}
+
+// An .xlsx fills the grid as its .xls twin does.
+void MainTest::importXlsxWorkbook() {
+  Entorno e(true);
+  QTRY_VERIFY(e.AnexosHabilitados());
+  QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
+  const QString libro = Fixture("../xlsx/anexo_d-openpyxl.xlsx");
+  QVERIFY(e.Importar(libro));
+  QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
+  annex::SheetTable gemela;
+  annex::ImportarExcel(*annex::FindAnnexByPath("anexo_d"), Fixture("../xlsx/anexo_d-openpyxl.xls").toStdString(),
+                       e.w->ModeloContenido()->Formato(), gemela);
+  QCOMPARE(gemela.RowCount(), size_t{8});
+  QVERIFY(e.w->ModeloContenido()->Tabla() == gemela);
+  QVERIFY(e.dialogos.Textos("error").size() == 1);  // only the database at start-up
 }
 
 void MainTest::saveMessageAsText() {

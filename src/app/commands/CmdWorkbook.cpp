@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
 #include "xls/XLSReader.h"
+#include "xlsx/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -44,7 +45,7 @@ int CmdWorkbook(CommandContext& ctx) {
   if (listSheets && sheetOption) throw UsageError("--sheets y --sheet no van juntos");
 
   xls::TXLSFile file;
-  file.OpenFile(args.Positional()[0]);
+  xlsx::OpenWorkbook(file, args.Positional()[0]);
   const xls::TSheets& sheets = file.Workbook().Sheets();
   std::string out;
   if (listSheets) {

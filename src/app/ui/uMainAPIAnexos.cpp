@@ -41,6 +41,7 @@
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
+#include "xlsx/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -557,7 +558,8 @@ void TFrmAPIAnexosMain::ebtnSobreVelmoraClick() {
 void TFrmAPIAnexosMain::BuscarArchivoExcel() {
   if (!edtArchivoExcel->isEnabled()) return;
   const QString elegido = Dialogos().AbrirArchivo(this, edtArchivoExcel->text(),
-                                                  QStringLiteral("Archivos Excel 97-2003 (*.xls)"));
+                                                  QStringLiteral("Archivos Excel (*.xls *.xlsx);;"
+                                                                 "Archivos Excel 97-2003 (*.xls)"));
   // A cancelled dialog hands back the name the field already held: that workbook is read again.
   edtArchivoExcelAfterDialog(elegido.isEmpty() ? edtArchivoExcel->text() : elegido);
 }
@@ -764,13 +766,16 @@ void TFrmAPIAnexosMain::DescargarArchivoenviado1Click() {
 }
 
 void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
-  const QString archivo = Dialogos().GuardarArchivo(
-      this, QString(), QStringLiteral("Archivos excel (*.xls)"), QStringLiteral("xls"));
-  if (archivo.isEmpty()) return;
   const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
   if (fila < 0) return;
   const int32_t id = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
   const std::string bytes = FHistorial->LeerArchivoEnviado(id);
+  // The stored workbook keeps its format: a ZIP container is an .xlsx.
+  const bool xlsx = xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
+  const QString archivo = Dialogos().GuardarArchivo(
+      this, QString(), xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
+      xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
+  if (archivo.isEmpty()) return;
   platform::WriteFileAtomically(archivo.toStdString(), bytes);
 }
 

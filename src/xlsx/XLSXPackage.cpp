@@ -1,0 +1,263 @@
+#include "xlsx/XLSXPackage.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "xlsx/XLSXErrors.h"
+
+namespace velmora::xlsx {
+
+namespace {
+
+constexpr int kChunk = 256 * 1024;
+
+std::string_view LocalName(const char* name) { return TXmlAttributes::LocalNameOf(name); }
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct ParserFree {
+  void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
+
+// The state expat's callbacks share while one part is parsed. C++ exceptions never cross
+// expat's frames: a callback that fails stops the parser and leaves its exception here.
+struct ParseState {
+  TXmlPartHandler* handler;
+  XML_Parser parser;
+  const std::string* part;
+  const TXLSXLimits* limits;
+  bool* collectFlag;
+  int depth = 0;
+  int collectDepth = -1;  // depth of the element whose text is collected, -1 when none
+  std::string text;
+  std::exception_ptr failure;
+
+  void Fail(std::exception_ptr e) {
+    if (!failure) failure = std::move(e);
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto* s = static_cast<ParseState*>(data);
+  if (s->failure) return;
+  try {
+    if (++s->depth > s->limits->MaxDepth)
+      throw EXLSXError::TooBig(*s->part, "anida demasiados elementos");
+    *s->collectFlag = false;
+    s->handler->Start(LocalName(name), TXmlAttributes(atts));
+    if (*s->collectFlag && s->collectDepth < 0) {
+      s->collectDepth = s->depth;
+      s->text.clear();
+    }
+  } catch (...) {
+    s->Fail(std::current_exception());
+  }
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name) {
+  auto* s = static_cast<ParseState*>(data);
+  if (s->failure) return;
+  try {
+    if (s->collectDepth == s->depth) {
+      s->collectDepth = -1;
+      s->handler->End(LocalName(name), s->text);
+    } else {
+      std::string none;
+      s->handler->End(LocalName(name), none);
+    }
+    --s->depth;
+  } catch (...) {
+    s->Fail(std::current_exception());
+  }
+}
+
+void XMLCALL OnText(void* data, const XML_Char* text, int len) {
+  auto* s = static_cast<ParseState*>(data);
+  if (s->failure || s->collectDepth < 0) return;
+  if (s->text.size() + static_cast<size_t>(len) > s->limits->MaxText) {
+    s->Fail(std::make_exception_ptr(EXLSXError::TooBig(*s->part, "tiene un texto demasiado largo")));
+    return;
+  }
+  s->text.append(text, static_cast<size_t>(len));
+}
+
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* s = static_cast<ParseState*>(data);
+  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
+}
+
+void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                          const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto* s = static_cast<ParseState*>(data);
+  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
+}
+
+[[noreturn]] void ThrowOpenError(zip_error_t& error) {
+  const int code = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
+  if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT)
+    throw EXLSXError::Damaged("no se pudo abrir el archivo");
+  throw EXLSXError::Damaged("no es un archivo ZIP válido");
+}
+
+}  // namespace
+
+std::string_view TXmlAttributes::LocalNameOf(const char* name) {
+  const std::string_view all(name);
+  const size_t colon = all.rfind(':');
+  return colon == std::string_view::npos ? all : all.substr(colon + 1);
+}
+
+const char* TXmlAttributes::Get(std::string_view name) const {
+  for (const char** a = FAtts; a && *a; a += 2)
+    if (LocalName(*a) == name) return a[1];
+  return nullptr;
+}
+
+const char* TXmlAttributes::GetPrefixed(std::string_view name) const {
+  for (const char** a = FAtts; a && *a; a += 2)
+    if (std::strchr(*a, ':') && LocalName(*a) == name) return a[1];
+  return nullptr;
+}
+
+std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenFile(const std::string& path,
+                                                     const TXLSXLimits& limits) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    ThrowOpenError(error);
+  }
+  return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive, limits));
+}
+
+std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenBuffer(const void* data, size_t size,
+                                                       const TXLSXLimits& limits) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+  if (!source) ThrowOpenError(error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    ThrowOpenError(error);
+  }
+  zip_error_fini(&error);
+  return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive, limits));
+}
+
+TXLSXPackage::~TXLSXPackage() { zip_discard(FZip); }
+
+int64_t TXLSXPackage::Locate(const std::string& part) const {
+  return zip_name_locate(FZip, part.c_str(), ZIP_FL_NOCASE);
+}
+
+bool TXLSXPackage::Has(const std::string& part) const { return Locate(part) >= 0; }
+
+uint64_t TXLSXPackage::ClaimedSize(const std::string& part) const {
+  const int64_t index = Locate(part);
+  zip_stat_t st;
+  if (index < 0 || zip_stat_index(FZip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+  return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+}
+
+void TXLSXPackage::Parse(const std::string& part, TXmlPartHandler& handler,
+                         const std::function<void(size_t)>& onBytes) {
+  const int64_t index = Locate(part);
+  if (index < 0) throw EXLSXError::MissingPart(part);
+  zip_stat_t st;
+  uint64_t compressed = 0;
+  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_COMP_SIZE))
+    compressed = st.comp_size;
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(
+      zip_fopen_index(FZip, static_cast<zip_uint64_t>(index), 0));
+  if (!file) {
+    const int code = zip_error_code_zip(zip_get_error(FZip));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
+      throw EXLSXError::Encrypted();
+    throw EXLSXError::Damaged("la parte " + part + " no se puede leer");
+  }
+
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  // Parameter entities stay unparsed (the default); any DTD stops the parse before use.
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  ParseState state{&handler, parser.get(), &part, &FLimits, &handler.FCollect, 0, -1, {}, {}};
+  XML_SetUserData(parser.get(), &state);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnText);
+  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+  XML_SetEntityDeclHandler(parser.get(), OnEntityDecl);
+
+  uint64_t inflated = 0;
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser.get(), kChunk);
+    if (!buffer) throw std::bad_alloc();
+    const zip_int64_t n = zip_fread(file.get(), buffer, kChunk);
+    if (n < 0) throw EXLSXError::Damaged("la parte " + part + " no se puede descomprimir");
+    inflated += static_cast<uint64_t>(n);
+    FTotal += static_cast<uint64_t>(n);
+    if (inflated > FLimits.MaxPartBytes || FTotal > FLimits.MaxTotalBytes)
+      throw EXLSXError::TooBig(part, "se descomprime a un tamaño excesivo");
+    if (inflated > FLimits.RatioFloor && inflated > FLimits.MaxRatio * (compressed + 1))
+      throw EXLSXError::TooBig(part, "se descomprime en una proporción sospechosa");
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+      if (state.failure) std::rethrow_exception(state.failure);
+      throw EXLSXError::BadXml(part, XML_GetCurrentLineNumber(parser.get()),
+                               XML_GetCurrentColumnNumber(parser.get()) + 1);
+    }
+    if (state.failure) std::rethrow_exception(state.failure);
+    if (onBytes && n > 0) onBytes(static_cast<size_t>(n));
+    if (n == 0) break;
+  }
+}
+
+std::string ResolvePartName(std::string_view sourcePart, std::string_view target) {
+  std::string base;
+  if (!target.empty() && target.front() == '/') {
+    target.remove_prefix(1);
+  } else {
+    const size_t slash = sourcePart.rfind('/');
+    if (slash != std::string_view::npos) base.assign(sourcePart.substr(0, slash));
+  }
+  std::vector<std::string> segments;
+  auto push = [&](std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find('/', start);
+      if (end == std::string_view::npos) end = path.size();
+      const std::string_view seg = path.substr(start, end - start);
+      if (seg == "..") {
+        if (!segments.empty()) segments.pop_back();
+      } else if (!seg.empty() && seg != ".") {
+        segments.emplace_back(seg);
+      }
+      start = end + 1;
+    }
+  };
+  push(base);
+  push(target);
+  std::string out;
+  for (const std::string& s : segments) {
+    if (!out.empty()) out += '/';
+    out += s;
+  }
+  return out;
+}
+
+std::string RelationshipsPartOf(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
+  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+}
+
+}  // namespace velmora::xlsx

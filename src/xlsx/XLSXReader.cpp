@@ -1,0 +1,745 @@
+#include "xlsx/XLSXReader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "core/TextUtils.h"
+#include "xls/CFile.h"
+#include "xls/XLSHyperlink.h"
+
+namespace velmora::xlsx {
+
+using namespace velmora::xls;
+
+namespace {
+
+constexpr int kMaxRows = 65536;
+constexpr int kMaxCols = 256;
+// Days from 1899-12-30 to 1904-01-01: a 1904 serial plus this is the model's day count.
+constexpr double k1904Offset = 1462;
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool IsTrue(const char* v) { return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
+
+bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// "AB12" -> column 27, row 11 (0-based). Columns past XFD and rows past 1,048,576 are refused;
+// a reference without a row (a whole column) or without a column is not a cell reference.
+bool ParseCellRef(std::string_view ref, int& row, int& col) {
+  size_t i = 0;
+  int c = 0;
+  while (i < ref.size() && i < 4) {
+    char ch = ref[i];
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    if (ch < 'A' || ch > 'Z') break;
+    c = c * 26 + (ch - 'A' + 1);
+    ++i;
+  }
+  if (i == 0 || c > 16384) return false;
+  if (i < ref.size() && ref[i] == '$') ++i;
+  const size_t digits = i;
+  int r = 0;
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 8) r = r * 10 + (ref[i++] - '0');
+  if (i == digits || i != ref.size() || r < 1 || r > 1048576) return false;
+  row = r - 1;
+  col = c - 1;
+  return true;
+}
+
+std::string_view StripDollars(std::string_view ref, std::string& buf) {
+  if (ref.find('$') == std::string_view::npos) return ref;
+  buf.clear();
+  for (char ch : ref)
+    if (ch != '$') buf += ch;
+  return buf;
+}
+
+// "A1:C3" or "B2" -> a rectangle; false when it does not read.
+bool ParseRangeRef(std::string_view ref, TRect& rect) {
+  std::string buf1, buf2;
+  const size_t colon = ref.find(':');
+  int r1, c1, r2, c2;
+  if (!ParseCellRef(StripDollars(ref.substr(0, colon), buf1), r1, c1)) return false;
+  if (colon == std::string_view::npos) {
+    r2 = r1;
+    c2 = c1;
+  } else if (!ParseCellRef(StripDollars(ref.substr(colon + 1), buf2), r2, c2)) {
+    return false;
+  }
+  rect = TRect{std::min(r1, r2), std::max(r1, r2), std::min(c1, c2), std::max(c1, c2)};
+  return true;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// The text of a string item: UTF-16 with the "_xHHHH_" escapes of SpreadsheetML decoded (they
+// carry characters XML can't, such as a carriage return; "_x005F_" is a literal underscore).
+std::u16string DecodeText(std::string_view utf8) {
+  std::u16string units = Utf8ToUtf16(utf8);
+  if (utf8.find("_x") == std::string_view::npos) return units;
+  std::u16string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == u'_' && i + 6 < units.size() && units[i + 1] == u'x' && units[i + 6] == u'_') {
+      int v = 0;
+      bool ok = true;
+      for (size_t k = 2; k < 6 && ok; ++k) {
+        const int d = HexDigit(units[i + k]);
+        ok = d >= 0;
+        v = v * 16 + d;
+      }
+      if (ok) {
+        out += static_cast<char16_t>(v);
+        i += 6;
+        continue;
+      }
+    }
+    out += units[i];
+  }
+  return out;
+}
+
+// A text as the .xls reader would hold it: 8-bit when every character has the same byte in the
+// reader's code page (ASCII, and Latin-1 letters under Windows-1252, as .xls writers store
+// "compressed" strings), else UTF-16. The kind shows in the import's conversion error.
+TSharedText* NewText(std::string_view utf8) {
+  const std::u16string units = DecodeText(utf8);
+  const bool latin = ReaderCodePage() == 1252;
+  bool narrow = true;
+  for (char16_t u : units)
+    if (u >= 0x100 || (u >= 0x80 && (!latin || u < 0xA0))) {
+      narrow = false;
+      break;
+    }
+  if (!narrow) return TSharedText::NewWide(units);
+  std::string bytes(units.size(), '\0');
+  for (size_t i = 0; i < units.size(); ++i) bytes[i] = static_cast<char>(units[i]);
+  return TSharedText::NewBytes(bytes);
+}
+
+TCellValue TextValue(TSharedText* text) {
+  return TCellValue::FromShared(text->IsWide() ? TVarType::varOleStr : TVarType::varString, text);
+}
+
+// "2024-03-15T10:30:00" (date, optional time) -> the model's day count; false when it does not read.
+bool ParseIsoDate(std::string_view s, double& out) {
+  int y, m, d, hh = 0, mm = 0;
+  double ss = 0;
+  auto num = [&](size_t pos, size_t len, int& v) {
+    if (pos + len > s.size()) return false;
+    const auto r = std::from_chars(s.data() + pos, s.data() + pos + len, v);
+    return r.ec == std::errc() && r.ptr == s.data() + pos + len;
+  };
+  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, m) || s[7] != '-' || !num(8, 2, d))
+    return false;
+  if (s.size() > 10) {
+    if (s[10] != 'T' || !num(11, 2, hh) || s.size() < 16 || s[13] != ':' || !num(14, 2, mm))
+      return false;
+    if (s.size() > 16) {
+      if (s[16] != ':') return false;
+      size_t end = 17;
+      while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == '.')) ++end;
+      const auto r = std::from_chars(s.data() + 17, s.data() + end, ss);
+      if (r.ec != std::errc()) return false;
+    }
+  }
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || ss >= 61)
+    return false;
+  // Days from the civil date (proleptic Gregorian) to 1899-12-30.
+  const int yy = m <= 2 ? y - 1 : y;
+  const int era = yy / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = int64_t{era} * 146097 + doe - 719468;  // from 1970-01-01
+  out = static_cast<double>(days + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  return true;
+}
+
+struct Relationship {
+  std::string Type, Target;
+  bool External = false;
+};
+using Relationships = std::unordered_map<std::string, Relationship>;
+
+class RelsHandler : public TXmlPartHandler {
+ public:
+  explicit RelsHandler(Relationships& rels) : FRels(rels) {}
+  void Start(std::string_view name, const TXmlAttributes& a) override {
+    if (name != "Relationship") return;
+    const char* id = a.Get("Id");
+    const char* type = a.Get("Type");
+    const char* target = a.Get("Target");
+    if (!id || !type || !target) return;
+    const char* mode = a.Get("TargetMode");
+    FRels.emplace(id, Relationship{type, target, mode && std::strcmp(mode, "External") == 0});
+  }
+  void End(std::string_view, std::string&) override {}
+
+ private:
+  Relationships& FRels;
+};
+
+struct SheetEntry {
+  std::string Name, RelId;
+  bool Hidden = false;
+};
+
+class WorkbookHandler : public TXmlPartHandler {
+ public:
+  void Start(std::string_view name, const TXmlAttributes& a) override {
+    if (name == "workbookPr") {
+      Date1904 = IsTrue(a.Get("date1904"));
+    } else if (name == "sheet") {
+      const char* n = a.Get("name");
+      const char* id = a.GetPrefixed("id");
+      const char* state = a.Get("state");
+      Sheets.push_back(SheetEntry{n ? n : "", id ? id : "", state && std::strcmp(state, "hidden") == 0});
+    }
+  }
+  void End(std::string_view, std::string&) override {}
+  bool Date1904 = false;
+  std::vector<SheetEntry> Sheets;
+};
+
+// The styles part: custom number formats into the model's format table, and the cellXfs entries
+// with what decides whether a blank cell is plain.
+class StylesHandler : public TXmlPartHandler {
+ public:
+  explicit StylesHandler(TWorkbook& wb) : FWorkbook(wb) {}
+  void Start(std::string_view name, const TXmlAttributes& a) override {
+    if (name == "numFmt") {
+      uint64_t id;
+      const char* code = a.Get("formatCode");
+      if (code && a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), id) && id <= 0xFFFF)
+        FWorkbook.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
+    } else if (name == "fills" || name == "borders" || name == "cellXfs" || name == "cellStyleXfs" ||
+               name == "dxfs" || name == "fonts" || name == "numFmts") {
+      FSection = std::string(name);
+    } else if (name == "fill" && FSection == "fills") {
+      Fills.push_back(kPatternNone);
+    } else if (name == "patternFill" && FSection == "fills" && !Fills.empty()) {
+      const char* t = a.Get("patternType");
+      Fills.back() = !t || std::strcmp(t, "none") == 0 ? kPatternNone
+                     : std::strcmp(t, "solid") == 0    ? kPatternSolid
+                                                       : TXLPattern{2};
+    } else if (name == "gradientFill" && FSection == "fills" && !Fills.empty()) {
+      Fills.back() = TXLPattern{2};
+    } else if (name == "border" && FSection == "borders") {
+      Borders.push_back({});
+    } else if (FSection == "borders" && !Borders.empty() &&
+               (name == "left" || name == "right" || name == "top" || name == "bottom" ||
+                name == "start" || name == "end")) {
+      const char* style = a.Get("style");
+      const TXLBorderStyle v = style && std::strcmp(style, "none") != 0 ? 1 : 0;
+      const int side = name == "left" || name == "start" ? 0 : name == "right" || name == "end" ? 1 : name == "top" ? 2 : 3;
+      Borders.back()[side] = v;
+    } else if (name == "xf" && FSection == "cellXfs") {
+      XfSpec x;
+      uint64_t v;
+      if (a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), v) && v <= 0xFFFF) x.NumFmt = static_cast<int>(v);
+      if (a.Get("fillId") && ParseUnsigned(a.Get("fillId"), v) && v < 1u << 20) x.Fill = static_cast<int>(v);
+      if (a.Get("borderId") && ParseUnsigned(a.Get("borderId"), v) && v < 1u << 20) x.Border = static_cast<int>(v);
+      Xfs.push_back(x);
+      FInCellXf = true;
+    } else if (FInCellXf && name == "alignment") {
+      uint64_t v;
+      Xfs.back().Wrap = IsTrue(a.Get("wrapText"));
+      if (a.Get("indent") && ParseUnsigned(a.Get("indent"), v)) Xfs.back().Indent = static_cast<uint8_t>(std::min<uint64_t>(v, 15));
+    } else if (FInCellXf && name == "protection") {
+      const char* locked = a.Get("locked");
+      if (locked) Xfs.back().Locked = IsTrue(locked);
+    }
+  }
+  void End(std::string_view name, std::string&) override {
+    if (name == "xf") FInCellXf = false;
+    if (name == FSection) FSection.clear();
+  }
+
+  struct XfSpec {
+    int NumFmt = 0, Fill = 0, Border = 0;
+    bool Wrap = false, Locked = true;
+    uint8_t Indent = 0;
+  };
+  std::vector<TXLPattern> Fills;
+  std::vector<std::array<TXLBorderStyle, 4>> Borders;
+  std::vector<XfSpec> Xfs;
+
+ private:
+  TWorkbook& FWorkbook;
+  std::string FSection;
+  bool FInCellXf = false;
+};
+
+// The shared-string table: each <si> is one text, its runs joined, phonetic runs left out.
+class SharedStringsHandler : public TXmlPartHandler {
+ public:
+  SharedStringsHandler(std::vector<TSharedText*>& table, const std::string& part, size_t maxText)
+      : FTable(table), FPart(part), FMaxText(maxText) {}
+  void Start(std::string_view name, const TXmlAttributes&) override {
+    if (name == "si") {
+      FText.clear();
+      FInItem = true;
+    } else if (name == "rPh") {
+      ++FPhonetic;
+    } else if (name == "t" && FInItem && FPhonetic == 0) {
+      CollectText();
+    }
+  }
+  void End(std::string_view name, std::string& text) override {
+    if (name == "t" && FInItem && FPhonetic == 0) {
+      if (FText.size() + text.size() > FMaxText) throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
+      FText += text;
+    } else if (name == "rPh") {
+      --FPhonetic;
+    } else if (name == "si" && FInItem) {
+      FTable.push_back(NewText(FText));
+      FInItem = false;
+    }
+  }
+
+ private:
+  std::vector<TSharedText*>& FTable;
+  const std::string& FPart;
+  size_t FMaxText;
+  std::string FText;
+  bool FInItem = false;
+  int FPhonetic = 0;
+};
+
+struct PendingLink {
+  std::string Ref, RelId, Location;
+};
+
+class TXLSXReader;
+
+// One worksheet part: the cells of sheetData, merged ranges and hyperlinks.
+class SheetHandler : public TXmlPartHandler {
+ public:
+  SheetHandler(TXLSXReader& reader, TSheet& sheet) : FReader(reader), FSheet(sheet) {}
+  void Start(std::string_view name, const TXmlAttributes& a) override;
+  void End(std::string_view name, std::string& text) override;
+  std::vector<PendingLink> Links;
+
+ private:
+  enum class CellType : uint8_t { Number, Shared, Str, Inline, Bool, Error, Date };
+  void FinishCell();
+  std::string CellRef() const;
+
+  TXLSXReader& FReader;
+  TSheet& FSheet;
+  int FRow = -1;      // current row
+  int FNextCol = 0;   // column of a cell without a reference
+  bool FInCell = false;
+  int FCellRow = 0, FCellCol = 0, FCellXF = -1;
+  CellType FType = CellType::Number;
+  bool FHasValue = false, FHasFormula = false, FInInline = false;
+  int FPhonetic = 0;
+  std::string FValue, FInline;
+};
+
+class TXLSXReader {
+ public:
+  TXLSXReader(TXLSFile& file, TXLSXPackage& package, const TXLSXLimits& limits)
+      : FFile(file), FWorkbook(file.Workbook()), FPackage(package), FLimits(limits) {}
+  ~TXLSXReader() {
+    for (TSharedText* t : FStrings) t->Release();
+  }
+
+  void Read();
+
+ private:
+  friend class SheetHandler;
+  std::string FindOfficeDocument();
+  Relationships ReadRelationships(const std::string& part);
+  void ReadStyles(const std::string& part);
+  void ReadSheet(const std::string& part, TSheet& sheet);
+  void ApplyXF(TCell* cell, int xf);
+  void Progress(size_t bytes);
+
+  TXLSFile& FFile;
+  TWorkbook& FWorkbook;
+  TXLSXPackage& FPackage;
+  TXLSXLimits FLimits;
+  bool FDate1904 = false;
+  std::vector<TSharedText*> FStrings;
+  std::vector<bool> FPlainXF;  // by model XF index
+  int FCacheXF = -1;
+  TFormatValueKind FCacheKind = TFormatValueKind::fvkNone;
+  int64_t FHyperlinkCells = 0;
+  uint64_t FProgressTotal = 1, FProgressDone = 0;
+};
+
+std::string TXLSXReader::FindOfficeDocument() {
+  if (FPackage.Has("_rels/.rels")) {
+    const Relationships rels = ReadRelationships("_rels/.rels");
+    for (const auto& [id, rel] : rels)
+      if (EndsWith(rel.Type, "/officeDocument") && !rel.External) return ResolvePartName("", rel.Target);
+  }
+  return "xl/workbook.xml";
+}
+
+Relationships TXLSXReader::ReadRelationships(const std::string& part) {
+  Relationships rels;
+  RelsHandler handler(rels);
+  FPackage.Parse(part, handler);
+  return rels;
+}
+
+void TXLSXReader::ReadStyles(const std::string& part) {
+  StylesHandler styles(FWorkbook);
+  if (!part.empty()) FPackage.Parse(part, styles);
+  // A workbook without styles (or without cellXfs) formats every cell with the default.
+  if (styles.Xfs.empty()) styles.Xfs.push_back({});
+  TVirtualXFTable& table = FWorkbook.XFTable();
+  table.ClearAll();
+  table.Add(TXFData{});  // XF 0: the default, which no cellXfs entry displaces
+  FPlainXF.assign(1, true);
+  for (const StylesHandler::XfSpec& x : styles.Xfs) {
+    TXFData xf;
+    const int position = FWorkbook.FormatStrings().GetIndexByIfmt(static_cast<uint16_t>(x.NumFmt));
+    xf.FormatIndex = static_cast<uint16_t>(position < 0 ? 0 : position);
+    if (x.Fill >= 0 && static_cast<size_t>(x.Fill) < styles.Fills.size()) xf.FillPattern = styles.Fills[static_cast<size_t>(x.Fill)];
+    if (x.Border >= 0 && static_cast<size_t>(x.Border) < styles.Borders.size()) {
+      const auto& b = styles.Borders[static_cast<size_t>(x.Border)];
+      xf.LeftBorderStyle = b[0];
+      xf.RightBorderStyle = b[1];
+      xf.TopBorderStyle = b[2];
+      xf.BottomBorderStyle = b[3];
+    }
+    xf.Wrap = x.Wrap;
+    xf.Indent = x.Indent;
+    xf.Locked = x.Locked;
+    table.Add(xf);
+    FPlainXF.push_back(xf.IsPlain());
+  }
+}
+
+void TXLSXReader::Progress(size_t bytes) {
+  FProgressDone += bytes;
+  if (FFile.OnProgress)
+    FFile.OnProgress(std::min(1.0, static_cast<double>(FProgressDone) / static_cast<double>(FProgressTotal)));
+}
+
+void TXLSXReader::Read() {
+  FFile.Clear();
+  const std::string workbookPart = FindOfficeDocument();
+  WorkbookHandler workbook;
+  FPackage.Parse(workbookPart, workbook);
+  FDate1904 = workbook.Date1904;
+  const std::string relsPart = RelationshipsPartOf(workbookPart);
+  Relationships rels;
+  if (FPackage.Has(relsPart)) rels = ReadRelationships(relsPart);
+
+  std::string stylesPart, stringsPart;
+  for (const auto& [id, rel] : rels) {
+    if (rel.External) continue;
+    if (EndsWith(rel.Type, "/styles")) stylesPart = ResolvePartName(workbookPart, rel.Target);
+    if (EndsWith(rel.Type, "/sharedStrings")) stringsPart = ResolvePartName(workbookPart, rel.Target);
+  }
+  FWorkbook.SetProcessingState(TXLSProcessingState::psReading);
+  ReadStyles(stylesPart);
+
+  // Which sheets are worksheets, and how many bytes the progress covers.
+  std::vector<std::string> sheetParts;
+  FProgressTotal = 1;
+  for (const SheetEntry& s : workbook.Sheets) {
+    const auto rel = rels.find(s.RelId);
+    if (rel == rels.end()) throw EXLSXError::MissingPart("de la hoja \"" + s.Name + "\"");
+    const bool worksheet = EndsWith(rel->second.Type, "/worksheet");
+    sheetParts.push_back(worksheet ? ResolvePartName(workbookPart, rel->second.Target) : std::string());
+    if (worksheet) FProgressTotal += FPackage.ClaimedSize(sheetParts.back());
+  }
+  if (!stringsPart.empty()) FProgressTotal += FPackage.ClaimedSize(stringsPart);
+
+  if (!stringsPart.empty()) {
+    SharedStringsHandler strings(FStrings, stringsPart, FLimits.MaxText);
+    FPackage.Parse(stringsPart, strings, [this](size_t n) { Progress(n); });
+  }
+  for (size_t i = 0; i < workbook.Sheets.size(); ++i) {
+    TSheet* sheet = FWorkbook.Sheets().Add(workbook.Sheets[i].Name);
+    if (workbook.Sheets[i].Hidden) sheet->Visible = false;
+    if (!sheetParts[i].empty()) ReadSheet(sheetParts[i], *sheet);
+  }
+  FWorkbook.SetProcessingState(TXLSProcessingState::psDataFromFile);
+  FWorkbook.XFTable().UpdateDefaultIndex();
+  if (FFile.OnProgress) FFile.OnProgress(1.0);
+}
+
+void TXLSXReader::ReadSheet(const std::string& part, TSheet& sheet) {
+  SheetHandler handler(*this, sheet);
+  FPackage.Parse(part, handler, [this](size_t n) { Progress(n); });
+  if (handler.Links.empty()) return;
+  const std::string relsPart = RelationshipsPartOf(part);
+  Relationships rels;
+  if (FPackage.Has(relsPart)) rels = ReadRelationships(relsPart);
+  for (const PendingLink& link : handler.Links) {
+    std::string text;
+    TCellHyperlinkType kind = TCellHyperlinkType::hltURL;
+    const auto rel = link.RelId.empty() ? rels.end() : rels.find(link.RelId);
+    if (rel != rels.end()) {
+      text = rel->second.Target;
+      if (text.rfind("file:", 0) == 0) kind = TCellHyperlinkType::hltFile;
+    } else {
+      text = link.Location;
+      kind = TCellHyperlinkType::hltCurrentWorkbook;
+    }
+    TRect r;
+    if (text.empty() || !ParseRangeRef(link.Ref, r) || r.FirstRow >= kMaxRows || r.FirstCol >= kMaxCols) continue;
+    r.LastRow = std::min(r.LastRow, kMaxRows - 1);
+    r.LastCol = std::min(r.LastCol, kMaxCols - 1);
+    FHyperlinkCells += int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
+    if (FHyperlinkCells > kMaxHyperlinkCells) throw EXLSXError::TooBig(part, "enlaza demasiadas celdas");
+    for (int row = r.FirstRow; row <= r.LastRow; ++row)
+      for (int col = r.FirstCol; col <= r.LastCol; ++col) {
+        TCell* cell = sheet.Cells().GetCell(row, col);
+        cell->SetHyperlink(text);
+        cell->SetHyperlinkType(kind);
+      }
+  }
+}
+
+void TXLSXReader::ApplyXF(TCell* cell, int xf) {
+  if (xf < 0 || xf >= FWorkbook.XFTable().Count()) return;
+  cell->SetXFTableIndex(xf);
+  if (xf != FCacheXF) {
+    TFormatValueKind kind = TFormatValueKind::fvkNone;
+    const int position = cell->GetFormatStringIndex();
+    const TFormatStrings& formats = FWorkbook.FormatStrings();
+    if (position < formats.FormatsCount()) {
+      const TNumberFormat& nf = formats.GetFormat(position);
+      kind = ClassifyBuiltinIfmt(nf.ifmt);
+      if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty()) kind = ClassifyFormatString(nf.FormatString);
+    }
+    FCacheXF = xf;
+    FCacheKind = kind;
+  }
+  const TCellValue& v = cell->Value();
+  if (FCacheKind != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate) return;
+  double d = v.AsDouble();
+  if (FDate1904) {
+    d += k1904Offset;
+  } else {
+    // Serial 1 is 1900-01-01 (day 2 here); the stored numbering has a 29 February 1900, so
+    // serials above 60 are one day ahead of a real calendar and keep their number (as for .xls).
+    d = d + 2 - 1;
+    if (d > 61) d -= 1;
+  }
+  cell->SetValue(TCellValue::FromDate(d));
+}
+
+std::string SheetHandler::CellRef() const {
+  std::string col;
+  for (int c = FCellCol + 1; c > 0; c = (c - 1) / 26) col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return col + std::to_string(FCellRow + 1);
+}
+
+void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
+  if (FInCell) {
+    if (name == "v" || name == "f") {
+      if (name == "f") FHasFormula = true;
+      else CollectText();
+    } else if (name == "is") {
+      FInInline = true;
+    } else if (name == "rPh") {
+      ++FPhonetic;
+    } else if (name == "t" && FInInline && FPhonetic == 0) {
+      CollectText();
+    }
+    return;
+  }
+  if (name == "c") {
+    FInCell = true;
+    FHasValue = FHasFormula = FInInline = false;
+    FPhonetic = 0;
+    FValue.clear();
+    FInline.clear();
+    if (FRow < 0) FRow = 0;
+    const char *r = nullptr, *style = nullptr, *type = nullptr;
+    a.ForEach([&](std::string_view n, const char* v) {
+      if (n.size() != 1) return;
+      if (n[0] == 'r') r = v;
+      else if (n[0] == 's') style = v;
+      else if (n[0] == 't') type = v;
+    });
+    if (r) {
+      if (!ParseCellRef(r, FCellRow, FCellCol))
+        throw EXLSXError::BadCell(FSheet.Name, r, "tiene una referencia inválida");
+    } else {
+      FCellRow = FRow;
+      FCellCol = FNextCol;
+    }
+    FNextCol = FCellCol + 1;
+    // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
+    FCellXF = 1;
+    if (style) {
+      uint64_t v;
+      if (ParseUnsigned(style, v) && v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
+        FCellXF = static_cast<int>(v) + 1;
+    }
+    FType = CellType::Number;
+    if (type) {
+      const std::string_view t(type);
+      if (t == "s") FType = CellType::Shared;
+      else if (t == "str") FType = CellType::Str;
+      else if (t == "inlineStr") FType = CellType::Inline;
+      else if (t == "b") FType = CellType::Bool;
+      else if (t == "e") FType = CellType::Error;
+      else if (t == "d") FType = CellType::Date;
+    }
+  } else if (name == "row") {
+    uint64_t r;
+    const char* ra = a.Get("r");
+    if (ra && ParseUnsigned(ra, r) && r >= 1 && r <= 1048576) FRow = static_cast<int>(r - 1);
+    else FRow = FRow + 1;
+    FNextCol = 0;
+  } else if (name == "mergeCell") {
+    TRect rect;
+    const char* ref = a.Get("ref");
+    if (ref && ParseRangeRef(ref, rect) && rect.LastRow < kMaxRows && rect.LastCol < kMaxCols)
+      FSheet.Ranges().push_back(TRange{"", true, {rect}});
+  } else if (name == "hyperlink") {
+    const char* ref = a.Get("ref");
+    const char* id = a.GetPrefixed("id");
+    const char* location = a.Get("location");
+    if (ref) Links.push_back(PendingLink{ref, id ? id : "", location ? location : ""});
+    if (Links.size() > 65536) throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene demasiados enlaces");
+  }
+}
+
+void SheetHandler::End(std::string_view name, std::string& text) {
+  if (!FInCell) return;
+  if (name == "v") {
+    FValue.swap(text);
+    FHasValue = true;
+  } else if (name == "t" && FInInline && FPhonetic == 0) {
+    FInline += text;
+    FHasValue = true;
+    if (FInline.size() > FReader.FLimits.MaxText)
+      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene un texto demasiado largo");
+  } else if (name == "rPh") {
+    --FPhonetic;
+  } else if (name == "is") {
+    FInInline = false;
+    FHasValue = true;
+  } else if (name == "c") {
+    FInCell = false;
+    FinishCell();
+  }
+}
+
+void SheetHandler::FinishCell() {
+  // What the cell holds; a formula's empty or error result holds nothing.
+  TCellValue value;
+  bool holds = false;
+  switch (FType) {
+    case CellType::Number:
+      if (FHasValue && !FValue.empty()) {
+        double d;
+        if (!ParseDouble(FValue, d)) throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un número válido");
+        value = TCellValue::FromDouble(d);
+        holds = true;
+      }
+      break;
+    case CellType::Shared:
+      if (FHasValue) {
+        uint64_t index;
+        if (!ParseUnsigned(FValue, index) || index >= FReader.FStrings.size())
+          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "señala un texto compartido que no existe");
+        TSharedText* t = FReader.FStrings[index];
+        t->AddRef();
+        value = TextValue(t);
+        holds = true;
+      }
+      break;
+    case CellType::Str:
+      if (FHasValue && !FValue.empty()) {
+        value = TextValue(NewText(FValue));
+        holds = true;
+      }
+      break;
+    case CellType::Inline:
+      if (FHasValue) {
+        value = TextValue(NewText(FInline));
+        holds = true;
+      }
+      break;
+    case CellType::Bool:
+      if (FHasValue && !FValue.empty()) {
+        if (FValue != "0" && FValue != "1" && FValue != "true" && FValue != "false")
+          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un valor lógico válido");
+        value = TCellValue::FromBool(FValue == "1" || FValue == "true");
+        holds = true;
+      }
+      break;
+    case CellType::Error:
+      // An error constant is no value; an .xls BOOLERR with an error sets nothing either.
+      if (!FHasFormula) return;
+      break;
+    case CellType::Date:
+      if (FHasValue && !FValue.empty()) {
+        double d;
+        if (!ParseIsoDate(FValue, d)) throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene una fecha válida");
+        value = TCellValue::FromDate(d);
+        holds = true;
+      }
+      break;
+  }
+  if (FCellRow >= kMaxRows || FCellCol >= kMaxCols) {
+    if (holds) throw EXLSXError::OutOfGrid(FSheet.Name, CellRef());
+    return;  // a formatted blank out there carries nothing
+  }
+  if (!holds && !FHasFormula) {
+    // A blank cell is kept only when its format is not plain, as an .xls BLANK record.
+    if (FReader.FPlainXF[static_cast<size_t>(FCellXF)]) return;
+    FSheet.Cells().GetCell(FCellRow, FCellCol)->SetXFTableIndex(FCellXF);
+    return;
+  }
+  TCell* cell = FSheet.Cells().GetCell(FCellRow, FCellCol);
+  if (holds) cell->SetValue(value);
+  // Like an .xls FORMULA record (whose XF is never 0), a formula cell is stored with its format
+  // whatever its result: its XF index is 1 or more.
+  FReader.ApplyXF(cell, FCellXF);
+}
+
+}  // namespace
+
+void ReadXLSXFile(TXLSFile& file, const std::string& fileName, const TXLSXLimits& limits) {
+  const auto package = TXLSXPackage::OpenFile(fileName, limits);
+  TXLSXReader(file, *package, limits).Read();
+}
+
+void ReadXLSXBuffer(TXLSFile& file, const void* data, size_t size, const TXLSXLimits& limits) {
+  const auto package = TXLSXPackage::OpenBuffer(data, size, limits);
+  TXLSXReader(file, *package, limits).Read();
+}
+
+}  // namespace velmora::xlsx
