@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "XlsTestWriter.h"
+#include "support/XlsTestWriter.h"
 #include "XlsxTestWriter.h"
 #include "xlsx/WorkbookOpener.h"
 
