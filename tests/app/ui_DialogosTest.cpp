@@ -1,6 +1,7 @@
 // The login dialog, the About box and the log window, driven through their real widgets against
 // the local HTTPS test server.
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "core/DateTime.h"
+#include "ui_Comun.h"
 #include "ui_DialogosPrueba.h"
 
 using namespace velmora;
@@ -64,6 +66,8 @@ class DialogosTest : public QObject {
   void logWindowConsult();
   void logWindowUnreadableAnswerKeepsLinesAndReports();
   void logWindowClosedWhileWaitingCancels();
+  void logWindowSendIsNotDroppedByClosing();
+  void errorBoxesShowTextsAsPlainText();
 };
 
 void DialogosTest::loginAcceptedReturnsTokenAndTypedValues() {
@@ -288,7 +292,7 @@ void DialogosTest::logWindowConsult() {
 
   // A status that cannot be stored says so before the error lines.
   registro.resultado = false;
-  server.Answer(200, R"({"data":{"error":"e1"}})");
+  server.Answer(200, R"({"status":{"code":0,"description":""},"data":{"error":"e1"}})");
   TFrmLogEnvio dlg2(EndpointDe(server), registro);
   dlg2.ModoConsulta = true;
   dlg2.IDEnvio = "OP-X";
@@ -334,6 +338,60 @@ void DialogosTest::logWindowClosedWhileWaitingCancels() {
   QTRY_VERIFY(dlg.Terminado());
   QVERIFY(dialogos.mostrados.isEmpty());
   QVERIFY(registro.codigos.empty());
+}
+
+void DialogosTest::logWindowSendIsNotDroppedByClosing() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.HoldRequests();
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-5","rows":1}})");
+  TRegistroPrueba registro;
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.URLMethod = "/anexo_6";
+  dlg.ArchivoBytes = "libro";
+  dlg.show();
+  QTRY_VERIFY(server.Held());
+  auto* espera = Hijo<QLabel>(&dlg, "lblEspera");
+  QVERIFY(!espera->isVisible());
+  // Every way of closing is refused while the posted annex waits for its answer, and says why.
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  dlg.close();
+  QVERIFY(dlg.isVisible());
+  QVERIFY(espera->isVisible());
+  QCOMPARE(espera->text(), QString("Esperando la respuesta del servicio..."));
+  // The answer then arrives, is shown and recorded; only now the window closes.
+  server.Release();
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas().mid(2),
+           QStringList({QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-5"),
+                        "Guardado exitoso..."}));
+  QCOMPARE(registro.envios.size(), size_t{1});
+  QCOMPARE(registro.envios[0].ArchivoBytes, std::string("libro"));
+  QVERIFY(!espera->isVisible());
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QVERIFY(!dlg.isVisible());
+  QVERIFY(dialogos.mostrados.isEmpty());
+}
+
+void DialogosTest::errorBoxesShowTextsAsPlainText() {
+  // The real boxes: a reason phrase from outside must not be read as markup.
+  const QString texto = QStringLiteral("HTTP/1.1 500 <img src=x><b>caído</b>");
+  for (bool error : {true, false}) {
+    Qt::TextFormat formato = Qt::AutoText;
+    QString mostrado;
+    AlAbrirseModal<QMessageBox>([&](QMessageBox* caja) {
+      formato = caja->textFormat();
+      mostrado = caja->text();
+      caja->accept();
+    });
+    if (error)
+      Dialogos().Error(nullptr, texto);
+    else
+      Dialogos().Informacion(nullptr, QStringLiteral("t"), texto);
+    QCOMPARE(formato, Qt::PlainText);
+    QCOMPARE(mostrado, texto);
+  }
 }
 
 QTEST_MAIN(DialogosTest)

@@ -78,9 +78,10 @@ void HistorialTest::initTestCase() {
   server_ = std::make_unique<TestHttpsServer>();
   server_->Answer(200, R"({"success":{"token":"tok-1"}})");
   conf_ = std::make_unique<TConfiguracionPrueba>(server_->Url(), server_->CAFile(), "-");
-  // The database does not exist yet: start-up makes it.
+  // No database named and none there yet: the very first run makes the default one beside the
+  // settings file, and says where.
   settings::TIniFile ini(conf_->ruta);
-  ini.WriteString("BD", "DataBase", conf_->Archivo("datos/APIANEXOS.FDB").toStdString());
+  ini.WriteString("BD", "DataBase", "");
   ini.UpdateFile();
   conf_->GuardarCredenciales("ana@x.com", "clave");
   TFrmAPIAnexosMain::TArranque a;
@@ -89,17 +90,29 @@ void HistorialTest::initTestCase() {
   w_ = std::make_unique<TFrmAPIAnexosMain>(conf_->ruta, a);
   w_->show();
   QCOMPARE(dialogos_->Textos("error"), QStringList());
-  QVERIFY(QFile::exists(conf_->Archivo("datos/APIANEXOS.FDB")));
+  const QString creada = conf_->Archivo("Data/APIANEXOS.FDB");
+  QVERIFY(QFile::exists(creada));
+  QTRY_COMPARE(dialogos_->Textos("info"),
+               QStringList({QString::fromUtf8("Se creó la base de datos del historial de envíos en ") +
+                            creada}));
   QTRY_VERIFY(Hijo<QToolButton>("ebtnAnexoD")->isEnabled());
 }
 
 void HistorialTest::sendListConsultAndDownload() {
   QTest::mouseClick(Hijo<QToolButton>("ebtnAnexoD"), Qt::LeftButton);
   QSignalSpy importado(w_.get(), &TFrmAPIAnexosMain::importacionTerminada);
-  const QString libro = Fixture("anexo_d-xlwt.xls");
+  // A copy of the fixture, changed on disk after the import: what is stored is what was imported.
+  const QString original = Fixture("anexo_d-xlwt.xls");
+  const QString libro = conf_->Archivo("anexo_d.xls");
+  QVERIFY(QFile::copy(original, libro));
   dialogos_->archivos.push_back(libro);
   Hijo<QAction>("actBuscarArchivo")->trigger();
   QVERIFY(importado.wait(30000));
+  {
+    QFile f(libro);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("otro libro");
+  }
 
   server_->Answer(200, R"({"success":true,"data":{"operation_id":"OP-1","rows":5}})");
   QStringList lineas;
@@ -145,7 +158,7 @@ void HistorialTest::sendListConsultAndDownload() {
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(dialogos_->ultimoFiltro, QString("Archivos excel (*.xls)"));
   QCOMPARE(dialogos_->ultimaExtension, QString("xls"));
-  QCOMPARE(Leer(copia), Leer(libro));
+  QCOMPARE(Leer(copia), Leer(original));
 
   // A start date later than the end date lists nothing.
   Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2025, 1, 1));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uBaseDatosHistorial.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
@@ -21,10 +22,16 @@ THistorialVentana::THistorialVentana(std::string settingsPath)
 // client's own shutdown).
 THistorialVentana::~THistorialVentana() { history::LiberarConexionBD(); }
 
-void THistorialVentana::ConfigurarConexionBD() {
-  // A settings file that is missing gives the defaults (the database beside the process).
-  history::ConfigurarConexionBD(
-      settings::LeerConfiguracionBD(settings::TIniFile(settingsPath_)));
+std::string THistorialVentana::ConfigurarConexionBD() {
+  // A settings file that is missing gives the defaults (the database beside where the file goes).
+  const settings::TConfiguracionBD c =
+      settings::LeerConfiguracionBD(settings::TIniFile(settingsPath_));
+  // The very first run with the default path starts a history; any other missing database is
+  // an error (a mistyped path must not show an empty history and restart the numbering).
+  std::string creada;
+  if (c.DataBasePorDefecto && history::AsegurarBaseDatosHistorial(c)) creada = c.DataBase;
+  history::ConfigurarConexionBD(c);
+  return creada;
 }
 
 std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desde,

@@ -21,8 +21,10 @@ class THistorialVentana {
   explicit THistorialVentana(std::string settingsPath);
   ~THistorialVentana();
 
-  // Opens the history database the settings name (the shared connection of the program).
-  void ConfigurarConexionBD();
+  // Opens the history database the settings name (the shared connection of the program). When
+  // the settings name none and the default database does not exist yet, creates it first and
+  // answers its path; otherwise answers "" (a missing database raises, naming it and init-db).
+  std::string ConfigurarConexionBD();
   // Sends whose period lies between the two dates (both included), by period, kind, version.
   std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta);
   // One more than the recorded sends of that annex, period and kind.

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "annex/Converters.h"
 #include "annex/ImportarExcel.h"
 #include "annex/uMensajeJSON.h"
+#include "api/LibroImportado.h"
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uFrmLogin.h"
@@ -244,6 +246,8 @@ void TFrmAPIAnexosMain::CrearControles() {
   edtArchivoExcel = new QLineEdit(pnlArchivo);
   edtArchivoExcel->setObjectName(QStringLiteral("edtArchivoExcel"));
   edtArchivoExcel->setEnabled(false);
+  // Only the file dialog names the workbook: the name shown is always the one imported.
+  edtArchivoExcel->setReadOnly(true);
   lblArchivo->setBuddy(edtArchivoExcel);
   actBuscarArchivo = edtArchivoExcel->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                                 QLineEdit::TrailingPosition);
@@ -344,7 +348,16 @@ void TFrmAPIAnexosMain::CrearControles() {
 void TFrmAPIAnexosMain::FormCreate() {
   // Each step runs on its own: a failing one is reported and the next ones still run, so the
   // window always opens with its period set and, when possible, signed in.
-  Proteger([this] { FHistorial->ConfigurarConexionBD(); });
+  Proteger([this] {
+    const std::string creada = FHistorial->ConfigurarConexionBD();
+    // Said once the window is up: start-up itself never waits on the user.
+    if (!creada.empty())
+      QTimer::singleShot(0, this, [this, creada] {
+        Dialogos().Informacion(
+            this, QString::fromUtf8("Información"),
+            QString::fromUtf8("Se creó la base de datos del historial de envíos en ") + Utf8(creada));
+      });
+  });
   Proteger([this] {
     if (QFileInfo::exists(QString::fromStdString(FSettingsPath))) LoginAutomatico();
   });
@@ -405,8 +418,12 @@ void TFrmAPIAnexosMain::ConfigurarColumnasAnexo(const annex::AnnexEntry& entry) 
   FVersion = 0;
   FAnexo = &entry;
   ++FGeneracionColumnas;  // an import still running belongs to the previous columns
+  // The rows and the workbook belong to the annex they were imported for: another annex starts
+  // empty, so nothing of one annex can be sent (or stored) as another.
   FModeloContenido->Cambiar(
       [&](annex::SheetTable& t) { t.SetColumns(annex::ColumnSpecsFor(entry)); });
+  FLibro.reset();
+  edtArchivoExcel->clear();
   nxtgrdContenidoExcel->AjustarColumnas();
   if (!Importando()) edtArchivoExcel->setEnabled(true);
 }
@@ -457,6 +474,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   // The rows are read aside on their own thread and replace the grid's when the whole workbook
   // was read; the window keeps painting and the bar shows the reader's progress.
   auto tabla = std::make_shared<annex::SheetTable>();
+  auto libro = std::make_shared<api::TLibroImportado>();
   tabla->SetColumns(FModeloContenido->Tabla().Columns());
   const annex::AnnexEntry* anexo = FAnexo;
   const std::string nombre = fileName.toStdString();
@@ -470,15 +488,15 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   FImportacion.Iniciar(
       this,
-      [this, tabla, anexo, nombre, fs, ultimo] {
-        annex::ImportarExcel(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
+      [this, tabla, libro, anexo, nombre, fs, ultimo] {
+        *libro = api::ImportarLibro(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
           const int v = static_cast<int>(avance * 100);
           if (v == *ultimo) return;
           *ultimo = v;
           EnHiloDe(this, [this, v] { prgImportacion->setValue(v); });
         });
       },
-      [this, tabla, fileName, generacion](std::exception_ptr error) {
+      [this, tabla, libro, fileName, generacion](std::exception_ptr error) {
         FImportando = false;
         QApplication::restoreOverrideCursor();
         prgImportacion->setVisible(false);
@@ -494,6 +512,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
           return;
         }
         FModeloContenido->Cambiar([&](annex::SheetTable& t) { t.Swap(*tabla); });
+        FLibro = libro;
         edtArchivoExcel->setText(fileName);
         nxtgrdContenidoExcel->AjustarColumnas();
         emit importacionTerminada(true);
@@ -571,7 +590,7 @@ void TFrmAPIAnexosMain::btnGuardarClick() {
 // Send
 
 void TFrmAPIAnexosMain::btnEnviarClick() {
-  if (edtArchivoExcel->text().trimmed().isEmpty()) {
+  if (!FLibro) {
     Dialogos().Informacion(this, QString::fromUtf8("Información"),
                            QStringLiteral("Debe seleccionar un archivo excel para enviar el anexo"));
     return;
@@ -587,7 +606,9 @@ void TFrmAPIAnexosMain::EnviarAnexo() {
   dlg.Periodo = FechaDe(edtPeriodo);
   dlg.Tipo = TipoEnvio().toStdString();
   dlg.Version = FVersion;
-  dlg.Archivo = edtArchivoExcel->text().toStdString();
+  // The workbook stored is the one whose rows are in the grid, as it was read at the import.
+  dlg.Archivo = FLibro->Archivo;
+  dlg.ArchivoBytes = FLibro->Bytes;
   dlg.exec();
 }
 
