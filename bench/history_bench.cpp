@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uBaseDatosHistorial.h"
 #include "history/uHistorialEnvios.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct Historial {
     settings::TConfiguracionBD c;
     c.DataBase = folder + "/H.FDB";
     c.User_Name = "sysdba";
+    history::CrearBaseDatosHistorial(c);
     history::ConfigurarConexionBD(c);
     history::TRegistroEnviosBD registro;
     const std::string libro(200 * 1024, 'w');

@@ -171,6 +171,10 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   api.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, pedido.limites.conexionSegundos);
+  // Below one byte a second for the whole stall time: nothing is moving.
+  api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, pedido.limites.inactividadSegundos);
   if (pedido.method == "POST") {
     api.easy_setopt(c, CURLOPT_POST, 1L);
     api.easy_setopt(c, CURLOPT_POSTFIELDS, pedido.body.data());
@@ -186,6 +190,9 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
     throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + where);
   if (transfer.tooLarge)
     throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido");
+  if (rc == CURLE_OPERATION_TIMEDOUT)
+    throw EAPITiempoAgotado("El servicio no respondió a tiempo (" + pedido.method + " " + where +
+                            "): " + (errorText[0] ? errorText : api.easy_strerror(rc)));
   if (rc != CURLE_OK) {
     const std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
     throw EAPITransporte("Error de conexión con " + where + ": " + reason);

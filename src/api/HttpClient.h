@@ -1,6 +1,8 @@
 // One blocking HTTPS request over libcurl, as the annex API exchanges need it: HTTP/1.1 (so the
-// status line keeps its reason phrase), no redirects followed, no read time-out, the server's
-// certificate and host name verified (libcurl's defaults), optionally against our own CA file.
+// status line keeps its reason phrase), no redirects followed, the server's certificate and host
+// name verified (libcurl's defaults), optionally against our own CA file. A request never waits
+// forever: the connection (TLS handshake included) must be made within a limit, and a request
+// during which no byte moves either way for a while is abandoned (TLimitesEspera).
 // Every call makes and frees its own easy handle; several calls may run at once on different
 // threads. A request waiting for its answer can be cancelled from another thread through
 // TCancelacion, which libcurl polls from its transfer-progress callback (about once a second
@@ -38,6 +40,22 @@ class TCancelacion {
   std::atomic<bool> flag_{false};
 };
 
+// How long a request may wait. A server that accepts and then never answers would otherwise hold
+// a command (or the log window) for good. The stall limit must leave the service time to process
+// a large annex before it answers.
+struct TLimitesEspera {
+  static constexpr long kConexionPorDefecto = 30;     // seconds
+  static constexpr long kInactividadPorDefecto = 300;  // seconds
+  long conexionSegundos = kConexionPorDefecto;      // connect and TLS handshake
+  long inactividadSegundos = kInactividadPorDefecto;  // no byte sent or received for this long
+};
+
+// The request ran into a TLimitesEspera limit; the service may still have received it.
+class EAPITiempoAgotado : public EAPITransporte {
+ public:
+  using EAPITransporte::EAPITransporte;
+};
+
 struct THttpPedido {
   std::string method;                // "GET" or "POST"
   std::string url;                   // full URL, query included
@@ -45,6 +63,7 @@ struct THttpPedido {
   std::string body;                  // POST: the request body, possibly empty
   std::string caFile;                // when set, the only CA certificates trusted
   const TCancelacion* cancelacion = nullptr;
+  TLimitesEspera limites;
 };
 
 struct THttpRespuesta {
@@ -61,7 +80,8 @@ constexpr size_t kMaxRespuesta = 32u * 1024u * 1024u;
 // any thread starts; EjecutarPedido calls it too so that tests and tools need not.
 void InicializarHttp();
 
-// Performs the request; raises EAPITransporte (or EAPICancelado) when there is no answer.
+// Performs the request; raises EAPITransporte (EAPICancelado, EAPITiempoAgotado) when there is
+// no answer.
 // Any HTTP status, 3xx/4xx/5xx included, is an answer.
 THttpRespuesta EjecutarPedido(const THttpPedido& pedido);
 

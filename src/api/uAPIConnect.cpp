@@ -49,6 +49,10 @@ std::string TAPIEndpoint::Base() const {
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (!StartsWithScheme(base) || Host().empty() || base.find_first_of("?#") != std::string::npos)
     throw EAPITransporte("La URL de la API no es una dirección https válida: \"" + URL + "\"");
+  if (Authority(base).find('@') != std::string_view::npos)
+    // The user information is left out of the message: it may be a password.
+    throw EAPITransporte("La URL de la API no puede llevar usuario ni contraseña (\"usuario:clave@\"): "
+                         "quítelos de la URL de https://" + Host());
   return base;
 }
 
@@ -76,6 +80,7 @@ bool TAPIConnect::DOConnect(const TCancelacion* cancelacion) {
                     "Content-Type: application/x-www-form-urlencoded"};
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = cancelacion;
+  pedido.limites = Limites;
 
   const THttpRespuesta answer = EjecutarPedido(pedido);
   if (answer.status < 200 || answer.status > 299) {

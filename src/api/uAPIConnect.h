@@ -2,8 +2,8 @@
 // sign-in attempt: set Usuario and Clave, call DOConnect, read Token or ExceptionMessage. The
 // location (base URL, extra CA certificates) is a TAPIEndpoint, read from the settings file by
 // the settings module, so that tests and private installations can point elsewhere.
-// Not thread-safe; one object per thread. DOConnect blocks until the answer arrives (no read
-// time-out) unless cancelled through the TCancelacion given to it.
+// Not thread-safe; one object per thread. DOConnect blocks until the answer arrives, within
+// Limites, unless cancelled through the TCancelacion given to it.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ struct TAPIEndpoint {
   std::string CAFile;  // empty: the system's CA certificates
 
   // The base URL without a trailing "/". Raises EAPITransporte unless it is an https URL with
-  // a host: credentials and tokens never travel in the clear.
+  // a host and without user information ("user:pass@"): credentials and tokens never travel in
+  // the clear, and a password written into the URL would go to the service with every request.
   std::string Base() const;
   // The host name shown in the log ("Conectando " + host): the URL without scheme, user
   // information, port and path.
@@ -34,6 +35,7 @@ class TAPIConnect {
   std::string Clave;
   std::string ExceptionMessage;  // status line of the last refused DOConnect
   std::string Token;             // token of the last accepted DOConnect; may be empty
+  TLimitesEspera Limites;        // how long the sign-in may wait
 
   // The product's API base URL, used when the settings name none.
   static std::string APIUrl();

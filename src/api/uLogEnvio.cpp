@@ -33,7 +33,7 @@ void TLogEnvio::EscribirEncabezado() {
 bool TLogEnvio::EjecutarEnvio() {
   // The workbook is read before the post: once the service has accepted the annex its operation
   // id must not be lost to a file that has gone or cannot be read.
-  const std::string bytes = LeerArchivoCompleto(Archivo);
+  const std::string bytes = ArchivoBytes ? *ArchivoBytes : LeerArchivoCompleto(Archivo);
   EscribirEncabezado();
 
   THttpPedido pedido;
@@ -44,6 +44,7 @@ bool TLogEnvio::EjecutarEnvio() {
   pedido.body = JSONObject;
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = &cancelacion_;
+  pedido.limites = Limites;
   const THttpRespuesta answer = EjecutarPedido(pedido);
   // An error status is read like any other answer: the body says why.
   return ProcesarRespuesta(CuerpoComoTexto(answer), bytes);
@@ -99,7 +100,10 @@ void TLogEnvio::RegistrarEnvio(const TDatosEnvio& envio) {
   if (ok) {
     Escribir("Guardado exitoso...");
   } else {
-    // The service holds the annex; without this line its operation id would be lost.
+    // The service holds the annex; without this line its operation id would be lost. One line,
+    // whatever line breaks the database's message holds.
+    for (char& c : mensaje)
+      if (c == '\r' || c == '\n') c = ' ';
     Escribir("El envío fue aceptado pero no se pudo guardar en el historial. Código de "
              "identificación " + envio.OperationId + ". Error: " + mensaje);
   }
@@ -114,13 +118,21 @@ int32_t TLogEnvio::MostrarEstadoEnvio() {
   pedido.headers = {"Authorization: Bearer " + Token, "Accept: application/json"};
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = &cancelacion_;
+  pedido.limites = Limites;
   const THttpRespuesta answer = EjecutarPedido(pedido);
   const TWSDataOperation estado = LeerTWSDataOperation(CuerpoComoTexto(answer));
 
   Escribir(std::string(kSeparadorEstado));
   Escribir("Estado (" + std::to_string(estado.status.code) + "): " + estado.status.description);
   Escribir(std::string(kSeparadorEstado));
-  ActualizarCodigoRespuesta(estado.status.code);
+  // A refused query (no sign-in, unknown operation) carries no status: storing 0 would turn a
+  // finished send back into a pending one.
+  if (estado.conStatus) {
+    ActualizarCodigoRespuesta(estado.status.code);
+  } else {
+    registrado_ = false;
+    Escribir("La respuesta no informa un estado: el historial no se modificó");
+  }
   for (const auto& linea : estado.data.listaErrores()) Escribir(linea);
   return estado.status.code;
 }

@@ -4,16 +4,18 @@
 //     reads the answer into TWSAnexoResponse and writes the answer's lines; an accepted annex is
 //     recorded (with the workbook's bytes) through IRegistroEnvios.
 //   - consult mode: asks for the processing status of one operation, writes the status block and
-//     the processing errors, and stores the status code through IRegistroEnvios.
+//     the processing errors, and stores the status code through IRegistroEnvios when the answer
+//     carries one (a refused query leaves the stored status as it was).
 // Lines go out one by one through the callback given at construction, on the thread that runs
-// the exchange, as soon as each is known. The exchange blocks while the service answers (no read
-// time-out); Cancelar, callable from any other thread, stops a request under way. Errors that end
+// the exchange, as soon as each is known. The exchange blocks while the service answers, within
+// Limites; Cancelar, callable from any other thread, stops a request under way. Errors that end
 // the exchange (transport, unreadable answer, unreadable workbook, cancellation) are raised after
 // the lines written so far; nothing is recorded then.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,10 @@ class TLogEnvio {
   std::string Tipo;
   int32_t Version = 0;
   std::string Archivo;     // send mode: workbook path
+  // Send mode: the bytes of the workbook the message's rows were imported from, stored as they
+  // are; when absent, Archivo is read before the post.
+  std::optional<std::string> ArchivoBytes;
+  TLimitesEspera Limites;  // how long the request may wait
 
   // Runs the one exchange of the mode (MostrarEstadoEnvio or EjecutarEnvio).
   void Ejecutar();
@@ -74,7 +80,8 @@ class TLogEnvio {
   // Reads one submission answer and writes its lines; records an accepted send with
   // `archivoBytes`. True when accepted.
   bool ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes);
-  // Consult mode. Answers the status code the service gave (0 when it gave none).
+  // Consult mode. Answers the status code the service gave (0 when it gave none, and then
+  // nothing is stored).
   int32_t MostrarEstadoEnvio();
 
   // Stops the request under way (or the next one) from any thread; it then raises EAPICancelado.

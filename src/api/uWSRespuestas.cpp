@@ -133,6 +133,7 @@ TWSDataOperation LeerTWSDataOperation(std::string_view text) {
   TWSDataOperation r;
   if (const json* s = Nested(root, "status", "")) {
     ReadInt(*s, "code", "status", r.status.code);
+    r.conStatus = Member(*s, "code") != nullptr;
     ReadText(*s, "description", "status", r.status.description);
   }
   if (const json* d = Nested(root, "data", "")) ReadText(*d, "error", "data", r.data.error);

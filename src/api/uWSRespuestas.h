@@ -67,6 +67,7 @@ struct TWSStatus {
 // Top record of the status answer.
 struct TWSDataOperation {
   TWSStatus status;
+  bool conStatus = false;  // the answer carried status.code (a refusal usually carries none)
   TWSErrorOperation data;
   std::string operation_id;
   int32_t rows = 0;

@@ -25,11 +25,11 @@ const CommandEntry kCommands[] = {
     {"message", &CmdMessage,
      "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
      "[--indented] [--output FILE]"},
-    {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save]"},
+    {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]"},
     {"send", &CmdSend,
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
-     "[--user EMAIL --password-stdin]"},
-    {"status", &CmdStatus, "status OPERATION_ID [--user EMAIL --password-stdin]"},
+     "[--user EMAIL --password-stdin] [--timeout SECONDS]"},
+    {"status", &CmdStatus, "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},

@@ -228,8 +228,8 @@ void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
   LiberarConexionBD();
   TFDManager::AddConnectionDef(kDefinicionConexion, "FB",
                                {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
-  // The first run works with nothing to set up: a local database that is not there yet is made.
-  AsegurarBaseDatosHistorial(c);
+  // Never made here: a missing database is an error that names it (init-db makes one).
+  ExigirBaseDatosHistorial(c);
   std::unique_ptr<TORMEntidadConexion> compartida(TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
   compartida->SetSQLLog(c.SQLLog);
   gConexionCompartida = std::move(compartida);

@@ -143,8 +143,8 @@ class TFabricauAPIAnexosEntidades {
 
 // Start-up: registers the connection definition from the settings (database path, user,
 // password), creates the statement manager and the shared wrapper, which connects at once
-// (raising on failure). A local database that does not exist yet is created first, with its
-// tables and generator. The SQL log of the settings, when set, starts here.
+// (raising on failure). A local database that does not exist is an error naming its path and
+// init-db; nothing is created here. The SQL log of the settings, when set, starts here.
 void ConfigurarConexionBD(const settings::TConfiguracionBD& configuracion);
 // Releases the shared wrapper and its connection (nothing when there is none).
 void LiberarConexionBD();

@@ -1,6 +1,7 @@
 #include "history/uBaseDatosHistorial.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "orm/fb/uFDConnection.h"
 
@@ -31,15 +32,7 @@ const std::vector<std::string>& EsquemaHistorial() {
   return kEsquema;
 }
 
-bool EsBaseDatosRemota(const std::string& database) {
-  // "C:\..." style drive letters are not hosts; anything else before a ':' (and before any '/')
-  // is a server name, possibly with "/port".
-  const size_t colon = database.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  if (colon == 1) return false;
-  const std::string head = database.substr(0, colon);
-  return head.find_first_of("\\") == std::string::npos && head.rfind("./", 0) != 0 && head.rfind("../", 0) != 0;
-}
+bool EsBaseDatosRemota(const std::string& database) { return settings::EsBaseDatosRemota(database); }
 
 namespace {
 void RegistrarDefinicion(const std::string& nombre, const settings::TConfiguracionBD& c) {
@@ -83,10 +76,21 @@ void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   orm::TFDManager::DeleteConnectionDef(nombre);
 }
 
+bool ExisteBaseDatosLocal(const std::string& database) {
+  std::error_code ec;
+  return std::filesystem::exists(database, ec);
+}
+
+void ExigirBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
+  if (EsBaseDatosRemota(configuracion.DataBase) || ExisteBaseDatosLocal(configuracion.DataBase))
+    return;
+  throw std::runtime_error("No existe la base de datos del historial " + configuracion.DataBase +
+                           "; créela con \"velmora-anexos init-db\"");
+}
+
 bool AsegurarBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   if (configuracion.DataBase.empty() || EsBaseDatosRemota(configuracion.DataBase)) return false;
-  std::error_code ec;
-  if (std::filesystem::exists(configuracion.DataBase, ec)) return false;
+  if (ExisteBaseDatosLocal(configuracion.DataBase)) return false;
   CrearBaseDatosHistorial(configuracion);
   return true;
 }

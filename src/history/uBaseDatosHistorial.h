@@ -21,7 +21,12 @@ bool EsBaseDatosRemota(const std::string& database);
 // database already exists or cannot be created; creates the parent folder of a local file.
 void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion);
 
+// Raises, naming the path and init-db, when the database is a local path that does not exist:
+// a mistyped or moved path must not pass for an empty history.
+void ExigirBaseDatosHistorial(const settings::TConfiguracionBD& configuracion);
+
 // Creates the database when it is a local path that does not exist yet; answers whether it did.
+// Only init-db and the window's first run with the default path create a database.
 bool AsegurarBaseDatosHistorial(const settings::TConfiguracionBD& configuracion);
 
 }  // namespace velmora::history

@@ -1,6 +1,7 @@
 #include "history/uHistorialEnvios.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "core/TextUtils.h"
 #include "history/uAPIAnexosEntidades.h"
@@ -11,6 +12,28 @@ using namespace velmora::orm;
 
 namespace {
 constexpr int32_t kMillon = 1000000;
+
+// The statement manager turns a database error into an empty or false answer and keeps the
+// error. Whether the kept error changed during an operation tells a failure from "nothing
+// there", even when the same failure repeats its message word for word (each failure is a new
+// exception, and the one held here cannot be freed and its address reused meanwhile).
+class TVigiaFallos {
+ public:
+  explicit TVigiaFallos(TORMEntidadConexion* conexion)
+      : conexion_(conexion), antes_(conexion ? conexion->LastException() : nullptr) {}
+  bool Fallo() const { return conexion_ && conexion_->LastException() != antes_; }
+  std::string Mensaje() const {
+    const std::string& m = conexion_->LastExceptionMessage();
+    return m.empty() ? std::string("Error de la base de datos del historial") : m;
+  }
+  void Exigir() const {
+    if (Fallo()) throw std::runtime_error(Mensaje());
+  }
+
+ private:
+  TORMEntidadConexion* conexion_;
+  std::exception_ptr antes_;
+};
 
 std::string SinBarras(const std::string& s) {
   std::string out;
@@ -71,11 +94,13 @@ std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
   coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), toAscendente);
   coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), toAscendente);
   coleccion.Orden().Agregar(TCampoConsulta(TFabricaCampoAPIEnvio::Version()), toAscendente);
-  const std::string antes = coleccion.Conexion() ? coleccion.Conexion()->LastExceptionMessage() : std::string();
+  const TVigiaFallos vigia(coleccion.Conexion());
   coleccion.ObtenerMuchos(0, 0, 0, false);
-  if (error && coleccion.Conexion() && coleccion.Count() == 0 &&
-      coleccion.Conexion()->LastExceptionMessage() != antes)
-    *error = coleccion.Conexion()->LastExceptionMessage();
+  if (vigia.Fallo()) {
+    if (!error) throw std::runtime_error(vigia.Mensaje());
+    *error = vigia.Mensaje();
+    return filas;
+  }
   filas.reserve(static_cast<size_t>(coleccion.Count()));
   for (int i = 0; i < coleccion.Count(); ++i) {
     const TAPIEnvio& e = *coleccion.GetAPIEnvio(i);
@@ -103,11 +128,17 @@ int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath, con
       TCampoConsulta(TFabricaCampoAPIEnvio::AnexoEnviado()), tcIgual, TValor(NombreAnexoAlmacenado(urlPath))));
   coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
       TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), tcIgual, TValor(Utf8Left(tipoEnvio, 15))));
-  return coleccion.ObtenerCantidad() + 1;
+  const TVigiaFallos vigia(coleccion.Conexion());
+  const int32_t cantidad = coleccion.ObtenerCantidad();
+  // A failed count is no count: proposing 1 would number a rectification twice.
+  vigia.Exigir();
+  return cantidad + 1;
 }
 
 std::optional<TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID) {
+  const TVigiaFallos vigia(ConexionCompartida());
   TAPIEnvioArchivo archivo(apiEnvioID);
+  vigia.Exigir();
   if (archivo.EsNueva()) return std::nullopt;
   return archivo.Archivo();
 }

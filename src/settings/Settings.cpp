@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include <filesystem>
+
 namespace velmora::settings {
 
 namespace {
@@ -16,9 +18,28 @@ api::TAPIEndpoint LeerEndpointAPI(const TIniFile& ini) {
   return e;
 }
 
+bool EsBaseDatosRemota(const std::string& database) {
+  // "C:\..." style drive letters are not hosts; anything else before a ':' (and before any '/')
+  // is a server name, possibly with "/port".
+  const size_t colon = database.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 1) return false;
+  const std::string head = database.substr(0, colon);
+  return head.find_first_of("\\") == std::string::npos && head.rfind("./", 0) != 0 &&
+         head.rfind("../", 0) != 0;
+}
+
 TConfiguracionBD LeerConfiguracionBD(const TIniFile& ini) {
+  namespace fs = std::filesystem;
   TConfiguracionBD c;
-  c.DataBase = ValueOr(ini, kSeccionBD, "DataBase", "./Data/APIANEXOS.FDB");
+  c.DataBase = ValueOr(ini, kSeccionBD, "DataBase", kBaseDatosPorDefecto);
+  c.DataBasePorDefecto = ini.ReadString(kSeccionBD, "DataBase").empty();
+  if (!EsBaseDatosRemota(c.DataBase) && fs::path(c.DataBase).is_relative() &&
+      !ini.FileName().empty()) {
+    std::error_code ec;
+    const fs::path carpeta = fs::absolute(fs::path(ini.FileName()), ec).parent_path();
+    if (!ec) c.DataBase = (carpeta / c.DataBase).lexically_normal().string();
+  }
   c.User_Name = ValueOr(ini, kSeccionBD, "User_Name", "sysdba");
   c.Password = ValueOr(ini, kSeccionBD, "Password", "quillfern");
   c.SQLLog = ini.ReadString(kSeccionBD, "SQLLog");

@@ -18,10 +18,20 @@ inline constexpr const char* kSeccionBD = "BD";
 // The API location: URL (default TAPIConnect::APIUrl()) and CAFile (default: the system's).
 api::TAPIEndpoint LeerEndpointAPI(const TIniFile& ini);
 
+// The history database when the settings name none, relative to the settings file's folder.
+inline constexpr const char* kBaseDatosPorDefecto = "Data/APIANEXOS.FDB";
+
+// A database value names a server ("host:/path", "host/port:path") rather than a local file.
+bool EsBaseDatosRemota(const std::string& database);
+
 // The history database's connection settings. The login used to be built into the program; it
 // now lives here with the same default so that a site can change it.
 struct TConfiguracionBD {
-  std::string DataBase;   // a file path (embedded) or host:/path; default "./Data/APIANEXOS.FDB"
+  // A file path (embedded) or host:/path. A relative file path is taken from the settings file's
+  // folder (made absolute), so the window and every command find the same history wherever they
+  // are started; default kBaseDatosPorDefecto.
+  std::string DataBase;
+  bool DataBasePorDefecto = false;  // DataBase was not set: the default path
   std::string User_Name;  // default "sysdba"
   std::string Password;   // default "quillfern"
   std::string SQLLog;     // file that receives every SQL text; empty: none

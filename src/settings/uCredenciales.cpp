@@ -89,9 +89,11 @@ std::optional<std::string> DesencriptarTexto(std::string_view key, std::string_v
   return std::string(plain.begin(), plain.end() - pad);
 }
 
-TCredenciales LeerLineasCredenciales(std::string_view plaintext) {
+namespace {
+TCredenciales LeerLineas(std::string_view plaintext, bool& haveUser) {
   TCredenciales out;
-  bool haveUser = false, haveKey = false;
+  haveUser = false;
+  bool haveKey = false;
   size_t pos = 0;
   while (pos <= plaintext.size()) {
     size_t end = plaintext.find_first_of("\r\n", pos);
@@ -115,6 +117,12 @@ TCredenciales LeerLineasCredenciales(std::string_view plaintext) {
   }
   return out;
 }
+}  // namespace
+
+TCredenciales LeerLineasCredenciales(std::string_view plaintext) {
+  bool haveUser = false;
+  return LeerLineas(plaintext, haveUser);
+}
 
 void GuardarCredenciales(const std::string& settingsPath, std::string_view exeName,
                          std::string_view usuario, std::string_view clave) {
@@ -131,7 +139,12 @@ std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_v
   const std::string blob = ini.ReadString(kSeccionAPI, kClaveCredenciales);
   const auto plain = DesencriptarTexto(exeName, blob);
   if (!plain) return std::nullopt;
-  return LeerLineasCredenciales(*plain);
+  // A blob made under another key decrypts, one time in eight or so, to bytes that merely end
+  // in a valid padding: without a "Usuario" line they are not credentials.
+  bool haveUser = false;
+  TCredenciales cred = LeerLineas(*plain, haveUser);
+  if (!haveUser) return std::nullopt;
+  return cred;
 }
 
 std::string LoginAutomatico(const std::string& settingsPath, std::string_view exeName,

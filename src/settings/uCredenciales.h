@@ -40,7 +40,8 @@ TCredenciales LeerLineasCredenciales(std::string_view plaintext);
 void GuardarCredenciales(const std::string& settingsPath, std::string_view exeName,
                          std::string_view usuario, std::string_view clave);
 
-// The stored credentials, or nothing when no blob is stored or it does not decrypt.
+// The stored credentials, or nothing when no blob is stored, it does not decrypt, or its text
+// holds no "Usuario" line.
 std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_view exeName);
 
 // The start-up sign-in: when the settings file exists and holds credentials that decrypt,

@@ -48,7 +48,9 @@ TEST(APIEndpoint, HostAndBase) {
       {"https://api.example.com", "api.example.com", "https://api.example.com"},
       {"https://api.example.com/", "api.example.com", "https://api.example.com"},
       {"HTTPS://localhost:8443/", "localhost", "HTTPS://localhost:8443"},
-      {"https://u:p@h.example:1/pre", "h.example", "https://u:p@h.example:1/pre"},
+      {"https://u:p@h.example:1/pre", "h.example", nullptr},  // user information
+      {"https://user@h.example", "h.example", nullptr},
+      {"https://h.example/a@b", "h.example", "https://h.example/a@b"},  // "@" in the path is no user
       {"https://[::1]:9/", "[::1]", "https://[::1]:9"},
       {"http://api.example.com", "", nullptr},
       {"api.example.com", "", nullptr},
@@ -63,6 +65,15 @@ TEST(APIEndpoint, HostAndBase) {
     } else {
       EXPECT_THROW(e.Base(), EAPITransporte) << c.url;
     }
+  }
+  // The refusal says why and does not repeat the password.
+  try {
+    TAPIEndpoint{"https://ana:s3creta@h.example", {}}.Base();
+    ADD_FAILURE() << "user information accepted";
+  } catch (const EAPITransporte& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("usuario ni contraseña"), std::string::npos) << m;
+    EXPECT_EQ(m.find("s3creta"), std::string::npos) << m;
   }
   EXPECT_EQ(TAPIConnect::APIPort(), 443);
   EXPECT_EQ(TAPIConnect::APIUrl().rfind("https://", 0), 0u);

@@ -134,5 +134,25 @@ TEST_F(CmdSendStatusTest, NothingIsSentWithoutADatabaseOrAWorkbook) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(CmdSendStatusTest, AServiceThatNeverAnswersEndsAtTheTimeOut) {
+  ASSERT_EQ(Run({"init-db"}), 0) << err.str();
+  server.HoldRequests();
+  // login, send and status each give up with one error line instead of waiting for ever.
+  const std::vector<std::vector<std::string>> comandos = {
+      {"login", "--user", "a", "--password-stdin", "--timeout", "1"},
+      {"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--user", "a", "--password-stdin",
+       "--timeout", "1"},
+      {"status", "op-1", "--user", "a", "--password-stdin", "--timeout", "1"},
+  };
+  for (const auto& args : comandos) {
+    EXPECT_EQ(Run(args, "x\n"), 2) << args[0];
+    EXPECT_NE(err.str().find("no respondió a tiempo"), std::string::npos) << err.str();
+    EXPECT_EQ(Lines(err.str()).size(), 1u) << err.str();
+  }
+  EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin", "--timeout", "0"}, "x\n"), 2);
+  EXPECT_NE(err.str().find("--timeout"), std::string::npos) << err.str();
+  server.Release();
+}
+
 }  // namespace
 }  // namespace velmora::app

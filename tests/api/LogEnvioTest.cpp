@@ -24,11 +24,12 @@ class FakeRegistro : public IRegistroEnvios {
   std::vector<std::pair<std::string, int32_t>> codigos;
   bool answer = true;
   bool raise = false;
+  std::string message = "violation of PRIMARY or UNIQUE KEY";
 
   bool RegistrarEnvio(const TDatosEnvio& envio, std::string& mensaje) override {
     envios.push_back(envio);
     if (raise) throw std::runtime_error("lock conflict on no wait transaction");
-    if (!answer) mensaje = "violation of PRIMARY or UNIQUE KEY";
+    if (!answer) mensaje = message;
     return answer;
   }
   bool ActualizarCodigoRespuesta(const std::string& id, int32_t codigo) override {
@@ -201,6 +202,44 @@ TEST_F(LogEnvioTest, AnAcceptedSendThatCannotBeRecordedSaysSo) {
   EXPECT_TRUE(again->EjecutarEnvio());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[3].find("op-9. Error: lock conflict"), std::string::npos) << lines[3];
+
+  // Firebird's messages span lines; the operation id must stay on the one line that says so.
+  lines.clear();
+  registro.raise = false;
+  registro.answer = false;
+  registro.message = "lock conflict\r\n-concurrent update\n-At block";
+  auto third = Exchange();
+  EXPECT_TRUE(third->EjecutarEnvio());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3],
+            "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
+            "identificación op-9. Error: lock conflict  -concurrent update -At block");
+}
+
+TEST_F(LogEnvioTest, TheGivenWorkbookBytesAreStoredNotTheFileAsItIsNow) {
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-1","rows":1}})");
+  auto log = Exchange();
+  log->ArchivoBytes = std::string("imported\0bytes", 14);
+  std::ofstream(workbook, std::ios::binary | std::ios::trunc) << "changed since";
+  EXPECT_TRUE(log->EjecutarEnvio());
+  ASSERT_EQ(registro.envios.size(), 1u);
+  EXPECT_EQ(registro.envios[0].ArchivoBytes, std::string("imported\0bytes", 14));
+  EXPECT_EQ(registro.envios[0].Archivo, workbook);
+}
+
+TEST_F(LogEnvioTest, ARequestThatIsNeverAnsweredEndsAtTheStallLimit) {
+  server.HoldRequests();
+  auto log = Exchange();
+  log->Limites = TLimitesEspera{5, 1};
+  log->ArchivoBytes = "x";
+  try {
+    log->EjecutarEnvio();
+    ADD_FAILURE() << "a request that was never answered ended without an error";
+  } catch (const EAPITiempoAgotado& e) {
+    EXPECT_NE(std::string(e.what()).find("no respondió a tiempo"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(registro.envios.empty());
+  server.Release();
 }
 
 TEST_F(LogEnvioTest, ATokenWithALineBreakIsNotSent) {
@@ -262,8 +301,26 @@ TEST_F(LogEnvioTest, ConsultEncodesTheOperationIdAsOnePathSegment) {
 }
 
 TEST_F(LogEnvioTest, ConsultWithoutStatusOrWithAFailedUpdate) {
-  server.Answer(404, R"({"data":{"error":"uno"}})");
+  // A refused query (before sign-in, unknown id) carries no status: the stored one stays.
+  for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
+           {404, R"({"data":{"error":"uno"}})"},
+           {401, R"({"message":"Unauthenticated.","data":{"error":"uno"}})"},
+           {200, R"({"status":{"description":"sin código"},"data":{"error":"uno"}})"}}) {
+    lines.clear();
+    server.Answer(status, body);
+    auto log = ConsultExchange(server, registro, lines, "op");
+    EXPECT_EQ(log->MostrarEstadoEnvio(), 0);
+    EXPECT_FALSE(log->Registrado());
+    ASSERT_EQ(lines.size(), 7u) << body;
+    EXPECT_EQ(lines[3].rfind("Estado (0): ", 0), 0u);
+    EXPECT_EQ(lines[5], "La respuesta no informa un estado: el historial no se modificó");
+    EXPECT_EQ(lines[6], "uno");
+    EXPECT_TRUE(registro.codigos.empty()) << body;
+  }
+
+  lines.clear();
   registro.answer = false;
+  server.Answer(200, R"({"status":{"code":0,"description":""},"data":{"error":"uno"}})");
   auto log = ConsultExchange(server, registro, lines, "op");
   EXPECT_EQ(log->MostrarEstadoEnvio(), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{Host(), "", kSep, "Estado (0): ", kSep,

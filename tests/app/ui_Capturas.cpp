@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     settings::TIniFile s(ini);
     s.WriteString("APIAnexos", "URL", servidor.Url());
     s.WriteString("APIAnexos", "CAFile", servidor.CAFile());
-    s.WriteString("BD", "DataBase", QDir(tmp.path()).filePath("APIANEXOS.FDB").toStdString());
+    // No DataBase: the first start makes the default one beside the settings file.
     s.UpdateFile();
   }
   const std::string exe = "velmora-anexos-capturas";

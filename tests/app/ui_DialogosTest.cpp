@@ -1,6 +1,7 @@
 // The login dialog, the About box and the log window, driven through their real widgets against
 // the local HTTPS test server.
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ class DialogosTest : public QObject {
   void logWindowSendRecordsWhatWasSent();
   void dialogsTabOrder();
   void logWindowClosedWhileWaitingCancels();
+  void logWindowSendIsNotDroppedByClosing();
+  void errorBoxesShowTextsAsPlainText();
 };
 
 void DialogosTest::loginAcceptedReturnsTokenAndTypedValues() {
@@ -238,7 +241,7 @@ void DialogosTest::logWindowExchange_data() {
                       "fila 1", "fila 2"})
       << QStringList() << 1;
   QTest::newRow("consulta sin poder guardar el estado")
-      << true << 200 << R"({"data":{"error":"e1"}})" << true
+      << true << 200 << R"({"status":{"code":0,"description":""},"data":{"error":"e1"}})" << true
       << QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
                       QString::fromUtf8("El código de respuesta no se pudo actualizar..."), "e1"})
       << QStringList() << 1;
@@ -372,6 +375,60 @@ void DialogosTest::logWindowClosedWhileWaitingCancels() {
   QTRY_VERIFY(dlg.Terminado());
   QVERIFY(dialogos.mostrados.isEmpty());
   QVERIFY(registro.codigos.empty());
+}
+
+void DialogosTest::logWindowSendIsNotDroppedByClosing() {
+  TDialogosPrueba dialogos;
+  TestHttpsServer server;
+  server.HoldRequests();
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-5","rows":1}})");
+  TRegistroPrueba registro;
+  TFrmLogEnvio dlg(EndpointDe(server), registro);
+  dlg.URLMethod = "/anexo_6";
+  dlg.ArchivoBytes = "libro";
+  dlg.show();
+  QTRY_VERIFY(server.Held());
+  auto* espera = Hijo<QLabel>(&dlg, "lblEspera");
+  QVERIFY(!espera->isVisible());
+  // Every way of closing is refused while the posted annex waits for its answer, and says why.
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  dlg.close();
+  QVERIFY(dlg.isVisible());
+  QVERIFY(espera->isVisible());
+  QCOMPARE(espera->text(), QString("Esperando la respuesta del servicio..."));
+  // The answer then arrives, is shown and recorded; only now the window closes.
+  server.Release();
+  QTRY_VERIFY(dlg.Terminado());
+  QCOMPARE(dlg.Lineas().mid(2),
+           QStringList({QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-5"),
+                        "Guardado exitoso..."}));
+  QCOMPARE(registro.envios.size(), size_t{1});
+  QCOMPARE(registro.envios[0].ArchivoBytes, std::string("libro"));
+  QVERIFY(!espera->isVisible());
+  QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnCerrar"), Qt::LeftButton);
+  QVERIFY(!dlg.isVisible());
+  QVERIFY(dialogos.mostrados.isEmpty());
+}
+
+void DialogosTest::errorBoxesShowTextsAsPlainText() {
+  // The real boxes: a reason phrase from outside must not be read as markup.
+  const QString texto = QStringLiteral("HTTP/1.1 500 <img src=x><b>caído</b>");
+  for (bool error : {true, false}) {
+    Qt::TextFormat formato = Qt::AutoText;
+    QString mostrado;
+    AlAbrirseModal<QMessageBox>([&](QMessageBox* caja) {
+      formato = caja->textFormat();
+      mostrado = caja->text();
+      caja->accept();
+    });
+    if (error)
+      Dialogos().Error(nullptr, texto);
+    else
+      Dialogos().Informacion(nullptr, QStringLiteral("t"), texto);
+    QCOMPARE(formato, Qt::PlainText);
+    QCOMPARE(mostrado, texto);
+  }
 }
 
 QTEST_MAIN(DialogosTest)

@@ -58,23 +58,36 @@ class HistorialTest : public QObject {
 };
 
 void HistorialTest::initTestCase() {
-  // The database does not exist yet: start-up makes it.
+  // No database named and none there yet: the very first run makes the default one beside the
+  // settings file, and says where.
   TVentanaPrueba::TOpciones o;
   o.credenciales = true;
-  o.baseDatos = "datos/APIANEXOS.FDB";
+  o.baseDatosPorDefecto = true;
   v_ = std::make_unique<TVentanaPrueba>(o);
   QCOMPARE(v_->dialogos.Textos("error"), QStringList());
-  QVERIFY(QFile::exists(v_->conf.Archivo("datos/APIANEXOS.FDB")));
+  const QString creada = v_->conf.Archivo("Data/APIANEXOS.FDB");
+  QVERIFY(QFile::exists(creada));
+  QTRY_COMPARE(v_->dialogos.Textos("info"),
+               QStringList({QString::fromUtf8("Se creó la base de datos del historial de envíos en ") +
+                            creada}));
   QTRY_VERIFY(Hijo<QToolButton>("ebtnAnexoD")->isEnabled());
 }
 
 void HistorialTest::sendListConsultAndDownload() {
   QTest::mouseClick(Hijo<QToolButton>("ebtnAnexoD"), Qt::LeftButton);
   QSignalSpy importado(v_->w.get(), &TFrmAPIAnexosMain::importacionTerminada);
-  const QString libro = Fixture("anexo_d-xlwt.xls");
+  // A copy of the fixture, changed on disk after the import: what is stored is what was imported.
+  const QString original = Fixture("anexo_d-xlwt.xls");
+  const QString libro = v_->conf.Archivo("anexo_d.xls");
+  QVERIFY(QFile::copy(original, libro));
   v_->dialogos.archivos.push_back(libro);
   Hijo<QAction>("actBuscarArchivo")->trigger();
   QVERIFY(importado.wait(30000));
+  {
+    QFile f(libro);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("otro libro");
+  }
 
   v_->server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-1","rows":5}})");
   QStringList lineas;
@@ -120,7 +133,7 @@ void HistorialTest::sendListConsultAndDownload() {
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(v_->dialogos.ultimoFiltro, QString("Archivos excel (*.xls)"));
   QCOMPARE(v_->dialogos.ultimaExtension, QString("xls"));
-  QCOMPARE(Leer(copia), Leer(libro));
+  QCOMPARE(Leer(copia), Leer(original));
 
   // A start date later than the end date lists nothing.
   Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2025, 1, 1));

@@ -271,10 +271,18 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
   QCOMPARE(e.dialogos.Textos("error").size(), errores + 1);
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), filas);
-  // Another annex empties the grid and keeps the file name.
+  // Only the dialog names the workbook.
+  QVERIFY(e.Hijo<QLineEdit>("edtArchivoExcel")->isReadOnly());
+  // Another annex empties the grid and forgets the workbook: nothing of Anexo D can go out (or
+  // be stored) as Anexo B.
   QTest::mouseClick(e.Boton("ebtnAnexoB"), Qt::LeftButton);
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), size_t{0});
-  QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
+  QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), QString());
+  const size_t pedidos = e.server.Requests().size();
+  QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
+  QCOMPARE(e.dialogos.Textos("info"),
+           QStringList({"Debe seleccionar un archivo excel para enviar el anexo"}));
+  QCOMPARE(e.server.Requests().size(), pedidos);
 }
 
 // An .xlsx fills the grid as its .xls twin does.

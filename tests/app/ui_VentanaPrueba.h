@@ -29,6 +29,9 @@ struct TVentanaPrueba {
     // The history database inside the temporary folder (made by start-up); empty: a path that
     // can be neither opened nor made, so start-up reports it.
     QString baseDatos;
+    // No database named: the default one beside the settings file, which start-up makes the
+    // very first time (baseDatos is then not used).
+    bool baseDatosPorDefecto = false;
     bool retenerPedidos = false;  // the server holds every request until Release()
   };
 
@@ -42,7 +45,9 @@ struct TVentanaPrueba {
     server.Answer(200, kRespuestaToken);
     if (o.retenerPedidos) server.HoldRequests();
     settings::TIniFile ini(conf.ruta);
-    if (o.baseDatos.isEmpty()) {
+    if (o.baseDatosPorDefecto) {
+      ini.WriteString("BD", "DataBase", "");
+    } else if (o.baseDatos.isEmpty()) {
       QFile(conf.Archivo("no-es-carpeta")).open(QIODevice::WriteOnly);
       ini.WriteString("BD", "DataBase", conf.Archivo("no-es-carpeta/APIANEXOS.FDB").toStdString());
     } else {

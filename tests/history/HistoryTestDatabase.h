@@ -58,6 +58,7 @@ class HistoryTestDatabase {
       config_.DataBase = (std::filesystem::path(folder_) / "Data" / "APIANEXOS.FDB").string();
       config_.User_Name = "sysdba";
       config_.Password = "quillfern";
+      CrearBaseDatosHistorial(config_);
     }
     ConfigurarConexionBD(config_);
   }

@@ -7,6 +7,7 @@
 
 #include "history/HistoryTestDatabase.h"
 #include "history/uHistorialEnvios.h"
+#include "orm/fb/uFDQuery.h"
 #include "support/CommandRunner.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -79,6 +80,72 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
   EXPECT_EQ(r.code, 1);
   r = RunCli({"--settings", ini, "history", "--from", "mayo"});
   EXPECT_EQ(r.code, 2);
+}
+
+// One line on stderr: the command's error report.
+bool UnaLinea(const std::string& err) {
+  return !err.empty() && err.find('\n') == err.size() - 1;
+}
+
+TEST(HistoryCommands, AMissingDatabaseIsAnErrorAndOnlyInitDbCreatesIt) {
+  const fs::path folder = fs::temp_directory_path() / ("velmora-histmiss-" + std::to_string(getpid()));
+  fs::create_directories(folder / "conf");
+  const std::string ini = (folder / "conf" / "s.ini").string();
+  std::ofstream(ini) << "[BD]\nDataBase=Hist/H.FDB\n";
+  // Relative to the settings file's folder, not to where the command runs.
+  const std::string db = (folder / "conf" / "Hist" / "H.FDB").string();
+  const fs::path antes = fs::current_path();
+  fs::current_path(folder);
+  const std::string out = (folder / "copia.xls").string();
+  const std::vector<std::vector<std::string>> comandos = {
+      {"history"},
+      {"history-file", "1", "--output", out},
+      {"status", "OP-1"},
+      {"send", "--annex", "anexo_b", "--workbook", out, "--rectification", "next"},
+  };
+  for (const auto& args : comandos) {
+    std::vector<std::string> argv{"--settings", ini};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const CommandResult r = RunCli(argv);
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_TRUE(UnaLinea(r.err)) << r.err;
+    EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("init-db"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder / "conf" / "Hist"));
+  EXPECT_FALSE(fs::exists(folder / "Hist"));
+  EXPECT_FALSE(fs::exists(out));
+
+  CommandResult r = RunCli({"--settings", ini, "init-db"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Base de datos creada: " + db + "\n");
+  r = RunCli({"--settings", ini, "history"});
+  EXPECT_EQ(r.code, 1) << r.err;  // there, and empty
+
+  // A database that fails: its message, never "nothing there".
+  {
+    settings::TConfiguracionBD c;
+    c.DataBase = db;
+    c.User_Name = "sysdba";
+    ConfigurarConexionBD(c);
+    for (const char* tabla : {"APIEnvioArchivo", "APIEnvio"})
+      ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla + "\"");
+    LiberarConexionBD();
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"history"},
+           {"history-file", "1", "--output", out},
+           {"send", "--annex", "anexo_b", "--workbook", out, "--rectification", "next"}}) {
+    std::vector<std::string> argv{"--settings", ini};
+    argv.insert(argv.end(), args.begin(), args.end());
+    r = RunCli(argv);
+    EXPECT_EQ(r.code, 2) << args[0] << ": " << r.err;
+    EXPECT_TRUE(UnaLinea(r.err)) << r.err;
+    EXPECT_NE(r.err.find("Table unknown"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+  fs::current_path(antes);
+  fs::remove_all(folder);
 }
 
 }  // namespace

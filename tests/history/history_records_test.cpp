@@ -188,5 +188,22 @@ TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
   for (const auto& l : lines) EXPECT_EQ(l.find("secret-op"), std::string::npos) << l;
 }
 
+TEST(HistoryRecords, DatabaseFailuresAreErrorsNeverNothingThere) {
+  HistoryTestDatabase db;
+  // The tables gone under the program: every read fails with the database's own message.
+  for (const char* tabla : {"APIEnvioArchivo", "APIEnvio"})
+    ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla + "\"");
+  const TDateTime mayo = EncodeDate(2024, 5, 1);
+  for (int vez = 0; vez < 2; ++vez) {  // the same failure again is still a failure
+    std::string error;
+    EXPECT_TRUE(CargarEnviosRealizados(mayo, mayo, &error).empty());
+    EXPECT_NE(error.find("Table unknown"), std::string::npos) << vez << ": " << error;
+    EXPECT_THROW(CargarEnviosRealizados(mayo, mayo), std::runtime_error);
+    // A failed count proposing 1 would number a second rectification 1 again.
+    EXPECT_THROW(ObtenerProximaVersion(mayo, "/anexo_b", "rectificativa"), std::runtime_error) << vez;
+    EXPECT_THROW(ObtenerArchivoEnviado(1), std::runtime_error) << vez;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::history

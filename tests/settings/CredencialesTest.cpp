@@ -168,6 +168,12 @@ TEST_F(StoredCredentialsTest, NoUsableCredentialsMeansNoSignInAttempt) {
   EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");
   WriteIni(EndpointLines() + "StringConexion=QUJDREVGR0g=\n");
   EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");
+  // Blobs that decrypt (as one made under another key may, by chance) but hold no user.
+  for (const char* plain : {"\x93\x11\xfe basura", "Clave=x\r\n", "usuarios=a\r\nClave=b\r\n"}) {
+    WriteIni(EndpointLines() + "StringConexion=" + EncriptarTexto("velmora-anexos", plain) + "\n");
+    EXPECT_FALSE(LeerCredenciales(TIniFile(ini), "velmora-anexos").has_value()) << plain;
+    EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "") << plain;
+  }
   EXPECT_TRUE(server.Requests().empty());
 }
 

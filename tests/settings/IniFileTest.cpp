@@ -145,7 +145,8 @@ TEST_F(IniFileTest, UnwritableAndUnreadablePathsRaise) {
 TEST_F(IniFileTest, SettingsDefaults) {
   const auto empty = TIniFile::FromBytes("");
   const auto bd = LeerConfiguracionBD(empty);
-  EXPECT_EQ(bd.DataBase, "./Data/APIANEXOS.FDB");
+  EXPECT_EQ(bd.DataBase, "Data/APIANEXOS.FDB");  // no file, no folder to take it from
+  EXPECT_TRUE(bd.DataBasePorDefecto);
   EXPECT_EQ(bd.User_Name, "sysdba");
   EXPECT_EQ(bd.Password, "quillfern");
   EXPECT_EQ(bd.SQLLog, "");
@@ -164,8 +165,43 @@ TEST_F(IniFileTest, SettingsDefaults) {
   const auto api2 = LeerEndpointAPI(set);
   EXPECT_EQ(api2.URL, "https://localhost:1");
   EXPECT_EQ(api2.CAFile, "/ca.pem");
+  EXPECT_FALSE(bd2.DataBasePorDefecto);
   EXPECT_EQ(LeerConfiguracionBD(TIniFile::FromBytes("[BD]\nDataBase=\n")).DataBase,
-            "./Data/APIANEXOS.FDB");
+            "Data/APIANEXOS.FDB");
+}
+
+TEST_F(IniFileTest, ARelativeDatabaseIsTakenFromTheSettingsFolder) {
+  // Wherever the program starts, the settings file decides where the history is.
+  const fs::path carpeta = dir / "conf";
+  fs::create_directories(carpeta);
+  struct Case {
+    std::string lines;
+    std::string database;
+    bool porDefecto;
+  };
+  const Case cases[] = {
+      {"", (carpeta / "Data" / "APIANEXOS.FDB").string(), true},
+      {"[BD]\nDataBase=hist/h.fdb\n", (carpeta / "hist" / "h.fdb").string(), false},
+      {"[BD]\nDataBase=./Data/H.FDB\n", (carpeta / "Data" / "H.FDB").string(), false},
+      {"[BD]\nDataBase=../otra/h.fdb\n", (dir / "otra" / "h.fdb").string(), false},
+      {"[BD]\nDataBase=/abs/h.fdb\n", "/abs/h.fdb", false},
+      {"[BD]\nDataBase=srv:/var/h.fdb\n", "srv:/var/h.fdb", false},
+      {"[BD]\nDataBase=srv/3051:h.fdb\n", "srv/3051:h.fdb", false},
+  };
+  const fs::path antes = fs::current_path();
+  for (const auto& c : cases) {
+    Write("conf/s.ini", c.lines);
+    for (const fs::path& desde : {fs::path("/"), dir}) {
+      fs::current_path(desde);
+      // The settings path as given on the command line, relative to where the program started.
+      const std::string ruta =
+          desde == dir ? std::string("conf/s.ini") : (carpeta / "s.ini").string();
+      const auto bd = LeerConfiguracionBD(TIniFile(ruta));
+      EXPECT_EQ(bd.DataBase, c.database) << c.lines << " from " << desde;
+      EXPECT_EQ(bd.DataBasePorDefecto, c.porDefecto) << c.lines;
+    }
+  }
+  fs::current_path(antes);
 }
 
 }  // namespace

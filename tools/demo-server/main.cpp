@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     velmora::settings::TIniFile settings(ini);
     settings.WriteString("APIAnexos", "URL", servidor.Url());
     settings.WriteString("APIAnexos", "CAFile", servidor.CAFile());
-    if (settings.ReadString("BD", "DataBase").empty())
-      settings.WriteString("BD", "DataBase", (carpeta / "APIANEXOS.FDB").string());
+    // No DataBase of its own: the window's first start makes the history in carpeta/Data.
     settings.UpdateFile();
 
     std::printf("Servidor de demostración en %s\n", servidor.Url().c_str());

@@ -41,9 +41,21 @@ settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const Comman
   return *stored;
 }
 
+api::TLimitesEspera LimitesDelComando(const CommandArgs& args) {
+  api::TLimitesEspera limites;
+  if (args.Option(kOpcionTiempo)) {
+    const long segundos = static_cast<long>(*args.IntOption(kOpcionTiempo, 1, 86400));
+    limites.conexionSegundos = segundos;
+    limites.inactividadSegundos = segundos;
+  }
+  return limites;
+}
+
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
-                          const settings::TCredenciales& cred) {
+                          const settings::TCredenciales& cred,
+                          const api::TLimitesEspera& limites) {
   api::TAPIConnect session(endpoint);
+  session.Limites = limites;
   session.Usuario = cred.Usuario;
   session.Clave = cred.Clave;
   if (!session.DOConnect()) {

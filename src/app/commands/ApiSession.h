@@ -16,6 +16,8 @@ namespace velmora::app {
 // The options every API command accepts for its sign-in.
 inline const char* const kOpcionUsuario = "--user";
 inline const char* const kOpcionClaveStdin = "--password-stdin";
+// "--timeout SECONDS": the connect time-out and the stall limit of every request of the command.
+inline const char* const kOpcionTiempo = "--timeout";
 
 // The key of the credential blob: the running executable's file name.
 std::string ClaveCredenciales();
@@ -26,8 +28,13 @@ void RechazarClaveEnArgumentos(const std::vector<std::string>& args);
 // The credentials to sign in with; raises UsageError / std::runtime_error when there are none.
 settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const CommandArgs& args);
 
+// The waiting limits of --timeout SECONDS (both the connect time-out and the stall limit); the
+// defaults of TLimitesEspera without it.
+api::TLimitesEspera LimitesDelComando(const CommandArgs& args);
+
 // Signs in. Answers the token; on a refusal writes the reason on stdout and answers "".
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
-                          const settings::TCredenciales& cred);
+                          const settings::TCredenciales& cred,
+                          const api::TLimitesEspera& limites = {});
 
 }  // namespace velmora::app

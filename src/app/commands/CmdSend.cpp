@@ -1,7 +1,8 @@
 // send --annex PATH --workbook FILE [--period D] [--rectification N|next]
-//      [--user EMAIL --password-stdin]
+//      [--user EMAIL --password-stdin] [--timeout SECONDS]
 // Signs in, builds the submission message as the main window does after importing FILE, posts it
 // and records an accepted send with its workbook in the history; prints the log window's lines.
+// FILE is read once: the bytes stored are those the rows were imported from.
 // Exit: 0 accepted and recorded, 1 refused (sign-in or annex), 2 error (accepted but not recorded
 // included: its operation id is in the printed lines).
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "annex/ImportarExcel.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "annex/uMensajeJSON.h"
+#include "api/LibroImportado.h"
 #include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
@@ -25,7 +27,7 @@ namespace velmora::app {
 int CmdSend(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
   const CommandArgs args(ctx.args, {"--annex", "--workbook", "--period", "--rectification",
-                                    kOpcionUsuario},
+                                    kOpcionUsuario, kOpcionTiempo},
                          {kOpcionClaveStdin});
   RechazarArgumentosDeMas(args);
   const annex::AnnexEntry* entry = annex::FindAnnexByPath(args.Required("--annex"));
@@ -49,23 +51,26 @@ int CmdSend(CommandContext& ctx) {
   const FormatSettings fs = FormatSettings::FromEnvironment();
   annex::SheetTable table;
   table.SetColumns(annex::ColumnSpecsFor(*entry));
-  annex::ImportarExcel(*entry, workbook, fs, table);
+  const api::TLibroImportado libro = api::ImportarLibro(*entry, workbook, fs, table);
   const char* tipo = annex::TipoEnvio(rect.has_value());
   const std::string message = annex::ArmarMensajeJSON(periodo, tipo, version, table, fs);
 
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
-  const std::string token = IniciarSesion(ctx, endpoint, cred);
+  const api::TLimitesEspera limites = LimitesDelComando(args);
+  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
   if (token.empty()) return 1;
 
   api::TLogEnvio log(endpoint, registro,
                      [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
   log.Token = token;
+  log.Limites = limites;
   log.URLMethod = entry->path;
   log.JSONObject = message;
   log.Periodo = periodo;
   log.Tipo = tipo;
   log.Version = version;
-  log.Archivo = workbook;
+  log.Archivo = libro.Archivo;
+  log.ArchivoBytes = libro.Bytes;
   if (!log.EjecutarEnvio()) return 1;
   return log.Registrado() ? 0 : 2;
 }

@@ -1,6 +1,7 @@
-// status OPERATION_ID [--user EMAIL --password-stdin]: the consult-mode lines of the log window
+// status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]: the consult-mode lines of the log window
 // for one operation; the status code is stored in the send's history row.
-// Exit: 0 shown and stored, 1 refused sign-in or no send with that id to store into, 2 error.
+// Exit: 0 shown and stored, 1 refused sign-in, an answer without a status (nothing stored) or no
+// send with that id to store into, 2 error.
 #include <ostream>
 
 #include "api/uLogEnvio.h"
@@ -17,7 +18,7 @@ namespace velmora::app {
 
 int CmdStatus(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
-  const CommandArgs args(ctx.args, {kOpcionUsuario}, {kOpcionClaveStdin});
+  const CommandArgs args(ctx.args, {kOpcionUsuario, kOpcionTiempo}, {kOpcionClaveStdin});
   if (args.Positional().size() != 1) throw UsageError("falta el código de operación");
   const std::string id = args.Positional()[0];
 
@@ -27,13 +28,15 @@ int CmdStatus(CommandContext& ctx) {
   history::TRegistroEnviosBD registro;
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
-  const std::string token = IniciarSesion(ctx, endpoint, cred);
+  const api::TLimitesEspera limites = LimitesDelComando(args);
+  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
   if (token.empty()) return 1;
 
   api::TLogEnvio log(endpoint, registro,
                      [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
   log.ModoConsulta = true;
   log.Token = token;
+  log.Limites = limites;
   log.IDEnvio = id;
   log.MostrarEstadoEnvio();
   return log.Registrado() ? 0 : 1;

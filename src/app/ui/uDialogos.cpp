@@ -32,12 +32,23 @@ bool CargarTraduccionesQt(QCoreApplication& app) {
 
 QString TituloAplicacion() { return QStringLiteral("Velmora API Anexos"); }
 
+namespace {
+// Texts shown here come from the service, the database and the file system: a reason phrase
+// such as "<img src=...>" must read as the characters it is, never render as rich text.
+void CajaTextoPlano(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,
+                    const QString& texto) {
+  QMessageBox caja(icono, titulo, texto, QMessageBox::Ok, padre);
+  caja.setTextFormat(Qt::PlainText);
+  caja.exec();
+}
+}  // namespace
+
 void TDialogos::Informacion(QWidget* padre, const QString& titulo, const QString& texto) {
-  QMessageBox::information(padre, titulo, texto, QMessageBox::Ok);
+  CajaTextoPlano(padre, QMessageBox::Information, titulo, texto);
 }
 
 void TDialogos::Error(QWidget* padre, const QString& texto) {
-  QMessageBox::critical(padre, TituloAplicacion(), texto, QMessageBox::Ok);
+  CajaTextoPlano(padre, QMessageBox::Critical, TituloAplicacion(), texto);
 }
 
 bool TDialogos::Pregunta(QWidget* padre, const QString& titulo, const QString& texto) {

@@ -77,6 +77,10 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   pnlBottom->setFixedHeight(38);
   auto* abajo = new QHBoxLayout(pnlBottom);
   abajo->setContentsMargins(8, 6, 8, 7);
+  lblEspera = new QLabel(QStringLiteral("Esperando la respuesta del servicio..."), pnlBottom);
+  lblEspera->setObjectName(QStringLiteral("lblEspera"));
+  lblEspera->setVisible(false);
+  abajo->addWidget(lblEspera);
   abajo->addStretch(1);
   btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), pnlBottom);
   btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
@@ -118,11 +122,13 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
   log_->Tipo = Tipo;
   log_->Version = Version;
   log_->Archivo = Archivo;
+  log_->ArchivoBytes = ArchivoBytes;
   api::TLogEnvio* log = log_.get();
   trabajo_.Iniciar(
       this, [log] { log->Ejecutar(); },
       [this](std::exception_ptr error) {
         terminado_ = true;
+        lblEspera->setVisible(false);
         if (error && !cerrando_) {
           try {
             std::rethrow_exception(error);
@@ -151,14 +157,27 @@ void TFrmLogEnvio::Detener() {
   trabajo_.Esperar();
 }
 
+bool TFrmLogEnvio::RetenerCierre() {
+  // Once the annex is on its way the service may accept it: cancelling then would leave an
+  // accepted send with no line and no history. The wait is bounded by the request's limits.
+  if (ModoConsulta || !log_ || terminado_) return false;
+  lblEspera->setVisible(true);
+  return true;
+}
+
 void TFrmLogEnvio::btnCerrarClick() { close(); }
 
 void TFrmLogEnvio::closeEvent(QCloseEvent* e) {
+  if (RetenerCierre()) {
+    e->ignore();
+    return;
+  }
   Detener();
   QDialog::closeEvent(e);
 }
 
 void TFrmLogEnvio::reject() {
+  if (RetenerCierre()) return;
   Detener();
   QDialog::reject();
 }

@@ -1,7 +1,10 @@
 // The log window: one exchange with the annex API (a send, or the status of one past send),
 // reported line by line in a black memo. The exchange itself is the core's TLogEnvio; the window
 // starts it 250 ms after creation on a thread of its own, so it keeps painting while the service
-// answers, writes each line as it comes, and cancels the request when closed before the answer.
+// answers and writes each line as it comes. A status query is cancelled when the window is closed
+// before the answer; a send is not: once posted, closing is refused (with "Esperando la respuesta
+// del servicio...") until its answer, or the request's time limit, has come, so an annex the
+// service may have accepted is never left without its line and its history.
 // An error that ends the exchange is shown in the application's error box; the lines written
 // so far stay.
 #pragma once
@@ -10,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/uLogEnvio.h"
@@ -41,6 +45,7 @@ class TFrmLogEnvio : public QDialog {
   std::string Tipo;
   int32_t Version = 0;
   std::string Archivo;
+  std::optional<std::string> ArchivoBytes;  // the bytes to store; absent: Archivo is read
 
   // The memo's lines.
   QStringList Lineas() const;
@@ -61,6 +66,8 @@ class TFrmLogEnvio : public QDialog {
  private:
   void EscribirLinea(const QString& linea);
   void Detener();
+  // True (and the waiting notice shown) while a send is under way: closing must wait.
+  bool RetenerCierre();
 
   api::TAPIEndpoint endpoint_;
   api::IRegistroEnvios& registro_;
@@ -75,6 +82,7 @@ class TFrmLogEnvio : public QDialog {
   QLabel* ImageBarSuperior;
   QPlainTextEdit* mmoProceso;
   QPushButton* btnCerrar;
+  QLabel* lblEspera;
   QTimer* tmrEjecutar;
 };
 

@@ -1,9 +1,11 @@
 #include "app/ui/uHistorialVentana.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "app/ui/uTrabajoFondo.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uBaseDatosHistorial.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
@@ -26,21 +28,33 @@ THistorialVentana::~THistorialVentana() {
   history::LiberarConexionBD();
 }
 
-void THistorialVentana::ConfigurarConexionBD() {
-  impl_->preparacion.Esperar();
-  // A settings file that is missing gives the defaults (the database beside the process).
-  history::ConfigurarConexionBD(
-      settings::LeerConfiguracionBD(settings::TIniFile(settingsPath_)));
+namespace {
+
+// The very first run with the default path starts a history; any other missing database is an
+// error (a mistyped path must not show an empty history and restart the numbering).
+std::string AbrirBaseDeDatos(const std::string& settingsPath) {
+  // A settings file that is missing gives the defaults (the database beside where the file goes).
+  const settings::TConfiguracionBD c =
+      settings::LeerConfiguracionBD(settings::TIniFile(settingsPath));
+  std::string creada;
+  if (c.DataBasePorDefecto && history::AsegurarBaseDatosHistorial(c)) creada = c.DataBase;
+  history::ConfigurarConexionBD(c);
+  return creada;
 }
 
-void THistorialVentana::ConfigurarConexionBDEnFondo(QObject* contexto,
-                                                    std::function<void(std::exception_ptr)> fin) {
+}  // namespace
+
+std::string THistorialVentana::ConfigurarConexionBD() {
+  impl_->preparacion.Esperar();
+  return AbrirBaseDeDatos(settingsPath_);
+}
+
+void THistorialVentana::ConfigurarConexionBDEnFondo(
+    QObject* contexto, std::function<void(std::exception_ptr, std::string)> fin) {
+  auto creada = std::make_shared<std::string>();
   impl_->preparacion.Iniciar(
-      contexto,
-      [ruta = settingsPath_] {
-        history::ConfigurarConexionBD(settings::LeerConfiguracionBD(settings::TIniFile(ruta)));
-      },
-      std::move(fin));
+      contexto, [ruta = settingsPath_, creada] { *creada = AbrirBaseDeDatos(ruta); },
+      [creada, fin = std::move(fin)](std::exception_ptr error) { fin(error, *creada); });
 }
 
 std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desde,

@@ -26,11 +26,15 @@ class THistorialVentana {
   explicit THistorialVentana(std::string settingsPath);
   ~THistorialVentana();
 
-  // Opens the history database the settings name (the shared connection of the program).
-  void ConfigurarConexionBD();
+  // Opens the history database the settings name (the shared connection of the program). When
+  // the settings name none and the default database does not exist yet, creates it first and
+  // answers its path; otherwise answers "" (a missing database raises, naming it and init-db).
+  std::string ConfigurarConexionBD();
   // The same on a thread of its own; `fin` then runs on contexto's thread with the error (null
-  // when none). A database server that does not answer keeps only this thread waiting.
-  void ConfigurarConexionBDEnFondo(QObject* contexto, std::function<void(std::exception_ptr)> fin);
+  // when none) and the path of a database made on the way ("" when none). A database server that
+  // does not answer keeps only this thread waiting.
+  void ConfigurarConexionBDEnFondo(QObject* contexto,
+                                   std::function<void(std::exception_ptr, std::string)> fin);
   // Sends whose period lies between the two dates (both included), by period, kind, version.
   std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta);
   // One more than the recorded sends of that annex, period and kind.

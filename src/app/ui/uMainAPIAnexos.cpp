@@ -22,12 +22,14 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 #include "annex/ImportarExcel.h"
 #include "annex/uMensajeJSON.h"
+#include "api/LibroImportado.h"
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uFrmLogin.h"
@@ -262,6 +264,8 @@ QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   edtArchivoExcel = new QLineEdit(pnlArchivo);
   edtArchivoExcel->setObjectName(QStringLiteral("edtArchivoExcel"));
   edtArchivoExcel->setEnabled(false);
+  // Only the file dialog names the workbook: the name shown is always the one imported.
+  edtArchivoExcel->setReadOnly(true);
   lblArchivo->setBuddy(edtArchivoExcel);
   actBuscarArchivo = edtArchivoExcel->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                                 QLineEdit::TrailingPosition);
@@ -441,7 +445,7 @@ void TFrmAPIAnexosMain::FormCreate() {
 void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
   FEnPreparacionBD = true;
   lblBaseDatos->setText(QStringLiteral("Abriendo la base de datos..."));
-  FHistorial->ConfigurarConexionBDEnFondo(this, [this](std::exception_ptr error) {
+  FHistorial->ConfigurarConexionBDEnFondo(this, [this](std::exception_ptr error, std::string creada) {
     FEnPreparacionBD = false;
     if (error) {
       lblBaseDatos->setText(QStringLiteral("Sin base de datos de historial"));
@@ -449,6 +453,11 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
       Dialogos().Error(this, TextoDeError(error));
     } else {
       lblBaseDatos->clear();
+      // The very first run made the history: the user learns where it lives.
+      if (!creada.empty())
+        Dialogos().Informacion(
+            this, QString::fromUtf8("Información"),
+            QString::fromUtf8("Se creó la base de datos del historial de envíos en ") + Utf8(creada));
     }
     emit baseDeDatosPreparada(!error);
   });
@@ -517,8 +526,12 @@ void TFrmAPIAnexosMain::ConfigurarColumnasAnexo(const annex::AnnexEntry& entry) 
   FVersion = 0;
   FAnexo = &entry;
   ++FGeneracionColumnas;  // an import still running belongs to the previous columns
+  // The rows and the workbook belong to the annex they were imported for: another annex starts
+  // empty, so nothing of one annex can be sent (or stored) as another.
   FModeloContenido->Cambiar(
       [&](annex::SheetTable& t) { t.SetColumns(annex::ColumnSpecsFor(entry)); });
+  FLibro.reset();
+  edtArchivoExcel->clear();
   nxtgrdContenidoExcel->AjustarColumnas();
   OrdenTabulacion();  // the filter boxes were made anew with the columns
   ActualizarLineaFilas();
@@ -573,6 +586,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   // The rows are read aside on their own thread and replace the grid's when the whole workbook
   // was read; the window keeps painting and the bar shows the reader's progress.
   auto tabla = std::make_shared<annex::SheetTable>();
+  auto libro = std::make_shared<api::TLibroImportado>();
   tabla->SetColumns(FModeloContenido->Tabla().Columns());
   const annex::AnnexEntry* anexo = FAnexo;
   const std::string nombre = fileName.toStdString();
@@ -586,15 +600,15 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   FImportacion.Iniciar(
       this,
-      [this, tabla, anexo, nombre, fs, ultimo] {
-        annex::ImportarExcel(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
+      [this, tabla, libro, anexo, nombre, fs, ultimo] {
+        *libro = api::ImportarLibro(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
           const int v = static_cast<int>(avance * 100);
           if (v == *ultimo) return;
           *ultimo = v;
           EnHiloDe(this, [this, v] { prgImportacion->setValue(v); });
         });
       },
-      [this, tabla, fileName, generacion](std::exception_ptr error) {
+      [this, tabla, libro, fileName, generacion](std::exception_ptr error) {
         FImportando = false;
         QApplication::restoreOverrideCursor();
         prgImportacion->setVisible(false);
@@ -610,6 +624,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
           return;
         }
         FModeloContenido->Cambiar([&](annex::SheetTable& t) { t.Swap(*tabla); });
+        FLibro = libro;
         edtArchivoExcel->setText(fileName);
         nxtgrdContenidoExcel->AjustarColumnas();
         emit importacionTerminada(true);
@@ -690,7 +705,7 @@ void TFrmAPIAnexosMain::btnGuardarClick() {
 // Send
 
 void TFrmAPIAnexosMain::btnEnviarClick() {
-  if (edtArchivoExcel->text().trimmed().isEmpty()) {
+  if (!FLibro) {
     Dialogos().Informacion(this, QString::fromUtf8("Información"),
                            QStringLiteral("Debe seleccionar un archivo excel para enviar el anexo"));
     return;
@@ -706,7 +721,9 @@ void TFrmAPIAnexosMain::EnviarAnexo() {
   dlg.Periodo = FechaDe(edtPeriodo);
   dlg.Tipo = TipoEnvio().toStdString();
   dlg.Version = FVersion;
-  dlg.Archivo = edtArchivoExcel->text().toStdString();
+  // The workbook stored is the one whose rows are in the grid, as it was read at the import.
+  dlg.Archivo = FLibro->Archivo;
+  dlg.ArchivoBytes = FLibro->Bytes;
   dlg.exec();
 }
 

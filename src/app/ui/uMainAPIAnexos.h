@@ -24,6 +24,7 @@
 
 #include "annex/uAnexosJSONObjects.h"
 #include "api/HttpClient.h"
+#include "api/LibroImportado.h"
 #include "api/uAPIConnect.h"
 #include "app/ui/uTrabajoFondo.h"
 #include "core/DateTime.h"
@@ -148,6 +149,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
   int32_t FVersion = 0;
   const annex::AnnexEntry* FAnexo = nullptr;
   int FGeneracionColumnas = 0;
+  // The workbook the grid's rows were imported from, with its bytes as read then; none until an
+  // import succeeded for the annex shown.
+  std::shared_ptr<const api::TLibroImportado> FLibro;
   std::unique_ptr<THistorialVentana> FHistorial;
 
   TTrabajoFondo FImportacion;
