@@ -68,8 +68,8 @@ TEST(WorkbookOpener, ReadsByContentNotByName) {
 
 TEST(WorkbookOpener, EachFailureIsOneLine) {
   // An encrypted .xlsx: a compound file with the encryption info and the encrypted package.
-  const xls::testing::Bytes encrypted = xls::testing::BuildCompoundFile(
-      {{"EncryptionInfo", xls::testing::Bytes{4, 0, 4, 0, 0x40, 0, 0, 0}}, {"EncryptedPackage", xls::testing::Bytes(64, 0x5A)}});
+  const ::velmora::testing::Bytes encrypted = ::velmora::testing::BuildCompoundFile(
+      {{"EncryptionInfo", ::velmora::testing::Bytes{4, 0, 4, 0, 0x40, 0, 0, 0}}, {"EncryptedPackage", ::velmora::testing::Bytes(64, 0x5A)}});
   const std::string encryptedPath = testing::WriteTempFile(std::string(encrypted.begin(), encrypted.end()), ".xlsx");
   const std::string emptyZipPath = testing::WriteTempFile(std::string("PK\x05\x06", 4) + std::string(18, '\0'), ".xlsx");
   const std::string truncatedPath = [] {
