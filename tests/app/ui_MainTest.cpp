@@ -287,7 +287,7 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
 
 // An .xlsx fills the grid as its .xls twin does.
 void MainTest::importXlsxWorkbook() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("../xlsx/anexo_d-openpyxl.xlsx");
@@ -332,7 +332,7 @@ void MainTest::saveMessageAsText() {
 // Under a locale whose character set lacks "ñ" the window's save and the command's file hold the
 // same "?" in its place: one rule, one routine.
 void MainTest::saveMessageInTheLocaleCharset() {
-  Entorno e(true);
+  TVentanaPrueba e(ConCuenta(true));
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexo6"), Qt::LeftButton);
   const QString libro = Fixture("anexo_6-libreoffice.xls");
