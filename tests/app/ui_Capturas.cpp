@@ -1,11 +1,15 @@
 // ui_capturas OUTDIR: pictures of every window, complete, for anyone to look at. Runs the real
 // windows against the demonstration server: the main window with an annex picked and a workbook
-// imported, the log window after a send, the login dialog, the About box and the history view.
+// imported, the status line under a filter, the log window after a send, the credential offer
+// and the file dialog with Qt's Spanish texts, the login dialog, the About box, the history view
+// and the program's icon.
 // scripts/screenshots.sh runs it under Xvfb.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +22,8 @@
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
+#include "app/ui/uGrillaDatos.h"
+#include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
@@ -51,10 +57,30 @@ bool Guardar(QWidget* w, const QString& carpeta, const char* nombre) {
   return ok;
 }
 
+// Takes the picture of the next modal window of type W once it is up, then closes it.
+template <typename W>
+void CapturarModal(const QString& carpeta, const char* nombre, int* fallos,
+                   std::function<void(W*)> cerrar) {
+  QTimer::singleShot(10, [=] {
+    const bool abierta = QTest::qWaitFor(
+        [] { return qobject_cast<W*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+    if (!abierta || !w) {
+      ++*fallos;
+      return;
+    }
+    *fallos += !Guardar(w, carpeta, nombre);
+    cerrar(w);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // As the program starts: Qt's own texts in Spanish, the product mark as the icon.
+  if (!CargarTraduccionesQt(app)) std::fprintf(stderr, "sin las traducciones de Qt\n");
+  QApplication::setWindowIcon(IconoAplicacion());
   if (argc < 2) {
     std::fprintf(stderr, "uso: %s CARPETA_SALIDA\n", argv[0]);
     return 2;
@@ -87,12 +113,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no se pudo iniciar la sesión con el servidor de demostración\n");
     return 1;
   }
+  if (!QTest::qWaitFor([&] { return !w.PreparandoBaseDeDatos(); }, 60000)) {
+    std::fprintf(stderr, "la base de datos no terminó de abrirse\n");
+    return 1;
+  }
   int fallos = 0;
   anexo->click();
   QSignalSpy importado(&w, &TFrmAPIAnexosMain::importacionTerminada);
   w.findChild<QAction*>("actBuscarArchivo")->trigger();
   if (!importado.wait(30000)) return 1;
   fallos += !Guardar(&w, salida, "ventana-principal.png");
+
+  // A filter on the first column: the status line says how many rows show and that all go.
+  auto* grilla = w.findChild<TNxGrilla*>("nxtgrdContenidoExcel");
+  grilla->Cabecera()->FijarTextoEntrada(0, grilla->model()->index(0, 0).data().toString());
+  grilla->FiltrarGrilla();
+  fallos += !Guardar(&w, salida, "filtro-linea-estado.png");
+  grilla->Cabecera()->FijarTextoEntrada(0, QString());
+  grilla->FiltrarGrilla();
+
+  // The desktop's own boxes, as the program shows them.
+  CapturarModal<QMessageBox>(salida, "pregunta-credenciales.png", &fallos, [](QMessageBox* m) {
+    m->button(QMessageBox::No)->click();
+  });
+  dialogos.TDialogos::Pregunta(
+      &w, QStringLiteral("Confirmar"),
+      QString::fromUtf8("La conexión ha sido exitosa. \n¿Desea crear un archivo de "
+                        "configuración con sus credenciales para realizar un login automático?"));
+  CapturarModal<QFileDialog>(salida, "dialogo-abrir.png", &fallos,
+                             [](QFileDialog* d) { d->reject(); });
+  dialogos.TDialogos::AbrirArchivo(&w, QString::fromUtf8(VELMORA_FIXTURES) + "/xls",
+                                   QStringLiteral("Archivos Excel 97-2003 (*.xls)"));
+  {
+    const QString ruta = QDir(salida).filePath("icono.png");
+    const bool ok = IconoAplicacion().pixmap(128, 128).save(ruta);
+    std::printf("%s %s\n", ok ? "escrita" : "FALLO", qPrintable(ruta));
+    fallos += !ok;
+  }
 
   // The log window after a send: caught once its exchange has ended, then closed.
   QTimer::singleShot(10, [&] {
