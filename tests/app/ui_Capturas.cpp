@@ -28,7 +28,7 @@
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
-#include "ui_ServidorDemo.h"
+#include "ServidorDemo.h"
 
 using namespace velmora;
 using namespace velmora::app;

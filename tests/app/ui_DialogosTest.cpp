@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <mutex>
 
-#include "../api/TestHttpsServer.h"
+#include "support/TestHttpsServer.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "../api/TestHttpsServer.h"
+#include "support/TestHttpsServer.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "app/ui/uFrmLogMensaje.h"
 #include "app/ui/uMainAPIAnexos.h"
