@@ -194,11 +194,11 @@ void HistorialTest::downloadProposesTheStoredWorkbooksExtension() {
   auto* grilla = Hijo<TNxGrilla>("nxtgrdEnviosRealizados");
   QCOMPARE(grilla->model()->rowCount(), 1);
   grilla->selectRow(0);
-  const QString copia = conf_->Archivo("copia.xlsx");
-  dialogos_->archivos.push_back(copia);
+  const QString copia = v_->conf.Archivo("copia.xlsx");
+  v_->dialogos.archivos.push_back(copia);
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
-  QCOMPARE(dialogos_->ultimoFiltro, QString("Archivos excel (*.xlsx)"));
-  QCOMPARE(dialogos_->ultimaExtension, QString("xlsx"));
+  QCOMPARE(v_->dialogos.ultimoFiltro, QString("Archivos excel (*.xlsx)"));
+  QCOMPARE(v_->dialogos.ultimaExtension, QString("xlsx"));
   QCOMPARE(Leer(copia), Leer(libro));
 }
 
