@@ -96,6 +96,24 @@ class FileWriteError : public std::runtime_error {
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileAccess access = FileAccess::Usual);
 
+// A file that exists in memory only, holding a copy of `bytes`: a reader that takes a path reads
+// exactly these bytes, whatever happens on the disk meanwhile. It goes with the object. Raises
+// std::runtime_error with the system's reason when it cannot be made.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::string_view bytes);
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  // A path that opens the bytes from their start, valid while the object lives.
+  const std::string& Path() const { return path_; }
+
+ private:
+  int handle_ = -1;
+  std::string path_;
+};
+
 // ---- Locales -----------------------------------------------------------------------------------
 
 // What a locale says about writing numbers, dates, times and money. Counts are -1 when the

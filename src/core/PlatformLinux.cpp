@@ -142,6 +142,30 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+MemoryFile::MemoryFile(std::string_view bytes) {
+  handle_ = ::memfd_create("velmora", MFD_CLOEXEC);
+  const auto fallo = [](int err) {
+    return std::runtime_error(std::string("No se pudo crear un archivo en memoria: ") +
+                              std::strerror(err));
+  };
+  if (handle_ < 0) throw fallo(errno);
+  size_t hecho = 0;
+  while (hecho < bytes.size()) {
+    const ssize_t n = ::write(handle_, bytes.data() + hecho, bytes.size() - hecho);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(handle_);
+      throw fallo(err);
+    }
+    hecho += static_cast<size_t>(n);
+  }
+  // Each open of this path starts a new read from the first byte.
+  path_ = "/proc/self/fd/" + std::to_string(handle_);
+}
+
+MemoryFile::~MemoryFile() { ::close(handle_); }
+
 FileWriteError::FileWriteError(const std::string& path, int systemError)
     : std::runtime_error("No se pudo escribir el archivo \"" + path + "\": " + std::strerror(systemError)),
       systemError_(systemError) {}

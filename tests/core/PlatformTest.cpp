@@ -167,6 +167,18 @@ class LocaleVariable {
   std::optional<std::string> old_;
 };
 
+TEST(MemoryFile, EveryOpenReadsTheBytesFromTheStartWhileItLives) {
+  const std::string bytes("PK\x03\x04 libro\0con nulos", 20);
+  std::string path;
+  {
+    const MemoryFile file(bytes);
+    path = file.Path();
+    EXPECT_EQ(Read(path), bytes);
+    EXPECT_EQ(Read(path), bytes);  // a second reader starts at the first byte as well
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(LocaleCharset, TextTheCharsetLacksBecomesQuestionMarks) {
   const std::string text = "Año\t\xE2\x82\xAC 5\r\n";  // "Año\t€ 5"
   {
