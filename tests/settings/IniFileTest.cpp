@@ -183,19 +183,19 @@ TEST_F(IniFileTest, ARelativeDatabaseIsTakenFromTheSettingsFolder) {
       {"", (carpeta / "Data" / "APIANEXOS.FDB").string(), true},
       {"[BD]\nDataBase=hist/h.fdb\n", (carpeta / "hist" / "h.fdb").string(), false},
       {"[BD]\nDataBase=./Data/H.FDB\n", (carpeta / "Data" / "H.FDB").string(), false},
-      {"[BD]\nDataBase=../otra/h.fdb\n", (dir / "otra" / "h.fdb").string(), false},
+      {"[BD]\nDataBase=../otra/h.fdb\n", (dir / "otra/h.fdb").string(), false},
       {"[BD]\nDataBase=/abs/h.fdb\n", "/abs/h.fdb", false},
       {"[BD]\nDataBase=srv:/var/h.fdb\n", "srv:/var/h.fdb", false},
       {"[BD]\nDataBase=srv/3051:h.fdb\n", "srv/3051:h.fdb", false},
   };
   const fs::path antes = fs::current_path();
   for (const auto& c : cases) {
-    Write("conf/s.ini", c.lines);
-    for (const fs::path& desde : {fs::path("/"), dir}) {
+    dir.Write("conf/s.ini", c.lines);
+    for (const fs::path& desde : {fs::path("/"), dir.Path()}) {
       fs::current_path(desde);
       // The settings path as given on the command line, relative to where the program started.
       const std::string ruta =
-          desde == dir ? std::string("conf/s.ini") : (carpeta / "s.ini").string();
+          desde == dir.Path() ? std::string("conf/s.ini") : (carpeta / "s.ini").string();
       const auto bd = LeerConfiguracionBD(TIniFile(ruta));
       EXPECT_EQ(bd.DataBase, c.database) << c.lines << " from " << desde;
       EXPECT_EQ(bd.DataBasePorDefecto, c.porDefecto) << c.lines;
