@@ -5,6 +5,8 @@ namespace velmora::annex {
 namespace {
 
 // Generated once from the annex layouts; each list is in property declaration order.
+// Laid out by hand, one field a line.
+// clang-format off
 const RowField kTWSAnexo6LOTE[] = {
     {"TIPO_OPERACION", ValueKind::Text},
     {"TIPO_SOCIO", ValueKind::Text},
@@ -207,6 +209,7 @@ const AnnexEntry kCatalogue[] = {
     {"ebtnAnexoL1", "Anexo L", "/anexo_l", "TWSAnexoLLOTE", kTWSAnexoLLOTE},
     {"btnVinculacionYControl", "Vinculación y Control", "/anexo_vinculacion_y_control", "TWSVinculacionYControlLOTE", kTWSVinculacionYControlLOTE},
 };
+// clang-format on
 
 }  // namespace
 

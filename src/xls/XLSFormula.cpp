@@ -18,6 +18,7 @@ struct FunctionInfo {
 };
 
 // The worksheet functions ([MS-XLS] Ftab) met in everyday workbooks, by function index.
+// clang-format off
 constexpr FunctionInfo kFunctions[] = {
     {0, "COUNT", -1},      {1, "IF", -1},          {2, "ISNA", 1},          {3, "ISERROR", 1},
     {4, "SUM", -1},        {5, "AVERAGE", -1},     {6, "MIN", -1},          {7, "MAX", -1},
@@ -50,6 +51,7 @@ constexpr FunctionInfo kFunctions[] = {
     {344, "SUBTOTAL", -1}, {345, "SUMIF", -1},     {346, "COUNTIF", 2},     {347, "COUNTBLANK", 1},
     {359, "HYPERLINK", -1},
 };
+// clang-format on
 
 const FunctionInfo* FindFunction(uint16_t index) {
   for (const auto& f : kFunctions)
