@@ -66,4 +66,19 @@ std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint
   return session.Token;
 }
 
+std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx,
+                                             const api::TAPIEndpoint& endpoint,
+                                             const settings::TCredenciales& cred,
+                                             const CommandArgs& args,
+                                             api::IRegistroEnvios& registro) {
+  const api::TLimitesEspera limites = LimitesDelComando(args);
+  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
+  if (token.empty()) return nullptr;
+  auto log = std::make_unique<api::TLogEnvio>(
+      endpoint, registro, [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
+  log->Token = token;
+  log->Limites = limites;
+  return log;
+}
+
 }  // namespace velmora::app

@@ -3,9 +3,11 @@
 // or, without --user, the credentials stored in the settings file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "api/uAPIConnect.h"
+#include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/CommandLine.h"
 #include "settings/Settings.h"
@@ -36,5 +38,14 @@ api::TLimitesEspera LimitesDelComando(const CommandArgs& args);
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                           const settings::TCredenciales& cred,
                           const api::TLimitesEspera& limites = {});
+
+// Signs in with the limits of the command's --timeout and makes the log window's exchange, its
+// lines printed on the command's output, with the token and those limits set. nullptr when the
+// sign-in was refused (the reason is already printed).
+std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx,
+                                             const api::TAPIEndpoint& endpoint,
+                                             const settings::TCredenciales& cred,
+                                             const CommandArgs& args,
+                                             api::IRegistroEnvios& registro);
 
 }  // namespace velmora::app

@@ -56,23 +56,17 @@ int CmdSend(CommandContext& ctx) {
   const std::string message = annex::ArmarMensajeJSON(periodo, tipo, version, table, fs);
 
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
-  const api::TLimitesEspera limites = LimitesDelComando(args);
-  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
-  if (token.empty()) return 1;
-
-  api::TLogEnvio log(endpoint, registro,
-                     [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
-  log.Token = token;
-  log.Limites = limites;
-  log.URLMethod = entry->path;
-  log.JSONObject = message;
-  log.Periodo = periodo;
-  log.Tipo = tipo;
-  log.Version = version;
-  log.Archivo = libro.Archivo;
-  log.ArchivoBytes = libro.Bytes;
-  if (!log.EjecutarEnvio()) return 1;
-  return log.Registrado() ? 0 : 2;
+  const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
+  if (!log) return 1;
+  log->URLMethod = entry->path;
+  log->JSONObject = message;
+  log->Periodo = periodo;
+  log->Tipo = tipo;
+  log->Version = version;
+  log->Archivo = libro.Archivo;
+  log->ArchivoBytes = libro.Bytes;
+  if (!log->EjecutarEnvio()) return 1;
+  return log->Registrado() ? 0 : 2;
 }
 
 }  // namespace velmora::app

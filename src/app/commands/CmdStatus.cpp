@@ -28,18 +28,12 @@ int CmdStatus(CommandContext& ctx) {
   history::TRegistroEnviosBD registro;
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
-  const api::TLimitesEspera limites = LimitesDelComando(args);
-  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
-  if (token.empty()) return 1;
-
-  api::TLogEnvio log(endpoint, registro,
-                     [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
-  log.ModoConsulta = true;
-  log.Token = token;
-  log.Limites = limites;
-  log.IDEnvio = id;
-  log.MostrarEstadoEnvio();
-  return log.Registrado() ? 0 : 1;
+  const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
+  if (!log) return 1;
+  log->ModoConsulta = true;
+  log->IDEnvio = id;
+  log->MostrarEstadoEnvio();
+  return log->Registrado() ? 0 : 1;
 }
 
 }  // namespace velmora::app
