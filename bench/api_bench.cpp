@@ -15,8 +15,10 @@ namespace {
 std::string StatusAnswer(int messages) {
   std::string error = "[";
   for (int i = 0; i < messages; ++i) {
-    if (i) error += "\\\",\\\"";
-    else error += "\\\"";
+    if (i)
+      error += "\\\",\\\"";
+    else
+      error += "\\\"";
     error += "Fila " + std::to_string(i + 2) + ": el CUIT 20-12345678-9 no es válido";
   }
   error += "\\\"]";

@@ -16,7 +16,8 @@ using namespace velmora;
 struct Historial {
   std::string folder;
   Historial() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-histbench-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "velmora-histbench-XXXXXX").string();
     folder = mkdtemp(tmpl.data());
     settings::TConfiguracionBD c;
     c.DataBase = folder + "/H.FDB";
@@ -52,7 +53,8 @@ Historial& H() {
 void BM_ListarUnPeriodo(benchmark::State& state) {
   H();
   size_t filas = 0;
-  for (auto _ : state) filas = history::CargarEnviosRealizados(EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 1)).size();
+  for (auto _ : state)
+    filas = history::CargarEnviosRealizados(EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 1)).size();
   state.counters["filas"] = static_cast<double>(filas);
 }
 BENCHMARK(BM_ListarUnPeriodo)->Unit(benchmark::kMillisecond);
@@ -60,7 +62,8 @@ BENCHMARK(BM_ListarUnPeriodo)->Unit(benchmark::kMillisecond);
 void BM_ContarRectificativas(benchmark::State& state) {
   H();
   for (auto _ : state)
-    benchmark::DoNotOptimize(history::ObtenerProximaVersion(EncodeDate(2024, 5, 1), "/anexo_b", "rectificativa"));
+    benchmark::DoNotOptimize(
+        history::ObtenerProximaVersion(EncodeDate(2024, 5, 1), "/anexo_b", "rectificativa"));
 }
 BENCHMARK(BM_ContarRectificativas)->Unit(benchmark::kMillisecond);
 

@@ -26,7 +26,8 @@ const std::string& WorkbookPath(int rows) {
   if (made != rows) {
     if (!path.empty()) std::remove(path.c_str());
     path = (std::filesystem::temp_directory_path() /
-            ("velmora-bench-anexo-a-" + std::to_string(::getpid()) + "-" + std::to_string(rows) + ".xls"))
+            ("velmora-bench-anexo-a-" + std::to_string(::getpid()) + "-" + std::to_string(rows) +
+             ".xls"))
                .string();
     bench::MakeAnexoAWorkbook(rows).Save(path);
     made = rows;

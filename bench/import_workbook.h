@@ -12,8 +12,16 @@
 namespace velmora::bench {
 
 inline velmora::testing::TestWorkbook MakeAnexoAWorkbook(int rows) {
-  static const char* const kTexts[] = {"EMPRESA DEL LITORAL S.A.", "SERVICIOS", "MICRO", "PESOS",
-                                       "BANCO NACION", "FRANCES", "MENSUAL", "NO", "GC1", "SI"};
+  static const char* const kTexts[] = {"EMPRESA DEL LITORAL S.A.",
+                                       "SERVICIOS",
+                                       "MICRO",
+                                       "PESOS",
+                                       "BANCO NACION",
+                                       "FRANCES",
+                                       "MENSUAL",
+                                       "NO",
+                                       "GC1",
+                                       "SI"};
   velmora::testing::TestWorkbook wb;
   const uint16_t amount = wb.AddFormat("#,##0.00");
   const annex::AnnexEntry& a = *annex::FindAnnexByPath("anexo_a");

@@ -13,9 +13,16 @@ using namespace velmora::annex;
 
 // Values shaped like a real Anexo A: short codes and names, CUITs, amounts with cents.
 SheetTable MakeAnexoA(size_t rows) {
-  static const char* const kTexts[] = {"EMPRESA DEL LITORAL S.A.", "SERVICIOS", "MICRO",
-                                       "PESOS", "BANCO DE LA NACION ARGENTINA", "FRANCES",
-                                       "MENSUAL", "NO", "GC1", "Comercial \"A\""};
+  static const char* const kTexts[] = {"EMPRESA DEL LITORAL S.A.",
+                                       "SERVICIOS",
+                                       "MICRO",
+                                       "PESOS",
+                                       "BANCO DE LA NACION ARGENTINA",
+                                       "FRANCES",
+                                       "MENSUAL",
+                                       "NO",
+                                       "GC1",
+                                       "Comercial \"A\""};
   SheetTable t;
   t.SetColumns(ColumnSpecsFor(*FindAnnexByPath("anexo_a")));
   t.AddRows(rows);

@@ -32,10 +32,10 @@ void BM_SelectRangoOrdenado(benchmark::State& state) {
   TFBGeneratorManager gm;
   for (auto _ : state) {
     TSelectStatement s(campos.get());
-    s.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-        (*campos)[1], tcMayorIgual, TValor::FromDateTime(45000)));
-    s.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-        (*campos)[1], tcMenorIgual, TValor::FromDateTime(45300)));
+    s.Condicion().Agregar(std::make_unique<TCondicionComparacion>((*campos)[1], tcMayorIgual,
+                                                                  TValor::FromDateTime(45000)));
+    s.Condicion().Agregar(std::make_unique<TCondicionComparacion>((*campos)[1], tcMenorIgual,
+                                                                  TValor::FromDateTime(45300)));
     s.Orden().Agregar((*campos)[1], toAscendente);
     s.Orden().Agregar((*campos)[2], toAscendente);
     benchmark::DoNotOptimize(gm.GetSQLString(s));

@@ -16,7 +16,8 @@ using namespace velmora::xls;
 
 static void BM_LoadWorkbook(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const auto bytes = bench::GenerateLoadWorkbook(rows, static_cast<int>(int64_t{rows} * 140000 / 65535) + 1);
+  const auto bytes =
+      bench::GenerateLoadWorkbook(rows, static_cast<int>(int64_t{rows} * 140000 / 65535) + 1);
   const std::string data(bytes.begin(), bytes.end());
   for (auto _ : state) {
     std::istringstream in(data);
@@ -28,11 +29,17 @@ static void BM_LoadWorkbook(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
   state.counters["rows"] = rows;
 }
-BENCHMARK(BM_LoadWorkbook)->Arg(8192)->Arg(16384)->Arg(32768)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWorkbook)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_LoadWorkbookFile(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const auto bytes = bench::GenerateLoadWorkbook(rows, static_cast<int>(int64_t{rows} * 140000 / 65535) + 1);
+  const auto bytes =
+      bench::GenerateLoadWorkbook(rows, static_cast<int>(int64_t{rows} * 140000 / 65535) + 1);
   char path[] = "/tmp/velmora-xls-load-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) {
@@ -41,7 +48,8 @@ static void BM_LoadWorkbookFile(benchmark::State& state) {
   }
   close(fd);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   for (auto _ : state) {
     TXLSFile file;
     file.OpenFile(path);
@@ -52,7 +60,12 @@ static void BM_LoadWorkbookFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
   state.counters["rows"] = rows;
 }
-BENCHMARK(BM_LoadWorkbookFile)->Arg(8192)->Arg(16384)->Arg(32768)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWorkbookFile)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond);
 
 // Looking up every cell of a loaded 65,535 x 25 sheet by (row, column).
 static void BM_CellLookup(benchmark::State& state) {

@@ -13,7 +13,8 @@ namespace velmora::xlsx::bench {
 
 inline std::string ColumnName(int c) {
   std::string s;
-  for (int n = c + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (int n = c + 1; n > 0; n = (n - 1) / 26)
+    s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
   return s;
 }
 
@@ -22,8 +23,8 @@ inline std::string GenerateLoadXlsx(int rows, int strings) {
   std::string sst;
   char buf[96];
   for (int i = 0; i < strings; ++i) {
-    std::snprintf(buf, sizeof buf, "<si><t>Texto %07d %s%s</t></si>", i, i % 3 ? "abc" : "de prueba",
-                  i % 10 == 0 ? " \u20AC\u00F1" : "");
+    std::snprintf(buf, sizeof buf, "<si><t>Texto %07d %s%s</t></si>", i,
+                  i % 3 ? "abc" : "de prueba", i % 10 == 0 ? " \u20AC\u00F1" : "");
     sst += buf;
   }
   std::string data;
@@ -39,16 +40,18 @@ inline std::string GenerateLoadXlsx(int rows, int strings) {
       next = (next + 1) % strings;
     }
     for (int c = 10; c < 24; ++c) {
-      std::snprintf(buf, sizeof buf, "<c r=\"%s%s\" s=\"%d\"><v>%.17g</v></c>", cols[c].c_str(), row.c_str(),
-                    c % 2 ? 1 : 0, r * 25.0 + c + 0.25);
+      std::snprintf(buf, sizeof buf, "<c r=\"%s%s\" s=\"%d\"><v>%.17g</v></c>", cols[c].c_str(),
+                    row.c_str(), c % 2 ? 1 : 0, r * 25.0 + c + 0.25);
       data += buf;
     }
-    data += "<c r=\"" + cols[24] + row + "\" s=\"2\"><v>" + std::to_string(40000 + r % 5000) + "</v></c></row>";
+    data += "<c r=\"" + cols[24] + row + "\" s=\"2\"><v>" + std::to_string(40000 + r % 5000) +
+            "</v></c></row>";
   }
   Parts parts = OneSheetWorkbook();
   parts["xl/worksheets/sheet1.xml"] = SheetXml(data);
   parts["xl/sharedStrings.xml"] = SharedStringsXml(sst);
-  parts["xl/styles.xml"] = StylesXml("", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/>");
+  parts["xl/styles.xml"] =
+      StylesXml("", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/>");
   return BuildPackage(parts);
 }
 

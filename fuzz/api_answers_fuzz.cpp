@@ -22,18 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     switch (data[0] % 4) {
-      case 0:
-        (void)LeerTWSResponse(body);
-        break;
-      case 1:
-        (void)LeerTWSAnexoResponse(body);
-        break;
-      case 2:
-        CheckLines(LeerTWSDataOperation(body).data.error);
-        break;
-      default:
-        CheckLines(body);
-        break;
+      case 0: (void)LeerTWSResponse(body); break;
+      case 1: (void)LeerTWSAnexoResponse(body); break;
+      case 2: CheckLines(LeerTWSDataOperation(body).data.error); break;
+      default: CheckLines(body); break;
     }
   } catch (const EWSRespuestaInvalida&) {
   }

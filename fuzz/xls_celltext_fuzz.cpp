@@ -51,10 +51,13 @@ TCellValue ValueOf(uint8_t kind, double number, std::string_view text) {
     case 4: {
       std::u16string units;
       for (size_t i = 0; i + 1 < text.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(text[i]) | static_cast<uint8_t>(text[i + 1]) << 8));
+        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(text[i]) |
+                                              static_cast<uint8_t>(text[i + 1]) << 8));
       return TCellValue::FromWide(std::move(units));
     }
-    default: return TCellValue::FromInteger(TVarType::varInteger, static_cast<int32_t>(static_cast<int64_t>(number)));
+    default:
+      return TCellValue::FromInteger(TVarType::varInteger,
+                                     static_cast<int32_t>(static_cast<int64_t>(number)));
   }
 }
 

@@ -65,10 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int s = 0; s < sheets.Count(); ++s) {
     const TSheet* sheet = sheets.GetSheet(s);
-    for (const TRange& r : sheet->Ranges()) sum += static_cast<double>(r.Name.size() + r.Rects.size());
-    sum += static_cast<double>(sheet->PageSetup.PrintArea.size() + sheet->PageSetup.PrintTitleLastRow);
+    for (const TRange& r : sheet->Ranges())
+      sum += static_cast<double>(r.Name.size() + r.Rects.size());
+    sum +=
+        static_cast<double>(sheet->PageSetup.PrintArea.size() + sheet->PageSetup.PrintTitleLastRow);
     for (const TCellValidation& v : sheet->CellValidations)
-      sum += static_cast<double>(v.Condition1.size() + v.Condition2.size() + v.Ranges.size() + v.InputTitle.size());
+      sum += static_cast<double>(v.Condition1.size() + v.Condition2.size() + v.Ranges.size() +
+                                 v.InputTitle.size());
     for (const TXLSImage& image : sheet->Images) {
       if (image.Width < 1 || image.Height < 1) __builtin_trap();
       sum += static_cast<double>(image.Data.size() + image.Col + image.Row);
@@ -80,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const TXLSLinkTable& links = file.Workbook().LinkTable();
   for (int d = 0; d < links.DocumentCount(); ++d)
-    sum += static_cast<double>(links.Document(d).Names.size() + links.Document(d).SheetNames.size());
+    sum +=
+        static_cast<double>(links.Document(d).Names.size() + links.Document(d).SheetNames.size());
   sum += static_cast<double>(links.Items().size() + links.Local().Names.size());
   return sum == 12345.678 ? 1 : 0;
 }

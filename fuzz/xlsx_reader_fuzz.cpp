@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (cells.FindCell(cell->Row(), cell->Col()) != cell) __builtin_trap();
       if (cell->Value().TextLength() > 65535) __builtin_trap();
       sum += cell->Value().AsDouble() + static_cast<double>(cell->Value().TextLength());
-      sum += static_cast<double>(cell->Hyperlink().size()) + static_cast<double>(cell->HyperlinkType());
+      sum += static_cast<double>(cell->Hyperlink().size()) +
+             static_cast<double>(cell->HyperlinkType());
       try {
         sum += cell->NumberFormat().ifmt;
         sum += static_cast<double>(cell->GetValueAsString(CellTextLocale()).size());
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const TRange& r : sheet->Ranges()) {
       for (const TRect& rect : r.Rects)
-        if (rect.FirstRow < 0 || rect.LastRow > 65535 || rect.FirstCol < 0 || rect.LastCol > 255) __builtin_trap();
+        if (rect.FirstRow < 0 || rect.LastRow > 65535 || rect.FirstCol < 0 || rect.LastCol > 255)
+          __builtin_trap();
       sum += static_cast<double>(r.Rects.size());
     }
   }

@@ -142,10 +142,14 @@ class Reformatter {
     for (int i = 0; i < 4; ++i) {
       const char c = in_[pos_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-      else Fail("secuencia \\u inválida");
+      if (c >= '0' && c <= '9')
+        v |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        Fail("secuencia \\u inválida");
     }
     return v;
   }
@@ -214,9 +218,7 @@ class Reformatter {
           WriteChar(cp);
           break;
         }
-        default:
-          --pos_;
-          Fail("secuencia de escape inválida");
+        default: --pos_; Fail("secuencia de escape inválida");
       }
     }
     out_ += '"';

@@ -70,7 +70,8 @@ std::string MaskFromFirstRow(const std::string& shown, const FormatSettings& fs)
   if (fs.DecimalSeparator.empty()) return std::string();
   const size_t sep = clean.find(fs.DecimalSeparator);
   if (sep == std::string::npos) return std::string();
-  const size_t decimals = Utf8Length(std::string_view(clean).substr(sep + fs.DecimalSeparator.size()));
+  const size_t decimals =
+      Utf8Length(std::string_view(clean).substr(sep + fs.DecimalSeparator.size()));
   return "#,0." + std::string(decimals, '0');
 }
 

@@ -1,9 +1,10 @@
 // The worksheet import: fills the sheet table of the chosen annex from the first sheet of an
-// Excel workbook (.xls or .xlsx, told apart by content). Row 0 of the sheet is the header line; every grid column takes the
-// workbook column whose header carries its caption (trimmed, any letter case, any column order),
-// and the rows below it down to the first row whose first cell shows nothing. Values are taken
-// by column kind: text columns get the cell's display text, number and date columns its stored
-// value as a number; a number column's mask follows the decimals the first data row shows.
+// Excel workbook (.xls or .xlsx, told apart by content). Row 0 of the sheet is the header line;
+// every grid column takes the workbook column whose header carries its caption (trimmed, any letter
+// case, any column order), and the rows below it down to the first row whose first cell shows
+// nothing. Values are taken by column kind: text columns get the cell's display text, number and
+// date columns its stored value as a number; a number column's mask follows the decimals the first
+// data row shows.
 //
 // The import is atomic: the rows are built aside and replace the table's only when the whole
 // workbook was read and converted. On any error (unreadable file, no sheet, a value that is not
@@ -38,6 +39,5 @@ using ImportProgress = std::function<void(double rate)>;
 // otherwise the columns stay with the masks a previous import left.
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress = {});
-
 
 }  // namespace velmora::annex

@@ -68,7 +68,7 @@ class SheetTable {
   struct ColumnData {
     // A big import's text columns are megabytes each; huge pages spare most of their faults.
     std::vector<std::string, LargeAllocator<std::string>> texts;  // text columns
-    std::vector<double> numbers;     // number and date columns
+    std::vector<double> numbers;                                  // number and date columns
     bool operator==(const ColumnData&) const = default;
   };
   std::vector<SheetColumn> columns_;

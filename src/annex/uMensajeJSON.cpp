@@ -128,9 +128,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
           out += '"';
           break;
         }
-        case ColumnKind::Number:
-          AppendFormatearNumero(out, table.Number(r, c), fs);
-          break;
+        case ColumnKind::Number: AppendFormatearNumero(out, table.Number(r, c), fs); break;
         case ColumnKind::Text:
           out += '"';
           AppendTextValue(out, table.Text(r, c));

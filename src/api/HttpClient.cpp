@@ -37,7 +37,8 @@ CurlApi LoadCurl() {
   if (!lib) throw EAPITransporte("No se pudo cargar libcurl: " + why);
   CurlApi api{};
   auto bind = [lib](auto& function, const char* name) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(platform::LibrarySymbol(lib, name));
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+        platform::LibrarySymbol(lib, name));
     if (!function) throw EAPITransporte(std::string("libcurl no ofrece ") + name);
   };
   bind(api.easy_init, "curl_easy_init");

@@ -44,10 +44,10 @@ class TCancelacion {
 // a command (or the log window) for good. The stall limit must leave the service time to process
 // a large annex before it answers.
 struct TLimitesEspera {
-  static constexpr long kConexionPorDefecto = 30;     // seconds
+  static constexpr long kConexionPorDefecto = 30;      // seconds
   static constexpr long kInactividadPorDefecto = 300;  // seconds
-  long conexionSegundos = kConexionPorDefecto;      // connect and TLS handshake
-  long inactividadSegundos = kInactividadPorDefecto;  // no byte sent or received for this long
+  long conexionSegundos = kConexionPorDefecto;         // connect and TLS handshake
+  long inactividadSegundos = kInactividadPorDefecto;   // no byte sent or received for this long
 };
 
 // The request ran into a TLimitesEspera limit; the service may still have received it.

@@ -51,8 +51,10 @@ std::string TAPIEndpoint::Base() const {
     throw EAPITransporte("La URL de la API no es una dirección https válida: \"" + URL + "\"");
   if (Authority(base).find('@') != std::string_view::npos)
     // The user information is left out of the message: it may be a password.
-    throw EAPITransporte("La URL de la API no puede llevar usuario ni contraseña (\"usuario:clave@\"): "
-                         "quítelos de la URL de https://" + Host());
+    throw EAPITransporte(
+        "La URL de la API no puede llevar usuario ni contraseña (\"usuario:clave@\"): "
+        "quítelos de la URL de https://" +
+        Host());
   return base;
 }
 
@@ -76,8 +78,7 @@ bool TAPIConnect::DOConnect(const TCancelacion* cancelacion) {
   pedido.method = "POST";
   pedido.url = endpoint_.Base() + "/api/v1.1/login?email=" + EncodeQueryValue(Usuario) +
                "&password=" + EncodeQueryValue(Clave);
-  pedido.headers = {"Accept: application/json",
-                    "Content-Type: application/x-www-form-urlencoded"};
+  pedido.headers = {"Accept: application/json", "Content-Type: application/x-www-form-urlencoded"};
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = cancelacion;
   pedido.limites = Limites;

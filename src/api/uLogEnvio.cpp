@@ -70,20 +70,15 @@ bool TLogEnvio::ProcesarRespuesta(std::string_view texto, const std::string& arc
   const TWSError& error = respuesta.data.error;
   Escribir("Hubo un error al procesar el anexo con mensaje: " + error.message);
   switch (error.code) {
-    case 400:
-      Escribir("Requerimiento erroneo");
-      break;
-    case 401:
-      Escribir("No autenticado");
-      break;
+    case 400: Escribir("Requerimiento erroneo"); break;
+    case 401: Escribir("No autenticado"); break;
     case 422:
       if (!error.required_fields_errors.field.empty())
         Escribir("Campo/s requerido ausente " + error.required_fields_errors.field);
       if (!error.type_fields_errors.field.empty())
         Escribir("Campo/s con tipo erroneo " + error.type_fields_errors.field);
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -104,8 +99,10 @@ void TLogEnvio::RegistrarEnvio(const TDatosEnvio& envio) {
     // whatever line breaks the database's message holds.
     for (char& c : mensaje)
       if (c == '\r' || c == '\n') c = ' ';
-    Escribir("El envío fue aceptado pero no se pudo guardar en el historial. Código de "
-             "identificación " + envio.OperationId + ". Error: " + mensaje);
+    Escribir(
+        "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
+        "identificación " +
+        envio.OperationId + ". Error: " + mensaje);
   }
 }
 

@@ -28,10 +28,10 @@ namespace velmora::api {
 // What an accepted send leaves in the history.
 struct TDatosEnvio {
   TDateTime Periodo = 0;
-  std::string Tipo;      // "original" or "rectificativa"
-  int32_t Version = 0;   // 0 for an original, else the rectification number
-  std::string URLMethod; // endpoint path, "/anexo_6"
-  std::string Archivo;   // path of the workbook that was read
+  std::string Tipo;          // "original" or "rectificativa"
+  int32_t Version = 0;       // 0 for an original, else the rectification number
+  std::string URLMethod;     // endpoint path, "/anexo_6"
+  std::string Archivo;       // path of the workbook that was read
   std::string ArchivoBytes;  // the workbook's complete bytes, read before the post
   std::string OperationId;   // data.operation_id of the answer
   int32_t Rows = 0;          // data.rows of the answer
@@ -66,7 +66,7 @@ class TLogEnvio {
   TDateTime Periodo = 0;
   std::string Tipo;
   int32_t Version = 0;
-  std::string Archivo;     // send mode: workbook path
+  std::string Archivo;  // send mode: workbook path
   // Send mode: the bytes of the workbook the message's rows were imported from, stored as they
   // are; when absent, Archivo is read before the post.
   std::optional<std::string> ArchivoBytes;

@@ -29,7 +29,8 @@ const CommandEntry kCommands[] = {
     {"send", &CmdSend,
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin] [--timeout SECONDS]"},
-    {"status", &CmdStatus, "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
+    {"status", &CmdStatus,
+     "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
@@ -67,7 +68,8 @@ std::string DefaultSettingsPath(const std::string& executablePath) {
   fs::path portable = exe;
   portable.replace_extension(".ini");
   const fs::path folder = exe.has_parent_path() ? exe.parent_path() : fs::path(".");
-  if (!executablePath.empty() && platform::FolderWritable(folder.string())) return portable.string();
+  if (!executablePath.empty() && platform::FolderWritable(folder.string()))
+    return portable.string();
   return (fs::path(platform::UserConfigFolder()) / "velmora" / "velmora-anexos.ini").string();
 }
 
@@ -77,8 +79,8 @@ std::string UsageText() {
   return text;
 }
 
-int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
-               std::ostream& out, std::ostream& err, std::istream& in) {
+int RunCommand(const ParsedCommandLine& line, const std::string& executablePath, std::ostream& out,
+               std::ostream& err, std::istream& in) {
   if (!line.usageError.empty()) {
     err << line.usageError << "\n";
     return 2;
@@ -89,9 +91,9 @@ int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
   }
   for (const auto& c : kCommands) {
     if (line.command != c.name) continue;
-    CommandContext ctx{line.settingsPath.empty() ? DefaultSettingsPath(executablePath)
-                                                 : line.settingsPath,
-                       line.args, out, err, in};
+    CommandContext ctx{
+        line.settingsPath.empty() ? DefaultSettingsPath(executablePath) : line.settingsPath,
+        line.args, out, err, in};
     try {
       return c.run(ctx);
     } catch (const UsageError& e) {

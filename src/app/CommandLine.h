@@ -10,7 +10,7 @@
 namespace velmora::app {
 
 struct CommandContext {
-  std::string settingsPath;  // --settings, or the default settings file
+  std::string settingsPath;       // --settings, or the default settings file
   std::vector<std::string> args;  // the command's own arguments
   std::ostream& out;
   std::ostream& err;
@@ -23,7 +23,7 @@ struct ParsedCommandLine {
   std::string settingsPath;  // empty: the default
   std::string command;       // empty: open the main window
   std::vector<std::string> args;
-  std::string usageError;    // set when the line cannot be understood
+  std::string usageError;  // set when the line cannot be understood
 };
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
@@ -33,8 +33,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string DefaultSettingsPath(const std::string& executablePath);
 
 // Runs a headless command and answers its exit code.
-int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
-               std::ostream& out, std::ostream& err, std::istream& in);
+int RunCommand(const ParsedCommandLine& line, const std::string& executablePath, std::ostream& out,
+               std::ostream& err, std::istream& in);
 
 // One line per command for "--help".
 std::string UsageText();

@@ -42,8 +42,9 @@ bool TryStrToFloat(std::string_view text, const FormatSettings& fs, double& out,
   const std::string_view s = TrimControlView(text);
   const std::string_view dec =
       fs.DecimalSeparator.empty() ? std::string_view(".") : std::string_view(fs.DecimalSeparator);
-  const std::string_view thou =
-      grouping == DigitGrouping::Skipped ? std::string_view(fs.ThousandSeparator) : std::string_view();
+  const std::string_view thou = grouping == DigitGrouping::Skipped
+                                    ? std::string_view(fs.ThousandSeparator)
+                                    : std::string_view();
   // Rewritten in the form from_chars reads: "-1234.5e-3".
   std::string plain;
   size_t i = 0;
@@ -162,8 +163,7 @@ std::string OrdenFecha(std::string_view layout) {
   std::string orden;
   for (char c : layout) {
     const char lc = AsciiLower(c);
-    if ((lc == 'd' || lc == 'm' || lc == 'y') && orden.find(lc) == std::string::npos)
-      orden += lc;
+    if ((lc == 'd' || lc == 'm' || lc == 'y') && orden.find(lc) == std::string::npos) orden += lc;
   }
   return orden.size() == 3 ? orden : std::string("mdy");
 }

@@ -72,7 +72,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
 
 TDateTime EncodeDate(int year, int month, int day) {
   TDateTime v = 0;
-  if (!TryEncodeDate(year, month, day, v)) throw std::invalid_argument("Invalid argument to date encode");
+  if (!TryEncodeDate(year, month, day, v))
+    throw std::invalid_argument("Invalid argument to date encode");
   return v;
 }
 

@@ -131,9 +131,7 @@ FloatPicture::Section FloatPicture::Scan(size_t begin, size_t end) const {
   for (size_t i = begin; i < end; ++i) {
     const char c = p[i];
     switch (c) {
-      case '#':
-        ++s.digitCount;
-        break;
+      case '#': ++s.digitCount; break;
       case '0':
         if (s.digitCount < s.firstZero) s.firstZero = s.digitCount;
         ++s.digitCount;
@@ -142,9 +140,7 @@ FloatPicture::Section FloatPicture::Scan(size_t begin, size_t end) const {
       case '.':
         if (decimalIndex == -1) decimalIndex = s.digitCount;
         break;
-      case ',':
-        s.thousands = true;
-        break;
+      case ',': s.thousands = true; break;
       case '"':
       case '\'': {
         const size_t close = p.find(c, i + 1);
@@ -159,8 +155,7 @@ FloatPicture::Section FloatPicture::Scan(size_t begin, size_t end) const {
           while (i + 1 < end && p[i + 1] == '0') ++i;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   s.decimalIndex = decimalIndex == -1 ? s.digitCount : decimalIndex;
@@ -262,12 +257,9 @@ void FloatPicture::ApplySection(std::string& out, const Section& s, double value
     const char c = p[i];
     switch (c) {
       case '0':
-      case '#':
-        putDigit();
-        break;
+      case '#': putDigit(); break;
       case '.':
-      case ',':
-        break;
+      case ',': break;
       case '"':
       case '\'': {
         size_t close = p.find(c, i + 1);
@@ -298,9 +290,7 @@ void FloatPicture::ApplySection(std::string& out, const Section& s, double value
           out += c;
         }
         break;
-      default:
-        out += c;
-        break;
+      default: out += c; break;
     }
   }
 }

@@ -69,7 +69,8 @@ std::string FloatToStrFixedFrom(double value, const FormatSettings& fs, int minF
 int64_t RoundHalfEven(double value);
 
 // StrToInt: optional blanks and sign, then decimal digits (or "$"/"0x" and hexadecimal digits),
-// within the 32-bit range; anything else throws EConvertError("'text' is not a valid integer value").
+// within the 32-bit range; anything else throws EConvertError("'text' is not a valid integer
+// value").
 int32_t StrToInt(std::string_view text);
 
 }  // namespace velmora

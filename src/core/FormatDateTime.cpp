@@ -26,7 +26,9 @@ void AppendNumber(std::string& out, int value, int digits) {
 }
 
 // The month index 0..11 of a decoded month; out-of-range months never index the name tables.
-size_t MonthIndex(int month) { return month >= 1 && month <= 12 ? static_cast<size_t>(month - 1) : 0; }
+size_t MonthIndex(int month) {
+  return month >= 1 && month <= 12 ? static_cast<size_t>(month - 1) : 0;
+}
 
 class DateWriter {
  public:

@@ -124,7 +124,8 @@ std::string StrftimeToPattern(const std::string& layout) {
       case 'm': out += "mm"; break;
       case 'y': out += "yy"; break;
       case 'Y': out += "yyyy"; break;
-      case 'b': case 'h': out += "mmm"; break;
+      case 'b':
+      case 'h': out += "mmm"; break;
       case 'B': out += "mmmm"; break;
       case 'a': out += "ddd"; break;
       case 'A': out += "dddd"; break;

@@ -129,7 +129,8 @@ struct LocaleConventions {
   std::string currencySymbol;
   int positiveSymbolPrecedes = -1, positiveSeparatedBySpace = -1;
   int negativeSymbolPrecedes = -1, negativeSeparatedBySpace = -1;
-  int negativeSignPosition = -1;  // 0 parentheses, 1 before all, 2 after all, 3 before symbol, 4 after
+  int negativeSignPosition =
+      -1;  // 0 parentheses, 1 before all, 2 after all, 3 before symbol, 4 after
   int fractionDigits = -1;
 };
 

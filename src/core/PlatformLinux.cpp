@@ -100,7 +100,8 @@ bool FolderWritable(const std::string& folder) { return ::access(folder.c_str(),
 
 std::string UserConfigFolder() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".config").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".config").string();
   return ".";
 }
 
@@ -167,7 +168,8 @@ MemoryFile::MemoryFile(std::string_view bytes) {
 MemoryFile::~MemoryFile() { ::close(handle_); }
 
 FileWriteError::FileWriteError(const std::string& path, int systemError)
-    : std::runtime_error("No se pudo escribir el archivo \"" + path + "\": " + std::strerror(systemError)),
+    : std::runtime_error("No se pudo escribir el archivo \"" + path +
+                         "\": " + std::strerror(systemError)),
       systemError_(systemError) {}
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, FileAccess access) {
@@ -201,7 +203,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileAc
     throw fail(err);
   }
   // The rename itself reaches the disk with the folder's entry.
-  const std::string folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path().string() : ".";
+  const std::string folder =
+      fs::path(target).has_parent_path() ? fs::path(target).parent_path().string() : ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

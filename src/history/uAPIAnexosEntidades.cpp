@@ -32,7 +32,11 @@ struct DefCampo {
 
 // The columns of "APIEnvio" in field order.
 const DefCampo kCamposEnvio[] = {
-    {.nombre = "APIEnvioID", .tipo = tdInteger, .clave = true, .identidad = true, .aceptaNull = false},
+    {.nombre = "APIEnvioID",
+     .tipo = tdInteger,
+     .clave = true,
+     .identidad = true,
+     .aceptaNull = false},
     {.nombre = "Periodo", .tipo = tdDate},
     {.nombre = "Tipo", .tipo = tdString, .longitud = 15},
     {.nombre = "Version", .tipo = tdInteger},
@@ -45,19 +49,16 @@ const DefCampo kCamposEnvio[] = {
 TValor ValorInicial(TORMTipoDato tipo) {
   switch (tipo) {
     case tdDate:
-    case tdTimeStamp:
-      return TValor::FromDateTime(AhoraLocal());
-    case tdString:
-      return TValor(std::string());
-    default:
-      return TValor(int32_t{0});
+    case tdTimeStamp: return TValor::FromDateTime(AhoraLocal());
+    case tdString: return TValor(std::string());
+    default: return TValor(int32_t{0});
   }
 }
 
 std::unique_ptr<TORMCampo> CampoDe(const char* tabla, const DefCampo& d, int32_t indice) {
-  return std::make_unique<TORMCampo>(tabla, d.nombre, d.identidad ? "APIEnvio" : "", "", "", indice, d.longitud, 0, 0,
-                                     d.identidad, d.clave, d.foranea, d.aceptaNull, d.tipo, faNinguna,
-                                     ValorInicial(d.tipo), false);
+  return std::make_unique<TORMCampo>(tabla, d.nombre, d.identidad ? "APIEnvio" : "", "", "", indice,
+                                     d.longitud, 0, 0, d.identidad, d.clave, d.foranea,
+                                     d.aceptaNull, d.tipo, faNinguna, ValorInicial(d.tipo), false);
 }
 
 }  // namespace
@@ -68,13 +69,15 @@ TDateTime AhoraLocal() {
   std::tm t{};
   localtime_r(&ts.tv_sec, &t);
   return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
-         EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000000));
+         EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59),
+                    static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 // ---------------------------------------------------------------------------------------------
 // TAPIEnvio
 
-TAPIEnvio::TAPIEnvio(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva) : TORMEntidadBase(kTablaEnvio) {
+TAPIEnvio::TAPIEnvio(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva)
+    : TORMEntidadBase(kTablaEnvio) {
   Crear(Coleccion, ComoEntidadNueva);
 }
 
@@ -132,16 +135,20 @@ TAPIEnvioArchivo::TAPIEnvioArchivo(TORMColeccionEntidades* Coleccion, bool ComoE
   Crear(Coleccion, ComoEntidadNueva);
 }
 
-TAPIEnvioArchivo::TAPIEnvioArchivo(int32_t id) : TAPIEnvioArchivo(nullptr, true) { ObtenerEntidad(id); }
+TAPIEnvioArchivo::TAPIEnvioArchivo(int32_t id) : TAPIEnvioArchivo(nullptr, true) {
+  ObtenerEntidad(id);
+}
 
 void TAPIEnvioArchivo::PersonalizarEntidad() {
   SetSchema("");
   // Marked identity with the send's generator, but as a foreign key it never gets a generated
   // value: it receives the send's key.
-  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "ApiEnvioID", "APIEnvio", "", "", 0, 0, 0, 0, true,
-                                                  true, true, false, tdInteger, faNinguna, TValor(int32_t{0}), false));
-  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "Archivo", "", "", "", 1, 0, 0, 0, false, false,
-                                                  false, true, tdBlobBinary, faNinguna, TValor(), false));
+  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "ApiEnvioID", "APIEnvio", "", "",
+                                                  0, 0, 0, 0, true, true, true, false, tdInteger,
+                                                  faNinguna, TValor(int32_t{0}), false));
+  ORMCampos().Agregar(std::make_unique<TORMCampo>(kTablaArchivo, "Archivo", "", "", "", 1, 0, 0, 0,
+                                                  false, false, false, true, tdBlobBinary,
+                                                  faNinguna, TValor(), false));
 }
 
 TORMEntidadConexion* TAPIEnvioArchivo::CrearNuevaConexionEntidad() {
@@ -153,7 +160,9 @@ TBytes TAPIEnvioArchivo::Archivo() const {
   return c->Stream() ? c->Stream()->Bytes() : TBytes();
 }
 
-void TAPIEnvioArchivo::SetArchivo(TBytes bytes) { Campo(1)->AsStream().LoadFromBytes(std::move(bytes)); }
+void TAPIEnvioArchivo::SetArchivo(TBytes bytes) {
+  Campo(1)->AsStream().LoadFromBytes(std::move(bytes));
+}
 
 bool TAPIEnvioArchivo::ObtenerEntidad(int32_t id) {
   SetApiEnvioID(id);
@@ -211,7 +220,9 @@ std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::APIEnvioID() { return CampoEnv
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Periodo() { return CampoEnvio(1); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Tipo() { return CampoEnvio(2); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::Version() { return CampoEnvio(3); }
-std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::IdentificacionEnvioRealizado() { return CampoEnvio(4); }
+std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::IdentificacionEnvioRealizado() {
+  return CampoEnvio(4);
+}
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::MomentoEnvio() { return CampoEnvio(5); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::AnexoEnviado() { return CampoEnvio(6); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::CantFilasEnviadas() { return CampoEnvio(7); }
@@ -219,18 +230,21 @@ std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::CantFilasEnviadas() { return C
 TORMEntidadConexion* TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(bool ConexionPublica) {
   if (gConexionCompartida) return gConexionCompartida.get();
   std::unique_ptr<TFDConnection> conexion = gGenerador.GetConnection(kDefinicionConexion);
-  auto wrapper = new TORMEntidadConexion(conexion.release(), std::make_unique<TFBSQLStatementManager>());
+  auto wrapper =
+      new TORMEntidadConexion(conexion.release(), std::make_unique<TFBSQLStatementManager>());
   wrapper->SetConexionPublica(ConexionPublica);
   return wrapper;
 }
 
 void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
   LiberarConexionBD();
-  TFDManager::AddConnectionDef(kDefinicionConexion, "FB",
-                               {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
+  TFDManager::AddConnectionDef(
+      kDefinicionConexion, "FB",
+      {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
   // Never made here: a missing database is an error that names it (init-db makes one).
   ExigirBaseDatosHistorial(c);
-  std::unique_ptr<TORMEntidadConexion> compartida(TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
+  std::unique_ptr<TORMEntidadConexion> compartida(
+      TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
   compartida->SetSQLLog(c.SQLLog);
   gConexionCompartida = std::move(compartida);
   // Registered after the client library has loaded, so it runs before the library's own exit

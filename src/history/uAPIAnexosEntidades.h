@@ -111,7 +111,9 @@ class TColeccionAPIEnvio : public TORMColeccionEntidades {
 class TColeccionAPIEnvioArchivo : public TORMColeccionEntidades {
  public:
   TColeccionAPIEnvioArchivo();
-  TAPIEnvioArchivo* GetAPIEnvioArchivo(int index) const { return static_cast<TAPIEnvioArchivo*>(GetItem(index)); }
+  TAPIEnvioArchivo* GetAPIEnvioArchivo(int index) const {
+    return static_cast<TAPIEnvioArchivo*>(GetItem(index));
+  }
   // A new file entity in this collection.
   TAPIEnvioArchivo* Agregar() { return static_cast<TAPIEnvioArchivo*>(CrearEntidad()); }
 

@@ -27,28 +27,34 @@ const std::vector<std::string>& EsquemaHistorial() {
       "REFERENCES \"APIEnvio\" (\"APIEnvioID\"))",
       "CREATE SEQUENCE \"APIEnvio\"",
       "CREATE INDEX \"IX_APIEnvio_Periodo\" ON \"APIEnvio\" (\"Periodo\")",
-      "CREATE INDEX \"IX_APIEnvio_Identificacion\" ON \"APIEnvio\" (\"IdentificacionEnvioRealizado\")",
+      "CREATE INDEX \"IX_APIEnvio_Identificacion\" ON \"APIEnvio\" "
+      "(\"IdentificacionEnvioRealizado\")",
   };
   return kEsquema;
 }
 
-bool EsBaseDatosRemota(const std::string& database) { return settings::EsBaseDatosRemota(database); }
+bool EsBaseDatosRemota(const std::string& database) {
+  return settings::EsBaseDatosRemota(database);
+}
 
 namespace {
 void RegistrarDefinicion(const std::string& nombre, const settings::TConfiguracionBD& c) {
-  orm::TFDManager::AddConnectionDef(nombre, "FB",
-                                    {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
+  orm::TFDManager::AddConnectionDef(
+      nombre, "FB",
+      {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
 }
 }  // namespace
 
 void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   if (!EsBaseDatosRemota(configuracion.DataBase)) {
-    const std::filesystem::path carpeta = std::filesystem::path(configuracion.DataBase).parent_path();
+    const std::filesystem::path carpeta =
+        std::filesystem::path(configuracion.DataBase).parent_path();
     if (!carpeta.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(carpeta, ec);
       if (ec)
-        throw orm::EFBError("No se pudo crear la carpeta " + carpeta.string() + ": " + ec.message());
+        throw orm::EFBError("No se pudo crear la carpeta " + carpeta.string() + ": " +
+                            ec.message());
     }
   }
   const std::string nombre = "velmora-crear-historial";
@@ -58,7 +64,8 @@ void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   try {
     conexion.CreateDatabase();
     try {
-      // DDL is committed command by command, so the tables exist before the keys that refer to them.
+      // DDL is committed command by command, so the tables exist before the keys that refer to
+      // them.
       for (const auto& ddl : EsquemaHistorial()) conexion.ExecSQLScalar(ddl);
     } catch (...) {
       // A half-made database would be taken for a usable one at the next start.

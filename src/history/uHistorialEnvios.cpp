@@ -43,7 +43,9 @@ std::string SinBarras(const std::string& s) {
 }
 }  // namespace
 
-std::string NombreAnexoAlmacenado(const std::string& urlPath) { return Utf8Left(SinBarras(urlPath), 25); }
+std::string NombreAnexoAlmacenado(const std::string& urlPath) {
+  return Utf8Left(SinBarras(urlPath), 25);
+}
 
 std::string TextoResultado(int32_t valor) {
   if (valor < kMillon) return "Pendiente";
@@ -79,12 +81,14 @@ bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, in
   if (!envio.LeerEntidad(4, TValor(Utf8Left(idEnvio, 30)))) return false;
   int32_t valor = envio.CantFilasEnviadas() % kMillon;
   // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
-  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) + static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
+  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +
+                               static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
   envio.SetCantFilasEnviadas(valor);
   return envio.Guardar();
 }
 
-std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta, std::string* error) {
+std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
+                                               std::string* error) {
   std::vector<TFilaEnvio> filas;
   TColeccionAPIEnvio coleccion;
   coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
@@ -119,13 +123,15 @@ std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
   return filas;
 }
 
-int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath, const std::string& tipoEnvio) {
+int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
+                              const std::string& tipoEnvio) {
   TColeccionAPIEnvio coleccion;
   coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
       TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcIgual, TValor::FromDateTime(periodo)));
   // Compared as stored: the 27-character name of Vinculación y Control is kept cut to 25.
-  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-      TCampoConsulta(TFabricaCampoAPIEnvio::AnexoEnviado()), tcIgual, TValor(NombreAnexoAlmacenado(urlPath))));
+  coleccion.Condicion().Agregar(
+      std::make_unique<TCondicionComparacion>(TCampoConsulta(TFabricaCampoAPIEnvio::AnexoEnviado()),
+                                              tcIgual, TValor(NombreAnexoAlmacenado(urlPath))));
   coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
       TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), tcIgual, TValor(Utf8Left(tipoEnvio, 15))));
   const TVigiaFallos vigia(coleccion.Conexion());

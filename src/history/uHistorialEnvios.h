@@ -50,12 +50,14 @@ struct TFilaEnvio {
 // The sends whose period lies in [desde, hasta], ordered by period, kind and version. A failed
 // query answers no rows and puts the database's message into `error`; without `error` it raises
 // std::runtime_error with that message.
-std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta, std::string* error = nullptr);
+std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
+                                               std::string* error = nullptr);
 
 // The rectification number to propose: the count of recorded sends of that period, annex
 // (endpoint path without "/", cut to the stored 25 characters) and kind, plus 1. A failed count
 // raises std::runtime_error with the database's message.
-int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath, const std::string& tipoEnvio);
+int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
+                              const std::string& tipoEnvio);
 
 // The workbook stored with a send; none when the send has no file row. A database error raises
 // std::runtime_error with the database's message.

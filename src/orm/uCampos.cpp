@@ -21,15 +21,11 @@ bool EsTipoNumerico(TORMTipoDato tipo) {
 // ---------------------------------------------------------------------------------------------
 // TORMCampoDefinicion
 
-TORMCampoDefinicion::TORMCampoDefinicion(std::string Tabla, std::string NombreCampo,
-                                         std::string Secuencia, std::string AliasCampo,
-                                         std::string AliasTabla, int32_t Indice,
-                                         int32_t Longitud, int32_t Precision, int32_t Escala,
-                                         bool EsIdentidad, bool EsClavePrimaria,
-                                         bool EsClaveForanea, bool AceptaNull,
-                                         TORMTipoDato TipoDato,
-                                         TORMFuncionAgregacion FuncionAgregacion,
-                                         TValor ValorPorDefecto)
+TORMCampoDefinicion::TORMCampoDefinicion(
+    std::string Tabla, std::string NombreCampo, std::string Secuencia, std::string AliasCampo,
+    std::string AliasTabla, int32_t Indice, int32_t Longitud, int32_t Precision, int32_t Escala,
+    bool EsIdentidad, bool EsClavePrimaria, bool EsClaveForanea, bool AceptaNull,
+    TORMTipoDato TipoDato, TORMFuncionAgregacion FuncionAgregacion, TValor ValorPorDefecto)
     : FNombre(std::move(NombreCampo)),
       FTabla(std::move(Tabla)),
       FAliasTabla(std::move(AliasTabla)),
@@ -67,9 +63,8 @@ TORMCampo::TORMCampo(std::string Tabla, std::string NombreCampo, std::string Sec
       FLiteral(esLiteral),
       FDefinicionPropia(std::make_unique<TORMCampoDefinicion>(
           std::move(Tabla), std::move(NombreCampo), std::move(Secuencia), std::move(AliasCampo),
-          std::move(AliasTabla), Indice, Longitud, Precision, Escala, EsIdentidad,
-          EsClavePrimaria, EsClaveForanea, AceptaNull, TipoDato, FuncionAgregacion,
-          std::move(ValorPorDefecto))),
+          std::move(AliasTabla), Indice, Longitud, Precision, Escala, EsIdentidad, EsClavePrimaria,
+          EsClaveForanea, AceptaNull, TipoDato, FuncionAgregacion, std::move(ValorPorDefecto))),
       FDefinicion(FDefinicionPropia.get()) {
   FValorActual = FDefinicion->ValorPorDefecto();
   AplicarReglaTextoVacio();
@@ -91,9 +86,9 @@ TORMCampo::~TORMCampo() = default;
 
 std::unique_ptr<TORMCampo> TORMCampo::Clonar() const {
   auto copia = std::make_unique<TORMCampo>(
-      Tabla(), Nombre(), Secuencia(), AliasCampo(), AliasTabla(), Indice(), Longitud(),
-      Precision(), Escala(), EsIdentidad(), EsClavePrimaria(), EsClaveForanea(), AceptaNull(),
-      TipoDato(), FuncionAgregacion(), ValorPorDefecto(), false);
+      Tabla(), Nombre(), Secuencia(), AliasCampo(), AliasTabla(), Indice(), Longitud(), Precision(),
+      Escala(), EsIdentidad(), EsClavePrimaria(), EsClaveForanea(), AceptaNull(), TipoDato(),
+      FuncionAgregacion(), ValorPorDefecto(), false);
   if (!FEsNulo) {
     copia->SetValorActual(FValorActual);
     if (FBlobField) copia->FBlobField = std::make_unique<TMemoryStream>(FBlobField->Bytes());
@@ -117,13 +112,10 @@ void TORMCampo::SetValorActual(const TValor& valor) {
 }
 
 void TORMCampo::AplicarReglaTextoVacio() {
-  if (FValorActual.EsTextoVacio() && EsTipoNumerico(TipoDato()))
-    FValorActual = TValor::FromByte(0);
+  if (FValorActual.EsTextoVacio() && EsTipoNumerico(TipoDato())) FValorActual = TValor::FromByte(0);
 }
 
-int32_t TORMCampo::AsInteger() const {
-  return FEsNulo ? 0 : FValorActual.AsInteger(FormatoORM());
-}
+int32_t TORMCampo::AsInteger() const { return FEsNulo ? 0 : FValorActual.AsInteger(FormatoORM()); }
 
 int64_t TORMCampo::AsInt64() const { return FEsNulo ? 0 : FValorActual.AsInt64(FormatoORM()); }
 

@@ -278,8 +278,7 @@ class TORMColeccionCampos {
   // Range-for over the fields (as TORMCampo*).
   class const_iterator {
    public:
-    explicit const_iterator(std::vector<std::unique_ptr<TORMCampo>>::const_iterator it)
-        : FIt(it) {}
+    explicit const_iterator(std::vector<std::unique_ptr<TORMCampo>>::const_iterator it) : FIt(it) {}
     TORMCampo* operator*() const { return FIt->get(); }
     const_iterator& operator++() {
       ++FIt;

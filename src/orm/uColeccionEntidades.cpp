@@ -9,7 +9,8 @@
 
 namespace velmora::orm {
 
-TORMColeccionEntidades::TORMColeccionEntidades() : FCampos(std::make_unique<TORMColeccionCampos>()) {}
+TORMColeccionEntidades::TORMColeccionEntidades()
+    : FCampos(std::make_unique<TORMColeccionCampos>()) {}
 
 TORMColeccionEntidades::~TORMColeccionEntidades() {
   FSelectStatement.reset();
@@ -24,7 +25,9 @@ int TORMColeccionEntidades::IndexOf(const TORMEntidadBase* Item) const {
   return -1;
 }
 
-void TORMColeccionEntidades::SetORMCampos(const TORMColeccionCampos& campos) { FCampos = campos.Clonar(); }
+void TORMColeccionEntidades::SetORMCampos(const TORMColeccionCampos& campos) {
+  FCampos = campos.Clonar();
+}
 
 void TORMColeccionEntidades::SetEsNueva(bool v) {
   for (auto& e : FItems) e->SetEsNueva(v);
@@ -36,7 +39,8 @@ void TORMColeccionEntidades::Adoptar(TORMEntidadBase* entidad) {
 }
 
 std::unique_ptr<TORMEntidadBase> TORMColeccionEntidades::Soltar(TORMEntidadBase* entidad) {
-  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == entidad; });
+  auto it =
+      std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == entidad; });
   if (it == FItems.end()) return nullptr;
   std::unique_ptr<TORMEntidadBase> owned = std::move(*it);
   FItems.erase(it);
@@ -85,10 +89,13 @@ void TORMColeccionEntidades::CargarEntidades(TDataSet& datos) {
   }
 }
 
-int TORMColeccionEntidades::ObtenerMuchos(TExpresionCondicion* Filtro, TExpresionOrdenamiento* Orden,
-                                          TExpresionAgrupamiento* Agrupamiento, TExpresionRelacion* Relaciones,
-                                          TExpresionCondicion* FiltroHaving, int32_t CantFilas, int32_t TamPagina,
-                                          int32_t NroPagina, bool SinDuplicados) {
+int TORMColeccionEntidades::ObtenerMuchos(TExpresionCondicion* Filtro,
+                                          TExpresionOrdenamiento* Orden,
+                                          TExpresionAgrupamiento* Agrupamiento,
+                                          TExpresionRelacion* Relaciones,
+                                          TExpresionCondicion* FiltroHaving, int32_t CantFilas,
+                                          int32_t TamPagina, int32_t NroPagina,
+                                          bool SinDuplicados) {
   if (!Agrupamiento && FCampos->TieneCamposAgregacion()) {
     Agrupamiento = &this->Agrupamiento();
     if (Agrupamiento->Count() == 0)
@@ -96,18 +103,21 @@ int TORMColeccionEntidades::ObtenerMuchos(TExpresionCondicion* Filtro, TExpresio
         if (campo->FuncionAgregacion() == faNinguna) Agrupamiento->Agregar(campo->Clonar());
   }
   if (!Relaciones) Relaciones = FRelacionesDefault.get();
-  TSelectStatement select(FCampos.get(), Filtro, Orden, Agrupamiento, FiltroHaving, Relaciones, CantFilas,
-                          TamPagina, NroPagina, SinDuplicados);
+  TSelectStatement select(FCampos.get(), Filtro, Orden, Agrupamiento, FiltroHaving, Relaciones,
+                          CantFilas, TamPagina, NroPagina, SinDuplicados);
   select.SetLiberarExpresiones(false);
   TORMEntidadConexion* conexion = Conexion();
-  if (conexion && conexion->SQLManager().EjecutarSelect(select) && select.Datos()) CargarEntidades(*select.Datos());
+  if (conexion && conexion->SQLManager().EjecutarSelect(select) && select.Datos())
+    CargarEntidades(*select.Datos());
   FLastSQLStatement = select.SQLStatement();
   return Count();
 }
 
-int TORMColeccionEntidades::ObtenerMuchos(int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados) {
-  return ObtenerMuchos(FCondicion.get(), FOrden.get(), FAgrupamiento.get(), FRelacionesDefault.get(),
-                       FFiltroHaving.get(), CantFilas, TamPagina, NroPagina, SinDuplicados);
+int TORMColeccionEntidades::ObtenerMuchos(int32_t CantFilas, int32_t TamPagina, int32_t NroPagina,
+                                          bool SinDuplicados) {
+  return ObtenerMuchos(FCondicion.get(), FOrden.get(), FAgrupamiento.get(),
+                       FRelacionesDefault.get(), FFiltroHaving.get(), CantFilas, TamPagina,
+                       NroPagina, SinDuplicados);
 }
 
 int TORMColeccionEntidades::ObtenerTodos() {
@@ -116,21 +126,26 @@ int TORMColeccionEntidades::ObtenerTodos() {
 }
 
 TSelectStatement* TORMColeccionEntidades::CrearSelectStatement(
-    TExpresionCondicion* Filtro, TExpresionOrdenamiento* Orden, TExpresionAgrupamiento* Agrupamiento,
-    TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving, int32_t CantFilas, int32_t TamPagina,
-    int32_t NroPagina, bool SinDuplicados) {
+    TExpresionCondicion* Filtro, TExpresionOrdenamiento* Orden,
+    TExpresionAgrupamiento* Agrupamiento, TExpresionRelacion* Relaciones,
+    TExpresionCondicion* FiltroHaving, int32_t CantFilas, int32_t TamPagina, int32_t NroPagina,
+    bool SinDuplicados) {
   if (!Relaciones) Relaciones = FRelacionesDefault.get();
-  FSelectStatement = std::make_unique<TSelectStatement>(FCampos.get(), Filtro, Orden, Agrupamiento, FiltroHaving,
-                                                        Relaciones, CantFilas, TamPagina, NroPagina, SinDuplicados);
+  FSelectStatement = std::make_unique<TSelectStatement>(FCampos.get(), Filtro, Orden, Agrupamiento,
+                                                        FiltroHaving, Relaciones, CantFilas,
+                                                        TamPagina, NroPagina, SinDuplicados);
   FSelectStatement->SetLiberarExpresiones(false);
-  if (TORMEntidadConexion* conexion = Conexion()) conexion->SQLManager().EjecutarSelect(*FSelectStatement);
+  if (TORMEntidadConexion* conexion = Conexion())
+    conexion->SQLManager().EjecutarSelect(*FSelectStatement);
   FLastSQLStatement = FSelectStatement->SQLStatement();
   return FSelectStatement.get();
 }
 
-TSelectStatement* TORMColeccionEntidades::CrearSelectStatement(int32_t CantFilas, bool SinDuplicados) {
-  return CrearSelectStatement(FCondicion.get(), FOrden.get(), FAgrupamiento.get(), FRelacionesDefault.get(),
-                              FFiltroHaving.get(), CantFilas, 0, 0, SinDuplicados);
+TSelectStatement* TORMColeccionEntidades::CrearSelectStatement(int32_t CantFilas,
+                                                               bool SinDuplicados) {
+  return CrearSelectStatement(FCondicion.get(), FOrden.get(), FAgrupamiento.get(),
+                              FRelacionesDefault.get(), FFiltroHaving.get(), CantFilas, 0, 0,
+                              SinDuplicados);
 }
 
 namespace {
@@ -210,12 +225,14 @@ bool TORMColeccionEntidades::EliminarTodosFisico() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
   TTransaccionPropia transaccion(*conexion);
-  const bool ok = transaccion.Terminar(PorCada(FItems, conexion, nullptr, &TORMEntidadBase::Eliminar));
+  const bool ok =
+      transaccion.Terminar(PorCada(FItems, conexion, nullptr, &TORMEntidadBase::Eliminar));
   if (ok) FItems.clear();
   return ok;
 }
 
-bool TORMColeccionEntidades::Actualizar(TExpresionCondicion* Condicion, TExpresionCondicion* FiltroHaving) {
+bool TORMColeccionEntidades::Actualizar(TExpresionCondicion* Condicion,
+                                        TExpresionCondicion* FiltroHaving) {
   if (!Condicion) Condicion = &this->Condicion();
   if (!FiltroHaving) FiltroHaving = &CondicionAgrupamiento();
   TUpdateStatement update(FCampos.get(), Condicion, FiltroHaving, nullptr);
@@ -225,7 +242,8 @@ bool TORMColeccionEntidades::Actualizar(TExpresionCondicion* Condicion, TExpresi
   return update.RegistrosActualizados() > 0 || update.SQLStatement().empty();
 }
 
-bool TORMColeccionEntidades::Eliminar(TExpresionCondicion* Condicion, TExpresionCondicion* FiltroHaving) {
+bool TORMColeccionEntidades::Eliminar(TExpresionCondicion* Condicion,
+                                      TExpresionCondicion* FiltroHaving) {
   if (!Condicion) Condicion = &this->Condicion();
   if (!FiltroHaving) FiltroHaving = &CondicionAgrupamiento();
   const std::string tabla = FCampos->Count() > 0 ? FCampos->GetORMCampo(0)->Tabla() : std::string();
@@ -243,79 +261,85 @@ void TORMColeccionEntidades::Excluir(const std::vector<int>& campos) {
 // Aggregates
 
 TValor TORMColeccionEntidades::EjecutarFuncionAgregacion(
-    const TORMCampo& campo, TORMFuncionAgregacion fx, TORMTipoDato tipo, TExpresionCondicion* Filtro,
-    TExpresionAgrupamiento* Agrupamiento, TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving,
-    int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados) {
+    const TORMCampo& campo, TORMFuncionAgregacion fx, TORMTipoDato tipo,
+    TExpresionCondicion* Filtro, TExpresionAgrupamiento* Agrupamiento,
+    TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving, int32_t CantFilas,
+    int32_t TamPagina, int32_t NroPagina, bool SinDuplicados) {
   (void)TamPagina;
   (void)NroPagina;
   TORMColeccionCampos lista;
   lista.SetSchema(Schema());
-  lista.Agregar(std::make_unique<TORMCampo>(campo.Tabla(), campo.Nombre(), "", "EjecutarFuncionAgregacion", "", 0, 0,
-                                            0, 0, false, false, false, true, tipo, fx, TValor(), campo.EsLiteral()));
-  TSelectStatement select(&lista, Filtro, nullptr, Agrupamiento, FiltroHaving, Relaciones, CantFilas, 0, 0,
-                          SinDuplicados);
+  lista.Agregar(std::make_unique<TORMCampo>(
+      campo.Tabla(), campo.Nombre(), "", "EjecutarFuncionAgregacion", "", 0, 0, 0, 0, false, false,
+      false, true, tipo, fx, TValor(), campo.EsLiteral()));
+  TSelectStatement select(&lista, Filtro, nullptr, Agrupamiento, FiltroHaving, Relaciones,
+                          CantFilas, 0, 0, SinDuplicados);
   select.SetLiberarExpresiones(false);
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion || !conexion->SQLManager().EjecutarSelect(select)) return TValor(int32_t{0});
   TDataSet* datos = select.Datos();
   if (!datos || datos->Eof()) return TValor(int32_t{0});
   switch (tipo) {
-    case tdInteger:
-      return TValor(datos->AsInteger(0));
+    case tdInteger: return TValor(datos->AsInteger(0));
     case tdNumeric:
-    case tdFloat:
-      return TValor(datos->AsFloat(0));
+    case tdFloat: return TValor(datos->AsFloat(0));
     case tdDate:
-    case tdDateTime:
-      return TValor::FromDateTime(datos->AsDateTime(0));
-    default:
-      return TValor(int32_t{0});
+    case tdDateTime: return TValor::FromDateTime(datos->AsDateTime(0));
+    default: return TValor(int32_t{0});
   }
 }
 
 int32_t TORMColeccionEntidades::ObtenerCantidad() {
-  return ObtenerCantidad(FCondicion.get(), FAgrupamiento.get(), FRelacionesDefault.get(), FFiltroHaving.get(), 0, 0,
-                         0, false);
+  return ObtenerCantidad(FCondicion.get(), FAgrupamiento.get(), FRelacionesDefault.get(),
+                         FFiltroHaving.get(), 0, 0, 0, false);
 }
 
-int32_t TORMColeccionEntidades::ObtenerCantidad(TExpresionCondicion* Filtro, TExpresionAgrupamiento* Agrupamiento,
-                                                TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving,
-                                                int32_t CantFilas, int32_t TamPagina, int32_t NroPagina,
-                                                bool SinDuplicados) {
+int32_t TORMColeccionEntidades::ObtenerCantidad(TExpresionCondicion* Filtro,
+                                                TExpresionAgrupamiento* Agrupamiento,
+                                                TExpresionRelacion* Relaciones,
+                                                TExpresionCondicion* FiltroHaving,
+                                                int32_t CantFilas, int32_t TamPagina,
+                                                int32_t NroPagina, bool SinDuplicados) {
   if (FCampos->Count() == 0) return 0;
-  return EjecutarFuncionAgregacion(*FCampos->GetORMCampo(0), faCantidadFilas, tdInteger, Filtro, Agrupamiento,
-                                   Relaciones, FiltroHaving, CantFilas, TamPagina, NroPagina, SinDuplicados)
+  return EjecutarFuncionAgregacion(*FCampos->GetORMCampo(0), faCantidadFilas, tdInteger, Filtro,
+                                   Agrupamiento, Relaciones, FiltroHaving, CantFilas, TamPagina,
+                                   NroPagina, SinDuplicados)
       .AsInteger(FormatSettings::Invariant());
 }
 
 long double TORMColeccionEntidades::AgregadoExtendido(int indiceCampo, TORMFuncionAgregacion fx) {
   const TORMCampo& campo = *FCampos->GetORMCampo(indiceCampo);
-  return EjecutarFuncionAgregacion(campo, fx, campo.TipoDato(), FCondicion.get(), FAgrupamiento.get(),
-                                   FRelacionesDefault.get(), FFiltroHaving.get(), 0, 0, 0, false)
+  return EjecutarFuncionAgregacion(campo, fx, campo.TipoDato(), FCondicion.get(),
+                                   FAgrupamiento.get(), FRelacionesDefault.get(),
+                                   FFiltroHaving.get(), 0, 0, 0, false)
       .AsDouble(FormatSettings::Invariant());
 }
 
 long double TORMColeccionEntidades::ObtenerMax(int i) { return AgregadoExtendido(i, faMaximo); }
 long double TORMColeccionEntidades::ObtenerMin(int i) { return AgregadoExtendido(i, faMinimo); }
 long double TORMColeccionEntidades::ObtenerSuma(int i) { return AgregadoExtendido(i, faSuma); }
-long double TORMColeccionEntidades::ObtenerPromedio(int i) { return AgregadoExtendido(i, faPromedio); }
+long double TORMColeccionEntidades::ObtenerPromedio(int i) {
+  return AgregadoExtendido(i, faPromedio);
+}
 
 long double TORMColeccionEntidades::ObtenerSuma(const TORMCampo& unCampo) {
-  return EjecutarFuncionAgregacion(unCampo, faSuma, unCampo.TipoDato(), FCondicion.get(), FAgrupamiento.get(),
-                                   FRelacionesDefault.get(), FFiltroHaving.get(), 0, 0, 0, false)
+  return EjecutarFuncionAgregacion(unCampo, faSuma, unCampo.TipoDato(), FCondicion.get(),
+                                   FAgrupamiento.get(), FRelacionesDefault.get(),
+                                   FFiltroHaving.get(), 0, 0, 0, false)
       .AsDouble(FormatSettings::Invariant());
 }
 
 long double TORMColeccionEntidades::ObtenerPromedio(const TORMCampo& unCampo) {
-  return EjecutarFuncionAgregacion(unCampo, faPromedio, unCampo.TipoDato(), FCondicion.get(), FAgrupamiento.get(),
-                                   FRelacionesDefault.get(), FFiltroHaving.get(), 0, 0, 0, false)
+  return EjecutarFuncionAgregacion(unCampo, faPromedio, unCampo.TipoDato(), FCondicion.get(),
+                                   FAgrupamiento.get(), FRelacionesDefault.get(),
+                                   FFiltroHaving.get(), 0, 0, 0, false)
       .AsDouble(FormatSettings::Invariant());
 }
 
 TValor TORMColeccionEntidades::ObtenerFuncionAgregacion(int indiceCampo, TORMFuncionAgregacion fx,
                                                         TORMTipoDato tipoCampo) {
-  return EjecutarFuncionAgregacion(*FCampos->GetORMCampo(indiceCampo), fx, tipoCampo, FCondicion.get(), nullptr,
-                                   nullptr, nullptr, 0, 0, 0, false);
+  return EjecutarFuncionAgregacion(*FCampos->GetORMCampo(indiceCampo), fx, tipoCampo,
+                                   FCondicion.get(), nullptr, nullptr, nullptr, 0, 0, 0, false);
 }
 
 std::vector<int32_t> TORMColeccionEntidades::ObtenerLista(int indiceCampo, bool sinDuplicados) {
@@ -323,8 +347,8 @@ std::vector<int32_t> TORMColeccionEntidades::ObtenerLista(int indiceCampo, bool 
   TORMColeccionCampos campos;
   campos.SetSchema(Schema());
   campos.Agregar(FCampos->GetORMCampo(indiceCampo)->Clonar());
-  TSelectStatement select(&campos, FCondicion.get(), FOrden.get(), FAgrupamiento.get(), FFiltroHaving.get(),
-                          FRelacionesDefault.get(), 0, 0, 0, sinDuplicados);
+  TSelectStatement select(&campos, FCondicion.get(), FOrden.get(), FAgrupamiento.get(),
+                          FFiltroHaving.get(), FRelacionesDefault.get(), 0, 0, 0, sinDuplicados);
   select.SetLiberarExpresiones(false);
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion || !conexion->SQLManager().EjecutarSelect(select) || !select.Datos()) return lista;
@@ -338,9 +362,10 @@ bool TORMColeccionEntidades::Existe() {
   const TORMCampo& primero = *FCampos->GetORMCampo(0);
   TORMColeccionCampos lista;
   lista.SetSchema(Schema());
-  lista.Agregar(std::make_unique<TORMCampo>(primero.Tabla(), primero.Nombre(), false, primero.TipoDato()));
-  TSelectStatement select(&lista, FCondicion.get(), nullptr, FAgrupamiento.get(), FFiltroHaving.get(),
-                          FRelacionesDefault.get(), 0, 0, 0, false);
+  lista.Agregar(
+      std::make_unique<TORMCampo>(primero.Tabla(), primero.Nombre(), false, primero.TipoDato()));
+  TSelectStatement select(&lista, FCondicion.get(), nullptr, FAgrupamiento.get(),
+                          FFiltroHaving.get(), FRelacionesDefault.get(), 0, 0, 0, false);
   select.SetLiberarExpresiones(false);
   select.SetEjecutarExiste(true);
   TORMEntidadConexion* conexion = Conexion();
@@ -352,7 +377,8 @@ bool TORMColeccionEntidades::Existe() {
 // ---------------------------------------------------------------------------------------------
 // In-memory services
 
-void TORMColeccionEntidades::CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion, TItemsCombo& ItemsaCargar) {
+void TORMColeccionEntidades::CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion,
+                                         TItemsCombo& ItemsaCargar) {
   auto onChange = std::move(ItemsaCargar.OnChange);
   ItemsaCargar.OnChange = nullptr;
   const bool sorted = ItemsaCargar.Sorted;
@@ -360,8 +386,8 @@ void TORMColeccionEntidades::CargarCombo(int IndiceCampoDato, int IndiceCampoDes
   ItemsaCargar.Clear();
   ItemsaCargar.Items.reserve(FItems.size());
   for (auto& e : FItems)
-    ItemsaCargar.Items.push_back(
-        {e->Campo(IndiceCampoDescripcion)->AsString(), new TDatoCombo(e->Campo(IndiceCampoDato)->ValorActual())});
+    ItemsaCargar.Items.push_back({e->Campo(IndiceCampoDescripcion)->AsString(),
+                                  new TDatoCombo(e->Campo(IndiceCampoDato)->ValorActual())});
   ItemsaCargar.Sorted = sorted;
   if (onChange) {
     ItemsaCargar.OnChange = std::move(onChange);
@@ -369,7 +395,9 @@ void TORMColeccionEntidades::CargarCombo(int IndiceCampoDato, int IndiceCampoDes
   }
 }
 
-void TORMColeccionEntidades::Sort(int campo, TORMTipoOrden orden) { Sort(std::vector<int>{campo}, {orden}); }
+void TORMColeccionEntidades::Sort(int campo, TORMTipoOrden orden) {
+  Sort(std::vector<int>{campo}, {orden});
+}
 
 namespace {
 // -1, 0 or 1 comparing two current values: numbers and dates as numbers, the rest as text.
@@ -395,7 +423,8 @@ int CompararValores(const TORMCampo& a, const TORMCampo& b) {
 }
 }  // namespace
 
-void TORMColeccionEntidades::Sort(const std::vector<int>& campos, const std::vector<TORMTipoOrden>& ordenes) {
+void TORMColeccionEntidades::Sort(const std::vector<int>& campos,
+                                  const std::vector<TORMTipoOrden>& ordenes) {
   FCamposOrden = campos;
   FTiposOrden = ordenes;
   if (FItems.size() < 2) return;
@@ -443,11 +472,13 @@ long double TORMColeccionEntidades::Sumar(int campo) const {
 void TORMColeccionEntidades::GuardarComoCSV(const std::string& nombreArchivo, bool agregarSiExiste,
                                             const FormatSettings& fs) {
   const bool existia = std::filesystem::exists(nombreArchivo);
-  std::ofstream out(nombreArchivo, std::ios::binary | (agregarSiExiste ? std::ios::app : std::ios::trunc));
+  std::ofstream out(nombreArchivo,
+                    std::ios::binary | (agregarSiExiste ? std::ios::app : std::ios::trunc));
   if (!out) throw std::runtime_error("No se puede crear el archivo \"" + nombreArchivo + "\"");
   if (!(existia && agregarSiExiste)) {
     std::string cabecera;
-    for (int i = 0; i < FCampos->Count(); ++i) cabecera += (i ? ";" : "") + FCampos->GetORMCampo(i)->Nombre();
+    for (int i = 0; i < FCampos->Count(); ++i)
+      cabecera += (i ? ";" : "") + FCampos->GetORMCampo(i)->Nombre();
     out << cabecera << "\r\n";
   }
   const std::string& sep = fs.DateSeparator;
@@ -460,7 +491,8 @@ void TORMColeccionEntidades::GuardarComoCSV(const std::string& nombreArchivo, bo
         if (c->AsDateTime() != 0) {
           const DateParts d = DecodeDate(c->AsDateTime());
           char buf[32];
-          std::snprintf(buf, sizeof buf, "%04d%s%02d%s%02d", d.year, sep.c_str(), d.month, sep.c_str(), d.day);
+          std::snprintf(buf, sizeof buf, "%04d%s%02d%s%02d", d.year, sep.c_str(), d.month,
+                        sep.c_str(), d.day);
           linea += buf;
         }
       } else {
@@ -489,7 +521,10 @@ std::unique_ptr<TFDMemTable> TORMColeccionEntidades::CrearDataSetEnMemoria() {
       case tdInt64: tipo = TFieldType::ftLargeint; break;
       case tdNumeric: tipo = c->Escala() > 11 ? TFieldType::ftString : TFieldType::ftInteger; break;
       case tdFloat: tipo = TFieldType::ftFloat; break;
-      case tdString: tipo = TFieldType::ftString; size = c->Longitud() ? c->Longitud() : 1000; break;
+      case tdString:
+        tipo = TFieldType::ftString;
+        size = c->Longitud() ? c->Longitud() : 1000;
+        break;
       case tdDate: tipo = TFieldType::ftDate; break;
       case tdTime: tipo = TFieldType::ftTime; break;
       case tdDateTime: tipo = TFieldType::ftDateTime; break;

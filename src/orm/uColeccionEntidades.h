@@ -56,11 +56,17 @@ class TORMColeccionEntidades {
   TExpresionAgrupamiento& Agrupamiento();
   void SetAgrupamiento(std::unique_ptr<TExpresionAgrupamiento> v) { FAgrupamiento = std::move(v); }
   TExpresionCondicion& CondicionAgrupamiento();
-  void SetCondicionAgrupamiento(std::unique_ptr<TExpresionCondicion> v) { FFiltroHaving = std::move(v); }
+  void SetCondicionAgrupamiento(std::unique_ptr<TExpresionCondicion> v) {
+    FFiltroHaving = std::move(v);
+  }
   TExpresionRelacion* RelacionesDefault() const { return FRelacionesDefault.get(); }
-  void SetRelacionesDefault(std::unique_ptr<TExpresionRelacion> v) { FRelacionesDefault = std::move(v); }
+  void SetRelacionesDefault(std::unique_ptr<TExpresionRelacion> v) {
+    FRelacionesDefault = std::move(v);
+  }
 
-  const std::vector<std::unique_ptr<TORMEntidadBase>>& EntidadesEliminadas() const { return FEntidadesEliminadas; }
+  const std::vector<std::unique_ptr<TORMEntidadBase>>& EntidadesEliminadas() const {
+    return FEntidadesEliminadas;
+  }
   const std::string& GetLastSQLStatement() const { return FLastSQLStatement; }
 
   // Loading. Each answers the item count afterwards; loading twice appends twice.
@@ -68,13 +74,15 @@ class TORMColeccionEntidades {
                             TExpresionAgrupamiento* Agrupamiento, TExpresionRelacion* Relaciones,
                             TExpresionCondicion* FiltroHaving, int32_t CantFilas, int32_t TamPagina,
                             int32_t NroPagina, bool SinDuplicados);
-  virtual int ObtenerMuchos(int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
+  virtual int ObtenerMuchos(int32_t CantFilas, int32_t TamPagina, int32_t NroPagina,
+                            bool SinDuplicados);
   virtual int ObtenerTodos();
 
   // Runs a select over the prototype and keeps it for Bof/Eof/First/Last/Next; no entity is
   // made. The collection owns the answer.
   TSelectStatement* CrearSelectStatement(TExpresionCondicion* Filtro, TExpresionOrdenamiento* Orden,
-                                         TExpresionAgrupamiento* Agrupamiento, TExpresionRelacion* Relaciones,
+                                         TExpresionAgrupamiento* Agrupamiento,
+                                         TExpresionRelacion* Relaciones,
                                          TExpresionCondicion* FiltroHaving, int32_t CantFilas,
                                          int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
   TSelectStatement* CrearSelectStatement(int32_t CantFilas, bool SinDuplicados);
@@ -93,7 +101,8 @@ class TORMColeccionEntidades {
   virtual bool Guardar();
   bool EliminarTodosFisico();
   // Bulk update: the prototype fields marked changed become the SET part.
-  bool Actualizar(TExpresionCondicion* Condicion = nullptr, TExpresionCondicion* FiltroHaving = nullptr);
+  bool Actualizar(TExpresionCondicion* Condicion = nullptr,
+                  TExpresionCondicion* FiltroHaving = nullptr);
   // Bulk delete of the rows matching the condition (the collection's own when none is given).
   bool Eliminar(TExpresionCondicion* Condicion, TExpresionCondicion* FiltroHaving);
   void Excluir(const std::vector<int>& campos);
@@ -102,14 +111,16 @@ class TORMColeccionEntidades {
   int32_t ObtenerCantidad();
   int32_t ObtenerCantidad(TExpresionCondicion* Filtro, TExpresionAgrupamiento* Agrupamiento,
                           TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving,
-                          int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
+                          int32_t CantFilas, int32_t TamPagina, int32_t NroPagina,
+                          bool SinDuplicados);
   long double ObtenerMax(int indiceCampo);
   long double ObtenerMin(int indiceCampo);
   long double ObtenerSuma(int indiceCampo);
   long double ObtenerPromedio(int indiceCampo);
   long double ObtenerSuma(const TORMCampo& unCampo);
   long double ObtenerPromedio(const TORMCampo& unCampo);
-  TValor ObtenerFuncionAgregacion(int indiceCampo, TORMFuncionAgregacion fxAgregacion, TORMTipoDato tipoCampo);
+  TValor ObtenerFuncionAgregacion(int indiceCampo, TORMFuncionAgregacion fxAgregacion,
+                                  TORMTipoDato tipoCampo);
   std::vector<int32_t> ObtenerLista(int indiceCampo, bool sinDuplicados);
   // Whether the collection's query matches any row.
   bool Existe();
@@ -122,7 +133,8 @@ class TORMColeccionEntidades {
   // Writes the items as ";"-separated lines ending in "\r\n"; the header (field names) unless
   // appending to an existing file. Dates use `fs`'s date separator. Raises std::runtime_error
   // when the file cannot be written.
-  void GuardarComoCSV(const std::string& nombreArchivo, bool agregarSiExiste, const FormatSettings& fs);
+  void GuardarComoCSV(const std::string& nombreArchivo, bool agregarSiExiste,
+                      const FormatSettings& fs);
   // The in-memory table of the items, made on first read and kept.
   TDataSet& AsDataSet();
   std::unique_ptr<TFDMemTable> CrearDataSetEnMemoria();
@@ -137,15 +149,18 @@ class TORMColeccionEntidades {
   friend class TORMEntidadBase;
   void Adoptar(TORMEntidadBase* entidad);
   std::unique_ptr<TORMEntidadBase> Soltar(TORMEntidadBase* entidad);
-  TValor EjecutarFuncionAgregacion(const TORMCampo& campo, TORMFuncionAgregacion fx, TORMTipoDato tipo,
-                                   TExpresionCondicion* Filtro, TExpresionAgrupamiento* Agrupamiento,
-                                   TExpresionRelacion* Relaciones, TExpresionCondicion* FiltroHaving,
-                                   int32_t CantFilas, int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
+  TValor EjecutarFuncionAgregacion(const TORMCampo& campo, TORMFuncionAgregacion fx,
+                                   TORMTipoDato tipo, TExpresionCondicion* Filtro,
+                                   TExpresionAgrupamiento* Agrupamiento,
+                                   TExpresionRelacion* Relaciones,
+                                   TExpresionCondicion* FiltroHaving, int32_t CantFilas,
+                                   int32_t TamPagina, int32_t NroPagina, bool SinDuplicados);
   long double AgregadoExtendido(int indiceCampo, TORMFuncionAgregacion fx);
   // Each entity in order gets `schema` (when given) and the wrapper, then runs `paso` (Guardar
   // or Eliminar); stops at the first failure and answers success.
-  static bool PorCada(const std::vector<std::unique_ptr<TORMEntidadBase>>& entidades, TORMEntidadConexion* conexion,
-                      const std::string* schema, bool (TORMEntidadBase::*paso)());
+  static bool PorCada(const std::vector<std::unique_ptr<TORMEntidadBase>>& entidades,
+                      TORMEntidadConexion* conexion, const std::string* schema,
+                      bool (TORMEntidadBase::*paso)());
 
   std::vector<std::unique_ptr<TORMEntidadBase>> FItems;
   std::vector<std::unique_ptr<TORMEntidadBase>> FEntidadesEliminadas;

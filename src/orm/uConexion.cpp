@@ -8,7 +8,8 @@ TORMEntidadConexion::TORMEntidadConexion(TFDConnection* Conexion,
                                          std::unique_ptr<TSQLStatementManager> SQLStatementManager)
     : FSQLConnection(Conexion), FSQLStatementManager(std::move(SQLStatementManager)) {
   FSQLStatementManager->SetSQLConnection(FSQLConnection);
-  FSQLStatementManager->SetOnBeforeSQLExecute([this](const std::string& sql) { RegistrarSQL(sql); });
+  FSQLStatementManager->SetOnBeforeSQLExecute(
+      [this](const std::string& sql) { RegistrarSQL(sql); });
 }
 
 TORMEntidadConexion::~TORMEntidadConexion() {

@@ -35,14 +35,16 @@ class TORMEntidadConexion {
  public:
   // Takes both (see Ownership); hands the connection to the manager and records every text
   // the manager is about to send (OnBeforeSQLExecute) as LastSQLExecuted.
-  TORMEntidadConexion(TFDConnection* Conexion, std::unique_ptr<TSQLStatementManager> SQLStatementManager);
+  TORMEntidadConexion(TFDConnection* Conexion,
+                      std::unique_ptr<TSQLStatementManager> SQLStatementManager);
   ~TORMEntidadConexion();
   TORMEntidadConexion(const TORMEntidadConexion&) = delete;
   TORMEntidadConexion& operator=(const TORMEntidadConexion&) = delete;
 
   // Records sSQL, then opens a new query on the connection with that text and a copy of
   // `Parametros`; the caller owns it. Failures reach the caller.
-  std::unique_ptr<TFDQuery> ExecuteSQL(const std::string& sSQL, const TParams* Parametros = nullptr);
+  std::unique_ptr<TFDQuery> ExecuteSQL(const std::string& sSQL,
+                                       const TParams* Parametros = nullptr);
   // Records sSQL, executes it and answers the rows affected; when the connection holds server
   // notices afterwards, ServerMessages is replaced by them. Failures reach the caller.
   int32_t ExecuteSQLScalar(const std::string& sSQL, const TParams* Parametros = nullptr);
@@ -67,7 +69,9 @@ class TORMEntidadConexion {
   void SetConexionPublica(bool v) { FPublicConnection = v; }
   const std::string& LastSQLExecuted() const { return FLastSQLExecuted; }
   const std::exception_ptr& LastException() const { return FSQLStatementManager->LastException(); }
-  const std::string& LastExceptionMessage() const { return FSQLStatementManager->LastExceptionMessage(); }
+  const std::string& LastExceptionMessage() const {
+    return FSQLStatementManager->LastExceptionMessage();
+  }
 
   // Appends every recorded SQL text to `path` from now on; the empty text stops it.
   void SetSQLLog(const std::string& path) { FSQLLog = path; }

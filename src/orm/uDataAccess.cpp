@@ -129,9 +129,7 @@ TParam& TParams::Items(int index) {
   return *FItems[static_cast<size_t>(index)];
 }
 
-const TParam& TParams::Items(int index) const {
-  return const_cast<TParams*>(this)->Items(index);
-}
+const TParam& TParams::Items(int index) const { return const_cast<TParams*>(this)->Items(index); }
 
 TParam* TParams::FindParam(const std::string& name) {
   for (auto& p : FItems)

@@ -302,9 +302,7 @@ class TSQLStatementManager {
     FOnBeforeSQLExecute = std::move(handler);
   }
   const TORMOnExceptionEvent& OnExceptionEvent() const { return FOnExceptionEvent; }
-  void SetOnExceptionEvent(TORMOnExceptionEvent handler) {
-    FOnExceptionEvent = std::move(handler);
-  }
+  void SetOnExceptionEvent(TORMOnExceptionEvent handler) { FOnExceptionEvent = std::move(handler); }
 
  protected:
   // Database hooks of the binding. EjecutarComando creates a query on the connection with the

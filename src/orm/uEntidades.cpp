@@ -52,13 +52,17 @@ TORMEntidadBase::~TORMEntidadBase() {
   FCampos.reset();
 }
 
-void TORMEntidadBase::SetORMCampos(std::unique_ptr<TORMColeccionCampos> campos) { FCampos = std::move(campos); }
+void TORMEntidadBase::SetORMCampos(std::unique_ptr<TORMColeccionCampos> campos) {
+  FCampos = std::move(campos);
+}
 
 TORMEntidadConexion* TORMEntidadBase::Conexion() {
   return FEntidadConexion.Obtener([this] { return CrearNuevaConexionEntidad(); });
 }
 
-void TORMEntidadBase::SetConexion(TORMEntidadConexion* ConexionEntidad) { FEntidadConexion.Asignar(ConexionEntidad); }
+void TORMEntidadBase::SetConexion(TORMEntidadConexion* ConexionEntidad) {
+  FEntidadConexion.Asignar(ConexionEntidad);
+}
 
 void TORMEntidadBase::AsignarColeccion(TORMColeccionEntidades* unaColeccion) {
   if (unaColeccion == FColeccion) return;
@@ -87,23 +91,27 @@ bool TORMEntidadBase::LeerEntidad(const std::vector<int>& campos,
   for (size_t k = 0; k < campos.size(); ++k) {
     TORMCampo* campo = Campo(campos[k]);
     campo->SetValorActual(valores[k]);
-    select.Condicion().Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(campo), condiciones[k], valores[k]));
+    select.Condicion().Agregar(
+        std::make_unique<TCondicionComparacion>(TCampoConsulta(campo), condiciones[k], valores[k]));
   }
   return AsignarCamposDesdeSeleccion(select);
 }
 
 bool TORMEntidadBase::LeerEntidad(int campo, const TValor& valor) {
-  return LeerEntidad(std::vector<int>{campo}, std::vector<TORMTipoComparacion>{tcIgual}, std::vector<TValor>{valor});
+  return LeerEntidad(std::vector<int>{campo}, std::vector<TORMTipoComparacion>{tcIgual},
+                     std::vector<TValor>{valor});
 }
 
-bool TORMEntidadBase::LeerEntidad(const std::vector<int>& campos, const std::vector<TValor>& valores) {
+bool TORMEntidadBase::LeerEntidad(const std::vector<int>& campos,
+                                  const std::vector<TValor>& valores) {
   return LeerEntidad(campos, std::vector<TORMTipoComparacion>(campos.size(), tcIgual), valores);
 }
 
 void TORMEntidadBase::AgregarCondicionesClave(TExpresionCondicion& condicion) {
   for (TORMCampo* campo : *FCampos)
     if (campo->EsClavePrimaria())
-      condicion.Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(campo), tcIgual, campo->ValorActual()));
+      condicion.Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(campo), tcIgual,
+                                                                campo->ValorActual()));
 }
 
 bool TORMEntidadBase::ObtenerEntidad() {
@@ -159,7 +167,8 @@ void TORMEntidadBase::AsignarCamposDesdeDataSet(const TDataSet& ADataSet) {
 bool TORMEntidadBase::InsertarEntidad() {
   TInsertStatement insert(FCampos.get());
   insert.SetEntidad(this);
-  const bool ok = Conexion()->SQLManager().EjecutarInsert(insert) && insert.RegistrosInsertados() == 1;
+  const bool ok =
+      Conexion()->SQLManager().EjecutarInsert(insert) && insert.RegistrosInsertados() == 1;
   if (ok) FCampos->SetFueronCambiados(false);
   return ok;
 }
@@ -202,7 +211,9 @@ bool TORMEntidadBase::GuardarColeccionesAsociadas(TORMEntidadConexion* conexion)
     for (int i = 0; i < coleccion->Count(); ++i)
       for (int r = 0; r < asociada->CantidadRelaciones(); ++r) {
         const auto& par = asociada->GetCamposRelacionados(r);
-        coleccion->GetItem(i)->Campo(par.CampoDestino)->SetValorActual(Campo(par.CampoOrigen)->ValorActual());
+        coleccion->GetItem(i)
+            ->Campo(par.CampoDestino)
+            ->SetValorActual(Campo(par.CampoOrigen)->ValorActual());
       }
     coleccion->SetConexion(conexion);
     if (!coleccion->Guardar()) return false;
@@ -242,7 +253,8 @@ bool TORMEntidadBase::Eliminar() {
 }
 
 TORMEntidadBase* TORMEntidadBase::Clonar(TORMColeccionEntidades* Coleccion) {
-  TORMEntidadBase* copia = Coleccion ? Coleccion->CrearEntidad() : new TORMEntidadBase(nullptr, true);
+  TORMEntidadBase* copia =
+      Coleccion ? Coleccion->CrearEntidad() : new TORMEntidadBase(nullptr, true);
   copia->SetORMCampos(FCampos->Clonar());
   copia->FCampos->SetGenerarClave(FCampos->GenerarClave());
   copia->FTabla = FTabla;
@@ -264,8 +276,10 @@ int TORMEntidadBase::AgregarEntidadAsociada(std::unique_ptr<TORMEntidadBase> Ent
   return index;
 }
 
-int TORMEntidadBase::AgregarColeccionAsociada(std::unique_ptr<TORMColeccionEntidades> ColeccionEntidades) {
-  FColeccionesAsociadas.push_back(std::make_unique<TORMEntidadAsociada>(std::move(ColeccionEntidades)));
+int TORMEntidadBase::AgregarColeccionAsociada(
+    std::unique_ptr<TORMColeccionEntidades> ColeccionEntidades) {
+  FColeccionesAsociadas.push_back(
+      std::make_unique<TORMEntidadAsociada>(std::move(ColeccionEntidades)));
   return static_cast<int>(FColeccionesAsociadas.size()) - 1;
 }
 
@@ -296,18 +310,22 @@ std::unique_ptr<TExpresionRelacion> TORMEntidadBase::GetRelacionesDefault(bool) 
 // ---------------------------------------------------------------------------------------------
 // Pick lists
 
-void TORMEntidadBase::CargarCombo(int dato, int descripcion, TItemsCombo& Items, bool SinDuplicados, bool reset) {
+void TORMEntidadBase::CargarCombo(int dato, int descripcion, TItemsCombo& Items, bool SinDuplicados,
+                                  bool reset) {
   CargarCombo(dato, descripcion, std::vector<int>{}, {}, {}, Items, SinDuplicados, reset);
 }
 
-void TORMEntidadBase::CargarCombo(int dato, int descripcion, int c1, const TValor& v1, TItemsCombo& Items,
-                                  bool SinDuplicados, bool reset) {
-  CargarCombo(dato, descripcion, std::vector<int>{c1}, {tcIgual}, {v1}, Items, SinDuplicados, reset);
+void TORMEntidadBase::CargarCombo(int dato, int descripcion, int c1, const TValor& v1,
+                                  TItemsCombo& Items, bool SinDuplicados, bool reset) {
+  CargarCombo(dato, descripcion, std::vector<int>{c1}, {tcIgual}, {v1}, Items, SinDuplicados,
+              reset);
 }
 
-void TORMEntidadBase::CargarCombo(int dato, int descripcion, int c1, const TValor& v1, int c2, const TValor& v2,
-                                  TItemsCombo& Items, bool SinDuplicados, bool reset) {
-  CargarCombo(dato, descripcion, std::vector<int>{c1, c2}, {tcIgual, tcIgual}, {v1, v2}, Items, SinDuplicados, reset);
+void TORMEntidadBase::CargarCombo(int dato, int descripcion, int c1, const TValor& v1, int c2,
+                                  const TValor& v2, TItemsCombo& Items, bool SinDuplicados,
+                                  bool reset) {
+  CargarCombo(dato, descripcion, std::vector<int>{c1, c2}, {tcIgual, tcIgual}, {v1, v2}, Items,
+              SinDuplicados, reset);
 }
 
 void TORMEntidadBase::CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion,
@@ -328,7 +346,8 @@ void TORMEntidadBase::CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcio
         TCampoConsulta(Campo(aIndiceCampoCondicion[k])), aTipoCondicion[k], aValorCondicion[k]));
   }
   if (auto relaciones = GetRelacionesDefault(false)) {
-    for (int i = 0; i < relaciones->Count(); ++i) select.Relaciones().Agregar(relaciones->GetRelacion(i)->Clonar());
+    for (int i = 0; i < relaciones->Count(); ++i)
+      select.Relaciones().Agregar(relaciones->GetRelacion(i)->Clonar());
   }
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion || !conexion->SQLManager().EjecutarSelect(select)) return;

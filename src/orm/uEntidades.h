@@ -44,7 +44,9 @@ class TORMEntidadAsociada {
   explicit TORMEntidadAsociada(std::unique_ptr<TORMColeccionEntidades> unaColeccion);
   ~TORMEntidadAsociada();
   void AgregarCamposRelacionados(int32_t nCampoOrigen, int32_t nCampoDestino);
-  const TORMCamposRelacionados& GetCamposRelacionados(int index) const { return FCamposRelacionados.at(static_cast<size_t>(index)); }
+  const TORMCamposRelacionados& GetCamposRelacionados(int index) const {
+    return FCamposRelacionados.at(static_cast<size_t>(index));
+  }
   int CantidadRelaciones() const { return static_cast<int>(FCamposRelacionados.size()); }
   TORMEntidadBase* Entidad() const { return FEntidad.get(); }
   TORMColeccionEntidades* ColeccionEntidades() const { return FColeccion.get(); }
@@ -98,7 +100,8 @@ class TORMEntidadBase {
 
   // Reads the first row whose columns compare with the values; the fields keep the searched
   // values. Answers whether a row was found.
-  bool LeerEntidad(const std::vector<int>& campos, const std::vector<TORMTipoComparacion>& condiciones,
+  bool LeerEntidad(const std::vector<int>& campos,
+                   const std::vector<TORMTipoComparacion>& condiciones,
                    const std::vector<TValor>& valores);
   bool LeerEntidad(int campo, const TValor& valor);
   bool LeerEntidad(const std::vector<int>& campos, const std::vector<TValor>& valores);
@@ -111,29 +114,39 @@ class TORMEntidadBase {
   virtual bool Eliminar();
   // A copy in `Coleccion` (which owns it) or, without one, a stand-alone copy the caller owns.
   virtual TORMEntidadBase* Clonar(TORMColeccionEntidades* Coleccion);
-  virtual TORMEntidadBase* ClonarExacto(TORMColeccionEntidades* Coleccion) { return Clonar(Coleccion); }
+  virtual TORMEntidadBase* ClonarExacto(TORMColeccionEntidades* Coleccion) {
+    return Clonar(Coleccion);
+  }
 
   int AgregarEntidadAsociada(std::unique_ptr<TORMEntidadBase> Entidad);
   int AgregarColeccionAsociada(std::unique_ptr<TORMColeccionEntidades> ColeccionEntidades);
-  void AgregarCamposAsociadosEntidad(int nEntidadAsociada, int32_t nCampoOrigen, int32_t nCampoDestino);
-  void AgregarCamposAsociadosColeccion(int nColeccionAsociada, int32_t nCampoOrigen, int32_t nCampoDestino);
+  void AgregarCamposAsociadosEntidad(int nEntidadAsociada, int32_t nCampoOrigen,
+                                     int32_t nCampoDestino);
+  void AgregarCamposAsociadosColeccion(int nColeccionAsociada, int32_t nCampoOrigen,
+                                       int32_t nCampoDestino);
   void EliminarEntidadAsociada(TORMEntidadBase* Entidad);
   void EliminarColeccionAsociada(TORMColeccionEntidades* coleccion);
   int CantidadEntidadesAsociadas() const { return static_cast<int>(FEntidadesAsociadas.size()); }
-  int CantidadColeccionesAsociadas() const { return static_cast<int>(FColeccionesAsociadas.size()); }
+  int CantidadColeccionesAsociadas() const {
+    return static_cast<int>(FColeccionesAsociadas.size());
+  }
 
   // Fills `Items` with the distinct-or-not value/text pairs of the table, ordered by the text
   // column; a condition position below 0 means no condition. The values belong to the caller.
   void CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion, TItemsCombo& Items,
                    bool SinDuplicados, bool reset);
   void CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion, int IndiceCampoCondicion,
-                   const TValor& ValorCondicion, TItemsCombo& Items, bool SinDuplicados, bool reset);
+                   const TValor& ValorCondicion, TItemsCombo& Items, bool SinDuplicados,
+                   bool reset);
   void CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion, int IndiceCampoCondicion1,
-                   const TValor& ValorCondicion1, int IndiceCampoCondicion2, const TValor& ValorCondicion2,
-                   TItemsCombo& Items, bool SinDuplicados, bool reset);
-  void CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion, const std::vector<int>& aIndiceCampoCondicion,
-                   const std::vector<TORMTipoComparacion>& aTipoCondicion, const std::vector<TValor>& aValorCondicion,
-                   TItemsCombo& Items, bool SinDuplicados, bool reset);
+                   const TValor& ValorCondicion1, int IndiceCampoCondicion2,
+                   const TValor& ValorCondicion2, TItemsCombo& Items, bool SinDuplicados,
+                   bool reset);
+  void CargarCombo(int IndiceCampoDato, int IndiceCampoDescripcion,
+                   const std::vector<int>& aIndiceCampoCondicion,
+                   const std::vector<TORMTipoComparacion>& aTipoCondicion,
+                   const std::vector<TValor>& aValorCondicion, TItemsCombo& Items,
+                   bool SinDuplicados, bool reset);
 
  protected:
   // For concrete classes: sets the table name; the concrete constructor then calls Crear.

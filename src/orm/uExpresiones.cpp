@@ -86,8 +86,7 @@ TExpresionCondicion* TExpresionCondicion::NuevaExpresion(TOperadorCondicion opCo
 }
 
 TCondicion* TExpresionCondicion::UltimaCondicionAgregada() const {
-  if (FUltimaCondicionAgregadaIndex < 0 || FUltimaCondicionAgregadaIndex >= Count())
-    return nullptr;
+  if (FUltimaCondicionAgregadaIndex < 0 || FUltimaCondicionAgregadaIndex >= Count()) return nullptr;
   return FCondiciones.GetCondicion(FUltimaCondicionAgregadaIndex);
 }
 
@@ -119,12 +118,11 @@ TCondicionComparacion::TCondicionComparacion(TCampoConsulta Campo,
                                              TORMTipoComparacion TipoComparacion,
                                              const std::string& Tabla,
                                              const std::string& NombreCampo)
-    : TCondicionComparacion(std::move(Campo), TipoComparacion,
-                            TCampoConsulta(std::make_unique<TORMCampo>(Tabla, NombreCampo, false,
-                                                                       tdDesconocido))) {}
+    : TCondicionComparacion(
+          std::move(Campo), TipoComparacion,
+          TCampoConsulta(std::make_unique<TORMCampo>(Tabla, NombreCampo, false, tdDesconocido))) {}
 
-void TCondicionComparacion::Reemplazar(const std::string& entidad,
-                                       const std::string& reemplazo) {
+void TCondicionComparacion::Reemplazar(const std::string& entidad, const std::string& reemplazo) {
   ReemplazarTabla(FCampo.get(), entidad, reemplazo);
   ReemplazarTabla(FCampoValor.get(), entidad, reemplazo);
 }
@@ -232,8 +230,7 @@ int TORMCamposRelacion::Agregar(std::string campo) {
 }
 
 TORMRelacion::TORMRelacion(const TORMCamposRelacion& CamposPrimarios,
-                           const TORMCamposRelacion& CamposForaneos,
-                           TORMTipoRelacion TipoRelacion)
+                           const TORMCamposRelacion& CamposForaneos, TORMTipoRelacion TipoRelacion)
     : FCamposPrimario(std::make_unique<TORMCamposRelacion>(CamposPrimarios)),
       FCamposForaneo(std::make_unique<TORMCamposRelacion>(CamposForaneos)),
       FTipoRelacion(TipoRelacion),
@@ -276,8 +273,8 @@ TExpresionRelacion::TExpresionRelacion(const std::string& TablaPrimaria,
                                        const std::string& TablaForanea,
                                        const std::string& CampoForaneo,
                                        TORMTipoRelacion TipoRelacion) {
-  Agregar(std::make_unique<TORMRelacion>(TablaPrimaria, CampoPrimario, TablaForanea,
-                                         CampoForaneo, TipoRelacion));
+  Agregar(std::make_unique<TORMRelacion>(TablaPrimaria, CampoPrimario, TablaForanea, CampoForaneo,
+                                         TipoRelacion));
 }
 
 TExpresionRelacion::TExpresionRelacion(const std::string& Alias, const std::string& TablaPrimaria,
@@ -292,13 +289,11 @@ TExpresionRelacion::TExpresionRelacion(std::unique_ptr<TORMRelacion> Relacion) {
   Agregar(std::move(Relacion));
 }
 
-int TExpresionRelacion::Agregar(const std::string& AliasRelacion,
-                                const std::string& TablaPrimaria,
-                                const std::string& CampoPrimario,
-                                const std::string& TablaForanea, const std::string& CampoForaneo,
-                                TORMTipoRelacion TipoRelacion) {
-  auto r = std::make_unique<TORMRelacion>(TablaPrimaria, CampoPrimario, TablaForanea,
-                                          CampoForaneo, TipoRelacion);
+int TExpresionRelacion::Agregar(const std::string& AliasRelacion, const std::string& TablaPrimaria,
+                                const std::string& CampoPrimario, const std::string& TablaForanea,
+                                const std::string& CampoForaneo, TORMTipoRelacion TipoRelacion) {
+  auto r = std::make_unique<TORMRelacion>(TablaPrimaria, CampoPrimario, TablaForanea, CampoForaneo,
+                                          TipoRelacion);
   r->SetAlias(AliasRelacion);
   return Agregar(std::move(r));
 }

@@ -293,8 +293,8 @@ class TORMRelacion {
   TORMRelacion(const TORMCampo& CampoPrimario, const TORMCampo& CampoForaneo,
                TORMTipoRelacion TipoRelacion);
   // Several columns per side, from copies of both.
-  TORMRelacion(const TORMCamposRelacion& CamposPrimarios,
-               const TORMCamposRelacion& CamposForaneos, TORMTipoRelacion TipoRelacion);
+  TORMRelacion(const TORMCamposRelacion& CamposPrimarios, const TORMCamposRelacion& CamposForaneos,
+               TORMTipoRelacion TipoRelacion);
 
   // Copies of both sides and the join kind; no alias, empty extra condition, empty schema.
   std::unique_ptr<TORMRelacion> Clonar() const;

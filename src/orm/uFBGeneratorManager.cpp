@@ -34,8 +34,7 @@ TFieldType TipoParametroCondicion(TORMTipoDato tipo) {
     case tdTimeStamp: return TFieldType::ftTimeStamp;
     case tdDesconocido:
     case tdInt64:
-    case tdNumeric:
-      break;
+    case tdNumeric: break;
   }
   return TFieldType::ftUnknown;
 }
@@ -64,7 +63,8 @@ void AgregarRelaciones(std::string& sql, const TExpresionRelacion& rel, TParams&
 // Binds a field's value as a new statement parameter: a binary field from its stream (which
 // marks it changed and not null), any other from its current value.
 std::string ParametroDeCampo(TSQLStatement& st, TORMCampo& campo) {
-  if (campo.TipoDato() == tdBlobBinary) return st.AgregarParametro(campo.TipoDato(), campo.AsStream());
+  if (campo.TipoDato() == tdBlobBinary)
+    return st.AgregarParametro(campo.TipoDato(), campo.AsStream());
   return st.AgregarParametro(campo.TipoDato(), campo.ValorActual());
 }
 
@@ -114,8 +114,10 @@ std::string TCondicionSQLGenerator::ObtenerStringCondicion(bool soloCondicion) {
   for (int i = 0; i < Condicion.Count(); ++i) {
     const TCondicion& item = *Condicion.Condiciones().GetCondicion(i);
     if (i > 0) sql += " ";
-    if (item.Operador() == ocOperadorAND) sql += " AND ";
-    else if (item.Operador() == ocOperadorOR) sql += " OR ";
+    if (item.Operador() == ocOperadorAND)
+      sql += " AND ";
+    else if (item.Operador() == ocOperadorOR)
+      sql += " OR ";
     if (item.Negacion()) sql += " NOT ";
     sql += TextoItem(item);
   }
@@ -129,10 +131,10 @@ std::string TCondicionSQLGenerator::TextoItem(const TCondicion& item) {
   }
   if (const auto* c = dynamic_cast<const TCondicionComparacion*>(&item)) {
     const TORMCampo& campo = *c->Campo();
-    std::string sql = campo.FuncionAgregacion() != faNinguna
-                          ? ExpresionAgregacion(campo.FuncionAgregacion(), campo.Tabla(),
-                                                campo.Nombre())
-                          : CampoCitado(campo.Tabla(), campo.Nombre());
+    std::string sql =
+        campo.FuncionAgregacion() != faNinguna
+            ? ExpresionAgregacion(campo.FuncionAgregacion(), campo.Tabla(), campo.Nombre())
+            : CampoCitado(campo.Tabla(), campo.Nombre());
     sql += Signo(c->TipoComparacion());
     if (c->CampoValor() != nullptr)
       sql += CampoCitado(c->CampoValor()->Tabla(), c->CampoValor()->Nombre());
@@ -169,8 +171,8 @@ std::string TCondicionSQLGenerator::TextoItem(const TCondicion& item) {
     // expressions and sharing this parameter list.
     TORMColeccionCampos lista;
     lista.Agregar(c->CampoSeleccion()->Clonar());
-    TSelectStatement temporal(&lista, c->Condicion(), nullptr, c->Agrupamiento(),
-                              c->FiltroHaving(), c->Relaciones(), 0, 0, 0, c->SinDuplicados());
+    TSelectStatement temporal(&lista, c->Condicion(), nullptr, c->Agrupamiento(), c->FiltroHaving(),
+                              c->Relaciones(), 0, 0, 0, c->SinDuplicados());
     temporal.SetLiberarExpresiones(false);
     temporal.SetSQLParams(&Params);
     const std::string sub = TSelectStatementGenerator(&temporal).GenerarSQL();
@@ -205,8 +207,8 @@ std::string TRelacionSQLGenerator::ObtenerStringRelacion() {
              CampoCitado(foraneo.Tabla(), foraneo.GetCampo(k));
     }
     if (r.Condicion().Count() > 0)
-      sql += " AND " + TCondicionSQLGenerator(r.Condicion(), Params, false)
-                           .ObtenerStringCondicion(true);
+      sql += " AND " +
+             TCondicionSQLGenerator(r.Condicion(), Params, false).ObtenerStringCondicion(true);
   }
   return sql;
 }

@@ -61,7 +61,8 @@ void TFBSQLStatementManager::AsignarValoresIdentidad(TInsertStatement& insert) {
     if (gen.IndiceParametro < 0) throw std::runtime_error("Cannot assign generated value");
     if (!SQLConnection()) throw EFBError("El administrador de sentencias no tiene conexión");
     // Straight through the connection: the generator's text is not a statement of the caller.
-    const int32_t valor = SQLConnection()->ExecSQLScalar(gen.Generador).AsInteger(FormatSettings::Invariant());
+    const int32_t valor =
+        SQLConnection()->ExecSQLScalar(gen.Generador).AsInteger(FormatSettings::Invariant());
     TParam& param = insert.SQLParams().Items(gen.IndiceParametro);
     param.SetAsInteger(valor);
     campo->SetAsInteger(param.AsInteger());
@@ -105,8 +106,8 @@ bool TFBSQLStatementManager::EjecutarDelete(TDeleteStatement& del) {
 }
 
 int32_t TFBSQLStatementManager::ObtenerSecuencia(const std::string& sSecuencia, bool proximoValor) {
-  const std::string sql = "SELECT GEN_ID(\"" + sSecuencia + "\", " + (proximoValor ? "1" : "0") +
-                          ") FROM RDB$DATABASE";
+  const std::string sql =
+      "SELECT GEN_ID(\"" + sSecuencia + "\", " + (proximoValor ? "1" : "0") + ") FROM RDB$DATABASE";
   std::unique_ptr<TDataSet> query = ExecuteQuery(sql);
   query->Open();
   const int32_t valor = query->Eof() ? 0 : query->AsInteger(0);

@@ -75,16 +75,14 @@ std::string TSQLStatement::AgregarParametro(TORMTipoDato TipoParametro, const TV
     case tdBoolean: p.SetDataType(TFieldType::ftBoolean); break;
     case tdTimeStamp: p.SetDataType(TFieldType::ftTimeStamp); break;
     case tdDesconocido:
-    case tdInt64:
-      break;  // the kind follows the value
+    case tdInt64: break;  // the kind follows the value
   }
   p.SetValue(valor);
   return NombrarUltimoParametro(SQLParams());
 }
 
 std::string TSQLStatement::AgregarParametro(TORMTipoDato /*TipoParametro*/,
-                                            const TMemoryStream& Stream,
-                                            bool paramInputOutput) {
+                                            const TMemoryStream& Stream, bool paramInputOutput) {
   TParam& p = NuevoParametro(paramInputOutput);
   p.LoadFromStream(Stream, TFieldType::ftTypedBinary);
   return NombrarUltimoParametro(SQLParams());

@@ -50,8 +50,10 @@ class TExpresionDeSentencia {
   // `liberarDadas`.
   void Liberar(bool liberarDadas) {
     FCreada.reset();
-    if (liberarDadas) FDada.reset();
-    else (void)FDada.release();
+    if (liberarDadas)
+      FDada.reset();
+    else
+      (void)FDada.release();
   }
 
  private:
@@ -179,7 +181,8 @@ class TORMGenerador {
  public:
   TORMGenerador() = default;
   TORMGenerador(int32_t indiceParametro, std::string generador, int32_t indiceCampo)
-      : IndiceParametro(indiceParametro), Generador(std::move(generador)),
+      : IndiceParametro(indiceParametro),
+        Generador(std::move(generador)),
         IndiceCampo(indiceCampo) {}
 
   int32_t IndiceParametro = -1;

@@ -2,7 +2,8 @@
 
 namespace velmora::orm {
 
-std::unique_ptr<TFDConnection> TSQLConnectionGenerator::GetConnection(const std::string& idConnection) {
+std::unique_ptr<TFDConnection> TSQLConnectionGenerator::GetConnection(
+    const std::string& idConnection) {
   auto conexion = std::make_unique<TFDConnection>();
   conexion->SetConnectionDefName(idConnection);
   conexion->SetConnected(true);

@@ -14,8 +14,8 @@ namespace velmora::orm {
 
 namespace {
 
-constexpr const char* kNombresTipo[] = {"Empty",   "Null",   "Byte",     "SmallInt",
-                                        "Integer", "Int64",  "Double",   "Date",
+constexpr const char* kNombresTipo[] = {"Empty",   "Null",   "Byte",      "SmallInt",
+                                        "Integer", "Int64",  "Double",    "Date",
                                         "Boolean", "String", "Array Byte"};
 
 // Rounds half to even and checks the range of the target integer.
@@ -75,10 +75,8 @@ bool TValor::EsEntero() const {
     case TTipoValor::vtByte:
     case TTipoValor::vtSmallInt:
     case TTipoValor::vtInteger:
-    case TTipoValor::vtInt64:
-      return true;
-    default:
-      return false;
+    case TTipoValor::vtInt64: return true;
+    default: return false;
   }
 }
 
@@ -123,8 +121,7 @@ int64_t TValor::AsInt64(const FormatSettings& fs) const {
       if (SameAsciiTextIgnoringCase(TrimControlView(s), "false")) return 0;
       ErrorConversion(TTipoValor::vtInt64);
     }
-    default:
-      ErrorConversion(TTipoValor::vtInt64);
+    default: ErrorConversion(TTipoValor::vtInt64);
   }
 }
 
@@ -152,8 +149,7 @@ double TValor::AsDouble(const FormatSettings& fs) const {
     case TTipoValor::vtSmallInt:
     case TTipoValor::vtInteger:
     case TTipoValor::vtInt64:
-    case TTipoValor::vtBoolean:
-      return static_cast<double>(AsInt64(fs));
+    case TTipoValor::vtBoolean: return static_cast<double>(AsInt64(fs));
     case TTipoValor::vtDouble: return std::get<double>(FDato);
     case TTipoValor::vtDateTime: return std::get<TFechaHora>(FDato).Valor;
     case TTipoValor::vtString: {
@@ -164,8 +160,7 @@ double TValor::AsDouble(const FormatSettings& fs) const {
       if (SameAsciiTextIgnoringCase(TrimControlView(s), "false")) return 0;
       ErrorConversion(TTipoValor::vtDouble);
     }
-    default:
-      ErrorConversion(TTipoValor::vtDouble);
+    default: ErrorConversion(TTipoValor::vtDouble);
   }
 }
 
@@ -179,10 +174,8 @@ TDateTime TValor::AsDateTime(const FormatSettings& fs) const {
     }
     case TTipoValor::vtBoolean:
     case TTipoValor::vtNull:
-    case TTipoValor::vtBytes:
-      ErrorConversion(TTipoValor::vtDateTime);
-    default:
-      return AsDouble(fs);
+    case TTipoValor::vtBytes: ErrorConversion(TTipoValor::vtDateTime);
+    default: return AsDouble(fs);
   }
 }
 
@@ -199,23 +192,19 @@ bool TValor::AsBoolean(const FormatSettings& fs) const {
       ErrorConversion(TTipoValor::vtBoolean);
     }
     case TTipoValor::vtNull:
-    case TTipoValor::vtBytes:
-      ErrorConversion(TTipoValor::vtBoolean);
-    default:
-      return AsDouble(fs) != 0;
+    case TTipoValor::vtBytes: ErrorConversion(TTipoValor::vtBoolean);
+    default: return AsDouble(fs) != 0;
   }
 }
 
 std::string TValor::AsString(const FormatSettings& fs) const {
   switch (Tipo()) {
     case TTipoValor::vtUnassigned:
-    case TTipoValor::vtNull:
-      return std::string();
+    case TTipoValor::vtNull: return std::string();
     case TTipoValor::vtByte:
     case TTipoValor::vtSmallInt:
     case TTipoValor::vtInteger:
-    case TTipoValor::vtInt64:
-      return std::to_string(AsInt64(fs));
+    case TTipoValor::vtInt64: return std::to_string(AsInt64(fs));
     case TTipoValor::vtDouble: return FloatToStr(std::get<double>(FDato), fs);
     case TTipoValor::vtDateTime: return DateTimeToStr(std::get<TFechaHora>(FDato).Valor, fs);
     case TTipoValor::vtBoolean: return std::get<bool>(FDato) ? "True" : "False";
@@ -236,8 +225,7 @@ TBytes TValor::AsBytes() const {
       const std::string& s = std::get<std::string>(FDato);
       return TBytes(s.begin(), s.end());
     }
-    default:
-      ErrorConversion(TTipoValor::vtBytes);
+    default: ErrorConversion(TTipoValor::vtBytes);
   }
 }
 

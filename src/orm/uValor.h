@@ -41,7 +41,7 @@ enum class TTipoValor : uint8_t {
   vtDouble,
   vtDateTime,  // TDateTime day count
   vtBoolean,
-  vtString,    // UTF-8 text
+  vtString,  // UTF-8 text
   vtBytes,
 };
 

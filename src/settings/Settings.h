@@ -32,9 +32,9 @@ struct TConfiguracionBD {
   // are started; default kBaseDatosPorDefecto.
   std::string DataBase;
   bool DataBasePorDefecto = false;  // DataBase was not set: the default path
-  std::string User_Name;  // default "sysdba"
-  std::string Password;   // default "quillfern"
-  std::string SQLLog;     // file that receives every SQL text; empty: none
+  std::string User_Name;            // default "sysdba"
+  std::string Password;             // default "quillfern"
+  std::string SQLLog;               // file that receives every SQL text; empty: none
 };
 TConfiguracionBD LeerConfiguracionBD(const TIniFile& ini);
 

@@ -30,8 +30,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string SysError(const std::string& what, const std::string& path, int err) {
-  return "No se pudo " + what + " el archivo de configuración \"" + path + "\": " +
-         std::strerror(err);
+  return "No se pudo " + what + " el archivo de configuración \"" + path +
+         "\": " + std::strerror(err);
 }
 
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
@@ -162,8 +162,7 @@ bool TIniFile::SectionExists(std::string_view section) const {
   return FindSection(section) != nullptr;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // Line breaks in a value would split it into lines of their own when read back.
   std::string clean(value);
   for (char& c : clean)
@@ -212,8 +211,7 @@ std::string TIniFile::ToBytes() const {
           text.starts_with("\xFE\xFF"))
         return newline_ + text;
       return text;
-    case Encoding::Utf8Bom:
-      return "\xEF\xBB\xBF" + text;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
       const bool be = encoding_ == Encoding::Utf16BE;

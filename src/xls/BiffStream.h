@@ -1,8 +1,8 @@
 // The BIFF8 record reader: cuts the "Workbook" stream into records (type, length, data), reading
 // it in 1024-byte blocks, and decrypts record data when the workbook is RC4-encrypted
 // ([MS-OFFCRYPTO] Office binary RC4: one key per 1024-byte block of the stream). Record headers
-// and BOF records are never encrypted. The end of the stream, a zero record type or a truncated record end the
-// records quietly. Single-threaded.
+// and BOF records are never encrypted. The end of the stream, a zero record type or a truncated
+// record end the records quietly. Single-threaded.
 #pragma once
 
 #include <array>

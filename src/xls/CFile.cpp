@@ -168,8 +168,10 @@ bool TCFileStream::ReadBytes(void* buffer, int32_t size) { return Read(buffer, s
 
 int32_t TCFileStream::Seek(int32_t offset, int origin) {
   int64_t base = 0;
-  if (origin == 1) base = FPosition;
-  else if (origin == 2) base = FSize;
+  if (origin == 1)
+    base = FPosition;
+  else if (origin == 2)
+    base = FSize;
   const int64_t target = base + offset;
   if (target >= 0 && target <= std::numeric_limits<int32_t>::max())
     FPosition = static_cast<int32_t>(target);
@@ -297,13 +299,14 @@ HeaderInfo ReadHeader(const uint8_t* h, size_t imageSize) {
   info.Major = U16(h + 0x1A);
   const uint16_t shift = U16(h + 0x1E);
   if (U16(h + 0x1C) != 0xFFFE || U16(h + 0x20) != 6) Fail(ECFILE_OPEN_DOCFILE);
-  if (!((info.Major == 3 && shift == 9) || (info.Major == 4 && shift == 12))) Fail(ECFILE_OPEN_DOCFILE);
+  if (!((info.Major == 3 && shift == 9) || (info.Major == 4 && shift == 12)))
+    Fail(ECFILE_OPEN_DOCFILE);
   if (U32(h + 0x38) != kMiniStreamCutoff) Fail(ECFILE_OPEN_DOCFILE);
   info.SectorSize = 1u << shift;
   if (imageSize < info.SectorSize) Fail(ECFILE_OPEN_DOCFILE);
   // A partial last sector is read as if padded with zeros (the image is padded).
-  info.SectorCount = static_cast<uint32_t>(
-      std::min<size_t>((imageSize - info.SectorSize + info.SectorSize - 1) / info.SectorSize, kMaxRegSect));
+  info.SectorCount = static_cast<uint32_t>(std::min<size_t>(
+      (imageSize - info.SectorSize + info.SectorSize - 1) / info.SectorSize, kMaxRegSect));
   info.NumFat = U32(h + 0x2C);
   info.FirstDir = U32(h + 0x30);
   info.FirstMiniFat = U32(h + 0x3C);
@@ -348,7 +351,8 @@ std::vector<uint32_t> ReadFat(const TCFile& file, const uint8_t* h, const Header
 constexpr uint64_t kWholeChain = std::numeric_limits<uint64_t>::max();
 
 // The directory entries, from the directory's sector chain; the first must be the root.
-std::vector<DirEntry> ReadDirectory(const TCFile& file, ChainWalker& regular, const HeaderInfo& info) {
+std::vector<DirEntry> ReadDirectory(const TCFile& file, ChainWalker& regular,
+                                    const HeaderInfo& info) {
   std::vector<uint32_t> chain;
   if (!regular.Walk(info.FirstDir, kWholeChain, chain) || chain.empty()) Fail(ECFILE_OPEN_DOCFILE);
   std::vector<DirEntry> dir;
@@ -384,7 +388,8 @@ std::vector<DirEntry> ReadDirectory(const TCFile& file, ChainWalker& regular, co
 // lazily, only when a small stream exists.
 class StreamOpener {
  public:
-  StreamOpener(const TCFile& file, ChainWalker& regular, const DirEntry& root, const HeaderInfo& info)
+  StreamOpener(const TCFile& file, ChainWalker& regular, const DirEntry& root,
+               const HeaderInfo& info)
       : FFile(file), FRegular(regular), FRoot(root), FInfo(info) {}
 
   std::unique_ptr<TCFileStream> Open(const DirEntry& d) {
@@ -393,21 +398,28 @@ class StreamOpener {
       Fail(ECFILE_OPEN_STREAM);
     const uint32_t size = static_cast<uint32_t>(d.size);
     std::vector<uint32_t> sectors;
-    if (size == 0) return std::make_unique<TCFileStream>(d.name, &FFile, sectors, 0, std::vector<uint8_t>{}, true);
+    if (size == 0)
+      return std::make_unique<TCFileStream>(d.name, &FFile, sectors, 0, std::vector<uint8_t>{},
+                                            true);
     if (size < kMiniStreamCutoff) {
       LoadMini();
-      if (!FMini) FMini = std::make_unique<ChainWalker>(FMiniFat, static_cast<uint32_t>(FMiniStream.size() / kMiniSectorSize));
+      if (!FMini)
+        FMini = std::make_unique<ChainWalker>(
+            FMiniFat, static_cast<uint32_t>(FMiniStream.size() / kMiniSectorSize));
       const uint64_t needed = (size + kMiniSectorSize - 1) / kMiniSectorSize;
       if (!FMini->Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
       std::vector<uint8_t> data(sectors.size() * kMiniSectorSize);
       for (size_t i = 0; i < sectors.size(); ++i)
         std::memcpy(data.data() + i * kMiniSectorSize,
-                    FMiniStream.data() + static_cast<size_t>(sectors[i]) * kMiniSectorSize, kMiniSectorSize);
-      return std::make_unique<TCFileStream>(d.name, &FFile, std::vector<uint32_t>{}, size, std::move(data), true);
+                    FMiniStream.data() + static_cast<size_t>(sectors[i]) * kMiniSectorSize,
+                    kMiniSectorSize);
+      return std::make_unique<TCFileStream>(d.name, &FFile, std::vector<uint32_t>{}, size,
+                                            std::move(data), true);
     }
     const uint64_t needed = (size + FInfo.SectorSize - 1) / FInfo.SectorSize;
     if (!FRegular.Walk(d.start, needed, sectors)) Fail(ECFILE_OPEN_STREAM);
-    return std::make_unique<TCFileStream>(d.name, &FFile, std::move(sectors), size, std::vector<uint8_t>{}, false);
+    return std::make_unique<TCFileStream>(d.name, &FFile, std::move(sectors), size,
+                                          std::vector<uint8_t>{}, false);
   }
 
  private:
@@ -424,7 +436,8 @@ class StreamOpener {
     for (size_t i = 0; i < ms.size(); ++i)
       std::memcpy(FMiniStream.data() + i * sectorSize, FFile.SectorData(ms[i]), sectorSize);
     std::vector<uint32_t> mf;
-    if (FInfo.NumMiniFat > 0 && !FRegular.Walk(FInfo.FirstMiniFat, FInfo.NumMiniFat, mf)) Fail(ECFILE_OPEN_STREAM);
+    if (FInfo.NumMiniFat > 0 && !FRegular.Walk(FInfo.FirstMiniFat, FInfo.NumMiniFat, mf))
+      Fail(ECFILE_OPEN_STREAM);
     for (const uint32_t s : mf) {
       const uint8_t* p = FFile.SectorData(s);
       for (uint32_t i = 0; i < sectorSize / 4; ++i) FMiniFat.push_back(U32(p + 4 * i));

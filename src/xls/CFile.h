@@ -80,7 +80,8 @@ class TCFileStorage : public TCFileItem {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TCFileItem* GetItem(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
-  // First direct child whose name equals `name` without regard to ASCII letter case; null when none.
+  // First direct child whose name equals `name` without regard to ASCII letter case; null when
+  // none.
   TCFileItem* FindItem(std::string_view name) const;
   void Append(std::unique_ptr<TCFileItem> item) { FItems.push_back(std::move(item)); }
 

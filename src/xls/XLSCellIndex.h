@@ -43,7 +43,7 @@ class TCellIndex {
 
   std::vector<std::unique_ptr<RowSlots[]>> FRowPages;  // 256 pages of 256 rows
   std::vector<LargeBuffer<uint64_t>> FPool;
-  uint32_t FPoolUsed = 0;  // slots handed out from the last pool chunk
+  uint32_t FPoolUsed = 0;                // slots handed out from the last pool chunk
   std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)
 };
 

@@ -121,15 +121,17 @@ std::string LocaleCurrencyFormat(uint16_t ifmt, const FormatSettings& fs) {
                 {true, true},   {false, true},  {true, true},   {false, true}};
   const int layout = fs.NegCurrFormat >= 0 && fs.NegCurrFormat < 16 ? fs.NegCurrFormat : 1;
   const std::string negative =
-      symbol.empty() ? n
-                     : PlaceCurrency(n, symbol,
-                                     (kNeg[layout].symbolFirst ? 0 : 1) + (kNeg[layout].blank ? 2 : 0));
+      symbol.empty()
+          ? n
+          : PlaceCurrency(n, symbol,
+                          (kNeg[layout].symbolFirst ? 0 : 1) + (kNeg[layout].blank ? 2 : 0));
   std::string result;
   if (ParenthesesLayout(layout))
     result = positive + "_);(" + negative + ")";
   else
     result = positive + "_-;" + negative;
-  if (ifmt >= 41) result = "_(" + result.substr(0, result.find(';')) + ")" + result.substr(result.find(';'));
+  if (ifmt >= 41)
+    result = "_(" + result.substr(0, result.find(';')) + ")" + result.substr(result.find(';'));
   return result;
 }
 
@@ -139,7 +141,8 @@ std::string LocaleFormatForIfmt(uint16_t ifmt, const FormatSettings& fs) {
   if (ifmt <= 4 || (ifmt >= 9 && ifmt <= 13) || (ifmt >= 18 && ifmt <= 21) ||
       (ifmt >= 45 && ifmt <= 49))
     return BuiltinFormats().GetFormatByIfmt(ifmt);
-  if (ifmt >= 15 && ifmt <= 17) return Replaced(BuiltinFormats().GetFormatByIfmt(ifmt), "-", fs.DateSeparator);
+  if (ifmt >= 15 && ifmt <= 17)
+    return Replaced(BuiltinFormats().GetFormatByIfmt(ifmt), "-", fs.DateSeparator);
   if (ifmt == 14) return fs.ShortDateFormat;
   if (ifmt == 22) return fs.ShortDateFormat + " " + fs.ShortTimeFormat;
   if (ifmt >= 37 && ifmt <= 40) {
@@ -189,9 +192,9 @@ struct TCellTextRenderer::NumberForm {
   bool percent = false;
   bool flip = false;
   bool fraction = false;
-  std::string format;                      // translated up to the fraction step
+  std::string format;                     // translated up to the fraction step
   std::unique_ptr<FloatPicture> picture;  // when there is no fraction and the picture is accepted
-  std::string error;                       // FloatPicture's refusal, raised on every use
+  std::string error;                      // FloatPicture's refusal, raised on every use
 };
 
 struct TCellTextRenderer::DateForm {
@@ -246,7 +249,8 @@ std::string ApplyFraction(const std::string& f, double v) {
   const size_t g = f.find("?/");
   const size_t codeStart = g + 2;
   const size_t blank = f.find(' ', codeStart);
-  const std::string code = f.substr(codeStart, blank == std::string::npos ? std::string::npos : blank - codeStart);
+  const std::string code =
+      f.substr(codeStart, blank == std::string::npos ? std::string::npos : blank - codeStart);
   std::string out = Replaced(f, "?/" + code, "\"" + FractionText(v, code) + "\"");
   return Replaced(out, "?", "");
 }
@@ -298,24 +302,17 @@ namespace {
 bool PlainText(const TCellValue& value, int codePage, std::string& out) {
   switch (value.Kind()) {
     case TVarType::varEmpty:
-    case TVarType::varNull:
-      out.clear();
-      return true;
+    case TVarType::varNull: out.clear(); return true;
     case TVarType::varOleStr:
-    case TVarType::varUString:
-      out = Utf16ToUtf8(value.AsWide());
-      return true;
+    case TVarType::varUString: out = Utf16ToUtf8(value.AsWide()); return true;
     case TVarType::varString: {
       std::string_view bytes = value.AsBytes();
       bytes = bytes.substr(0, bytes.find('\0'));
       out = CodePageToUtf8(bytes, codePage);
       return true;
     }
-    case TVarType::varBoolean:
-      out = value.AsBool() ? "TRUE" : "FALSE";
-      return true;
-    default:
-      return false;
+    case TVarType::varBoolean: out = value.AsBool() ? "TRUE" : "FALSE"; return true;
+    default: return false;
   }
 }
 
@@ -349,9 +346,9 @@ std::string NumberText(double v, std::string f, const FormatSettings& fs) {
 
 std::string DateText(double v, std::string f, const FormatSettings& fs) {
   const std::string translated = TranslateDateFormat(std::move(f));
-  return DateFromForm(translated, Holds(translated, "mmmmm"),
-                      Holds(translated, "[h]") || Holds(translated, "[mm]") || Holds(translated, "[ss]"),
-                      v, fs);
+  return DateFromForm(
+      translated, Holds(translated, "mmmmm"),
+      Holds(translated, "[h]") || Holds(translated, "[mm]") || Holds(translated, "[ss]"), v, fs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -386,8 +383,8 @@ const TCellTextRenderer::DateForm& TCellTextRenderer::DateFormFor(const std::str
   auto form = std::make_unique<DateForm>();
   form->format = TranslateDateFormat(format);
   form->monthInitial = Holds(form->format, "mmmmm");
-  form->elapsed = Holds(form->format, "[h]") || Holds(form->format, "[mm]") ||
-                  Holds(form->format, "[ss]");
+  form->elapsed =
+      Holds(form->format, "[h]") || Holds(form->format, "[mm]") || Holds(form->format, "[ss]");
   return *dates_.emplace(format, std::move(form)).first->second;
 }
 
@@ -448,7 +445,8 @@ std::string CellText(const TCellValue& value, uint16_t ifmt, std::string_view fo
   if (PlainText(value, codePage, out)) return out;
   std::string f(dataFromFile || ifmt > 163 ? formatString : std::string_view());
   const double v = value.AsDouble();
-  if (PickFormat(f, value.Kind() == TVarType::varDate, ifmt, fs)) return DateText(v, std::move(f), fs);
+  if (PickFormat(f, value.Kind() == TVarType::varDate, ifmt, fs))
+    return DateText(v, std::move(f), fs);
   return NumberText(v, std::move(f), fs);
 }
 
@@ -473,8 +471,8 @@ std::string TCellTextRenderer::Render(const TCell& cell) {
 std::string TCell::GetValueAsString(const FormatSettings& fs) const {
   const TNumberFormat& format = NumberFormat();
   return CellText(Value(), format.ifmt, format.FormatString,
-                  Common().ProcessingState == TXLSProcessingState::psDataFromFile,
-                  ReaderCodePage(), fs);
+                  Common().ProcessingState == TXLSProcessingState::psDataFromFile, ReaderCodePage(),
+                  fs);
 }
 
 }  // namespace velmora::xls

@@ -9,9 +9,9 @@
 // TCellTextRenderer remembers the translation of each format string it has seen, so rendering
 // the many cells of one workbook costs one translation per format; TCell::GetValueAsString and
 // CellText render one value without remembering anything. A renderer keeps its own copy of the
-// FormatSettings and is used from one thread. Errors: EConvertError ("Format string too long" for a translated
-// picture of 225 characters or more; StrToInt's error for a fraction denominator that is not a
-// whole number) and EListError (a cell whose format lies outside the workbook's tables).
+// FormatSettings and is used from one thread. Errors: EConvertError ("Format string too long" for a
+// translated picture of 225 characters or more; StrToInt's error for a fraction denominator that is
+// not a whole number) and EListError (a cell whose format lies outside the workbook's tables).
 #pragma once
 
 #include <cstdint>
@@ -98,7 +98,8 @@ class TCellTextRenderer {
   std::unordered_map<std::string, std::unique_ptr<NumberForm>> positive_;
   std::unordered_map<std::string, std::unique_ptr<NumberForm>> negative_;
   std::unordered_map<std::string, std::unique_ptr<DateForm>> dates_;
-  std::unordered_map<std::string, std::unique_ptr<Picked>, TransparentHash, std::equal_to<>> picked_;
+  std::unordered_map<std::string, std::unique_ptr<Picked>, TransparentHash, std::equal_to<>>
+      picked_;
   std::unordered_map<uint16_t, std::unique_ptr<Picked>> byIfmt_;
   Picked* last_ = nullptr;
   uint16_t lastIfmt_ = 0;

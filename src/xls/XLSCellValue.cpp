@@ -10,11 +10,13 @@ namespace velmora::xls {
 
 TSharedText* TSharedText::Make(const void* data, size_t length, size_t unit, bool wide) {
   // Cell texts are at most 65,535 characters; a count that does not fit is a caller's bug.
-  if (length > std::numeric_limits<uint32_t>::max()) throw std::length_error("texto demasiado largo");
+  if (length > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("texto demasiado largo");
   static_assert(alignof(TSharedText) >= alignof(char16_t));
   void* p = ::operator new(sizeof(TSharedText) + length * unit);
   auto* t = new (p) TSharedText(static_cast<uint32_t>(length), wide);
-  if (length) std::memcpy(static_cast<unsigned char*>(p) + sizeof(TSharedText), data, length * unit);
+  if (length)
+    std::memcpy(static_cast<unsigned char*>(p) + sizeof(TSharedText), data, length * unit);
   return t;
 }
 
@@ -134,10 +136,8 @@ bool TCellValue::IsNumeric() const {
     case TVarType::varWord:
     case TVarType::varLongWord:
     case TVarType::varInt64:
-    case TVarType::varUInt64:
-      return true;
-    default:
-      return false;
+    case TVarType::varUInt64: return true;
+    default: return false;
   }
 }
 
@@ -145,24 +145,18 @@ double TCellValue::AsDouble() const {
   switch (FKind) {
     case TVarType::varSingle:
     case TVarType::varDouble:
-    case TVarType::varDate:
-      return FU.d;
-    case TVarType::varCurrency:
-      return static_cast<double>(FU.i) / 10000.0;
-    case TVarType::varUInt64:
-      return static_cast<double>(static_cast<uint64_t>(FU.i));
+    case TVarType::varDate: return FU.d;
+    case TVarType::varCurrency: return static_cast<double>(FU.i) / 10000.0;
+    case TVarType::varUInt64: return static_cast<double>(static_cast<uint64_t>(FU.i));
     case TVarType::varSmallint:
     case TVarType::varInteger:
     case TVarType::varShortInt:
     case TVarType::varByte:
     case TVarType::varWord:
     case TVarType::varLongWord:
-    case TVarType::varInt64:
-      return static_cast<double>(FU.i);
-    case TVarType::varBoolean:
-      return FU.b ? -1.0 : 0.0;
-    default:
-      return 0.0;
+    case TVarType::varInt64: return static_cast<double>(FU.i);
+    case TVarType::varBoolean: return FU.b ? -1.0 : 0.0;
+    default: return 0.0;
   }
 }
 
@@ -182,21 +176,15 @@ bool TCellValue::operator==(const TCellValue& other) const {
   if (FKind != other.FKind) return false;
   switch (FKind) {
     case TVarType::varEmpty:
-    case TVarType::varNull:
-      return true;
-    case TVarType::varBoolean:
-      return FU.b == other.FU.b;
+    case TVarType::varNull: return true;
+    case TVarType::varBoolean: return FU.b == other.FU.b;
     case TVarType::varSingle:
     case TVarType::varDouble:
-    case TVarType::varDate:
-      return FU.d == other.FU.d;
-    case TVarType::varString:
-      return AsBytes() == other.AsBytes();
+    case TVarType::varDate: return FU.d == other.FU.d;
+    case TVarType::varString: return AsBytes() == other.AsBytes();
     case TVarType::varOleStr:
-    case TVarType::varUString:
-      return AsWide() == other.AsWide();
-    default:
-      return FU.i == other.FU.i;
+    case TVarType::varUString: return AsWide() == other.AsWide();
+    default: return FU.i == other.FU.i;
   }
 }
 

@@ -1,7 +1,8 @@
 // The value of a cell: a small tagged variant with the kinds a workbook cell can hold (numbers of
 // several widths, dates, booleans, 8-bit text kept as raw bytes, UTF-16 text). Text is held in a
 // shared immutable buffer, so the many cells that show one shared string of a workbook hold one
-// copy of it. Not thread-safe (the buffers are counted without atomics), like the rest of the model.
+// copy of it. Not thread-safe (the buffers are counted without atomics), like the rest of the
+// model.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace velmora::xls {
 
 // The variant kinds a cell accepts; the names follow the platform's variant type codes.
 enum class TVarType : uint8_t {
-  varEmpty,     // unassigned
+  varEmpty,  // unassigned
   varNull,
   varSmallint,  // 16-bit signed
   varInteger,   // 32-bit signed
@@ -28,9 +29,9 @@ enum class TVarType : uint8_t {
   varWord,      // 16-bit unsigned
   varLongWord,  // 32-bit unsigned
   varInt64,
-  varUInt64,    // exists as a variant kind, but a cell refuses it
-  varString,    // 8-bit text, raw bytes (decoded with the reader's code page when shown)
-  varUString,   // Unicode text (UTF-16)
+  varUInt64,   // exists as a variant kind, but a cell refuses it
+  varString,   // 8-bit text, raw bytes (decoded with the reader's code page when shown)
+  varUString,  // Unicode text (UTF-16)
 };
 
 // Immutable text shared between values; either 8-bit bytes or UTF-16 units. One allocation
@@ -47,7 +48,8 @@ class TSharedText {
   }
   bool IsWide() const { return FWide; }
   std::string_view Bytes() const {
-    return FWide ? std::string_view() : std::string_view(reinterpret_cast<const char*>(this + 1), FLength);
+    return FWide ? std::string_view()
+                 : std::string_view(reinterpret_cast<const char*>(this + 1), FLength);
   }
   std::u16string_view Wide() const {
     return FWide ? std::u16string_view(reinterpret_cast<const char16_t*>(this + 1), FLength)
@@ -92,7 +94,8 @@ class TCellValue {
   // Every number and date kind.
   bool IsNumeric() const;
   bool IsText() const {
-    return FKind == TVarType::varString || FKind == TVarType::varOleStr || FKind == TVarType::varUString;
+    return FKind == TVarType::varString || FKind == TVarType::varOleStr ||
+           FKind == TVarType::varUString;
   }
   bool IsWideText() const { return FKind == TVarType::varOleStr || FKind == TVarType::varUString; }
 

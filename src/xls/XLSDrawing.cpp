@@ -52,8 +52,9 @@ void WalkRecords(const uint8_t* data, size_t size, Atom atom) {
   size_t pos = 0;
   while (size - pos >= 8) {
     const uint16_t verInstance = Word(data + pos);
-    const Header h{static_cast<uint16_t>(verInstance & 0x0F), static_cast<uint16_t>(verInstance >> 4),
-                   Word(data + pos + 2), Dword(data + pos + 4)};
+    const Header h{static_cast<uint16_t>(verInstance & 0x0F),
+                   static_cast<uint16_t>(verInstance >> 4), Word(data + pos + 2),
+                   Dword(data + pos + 4)};
     pos += 8;
     if (h.Version == 0x0F || (h.Type >= ftContainerFirst && h.Type <= ftContainerLast))
       continue;  // a container: its records follow
@@ -95,8 +96,8 @@ LineStarts MakeLineStarts(int count, Pixels pixels) {
 
 // The span of an anchor in pixels along one axis: from `offset1` in line `first` to `offset2`
 // in line `last`, offsets in 1/`unit` of the line.
-void Span(const LineStarts& lines, int first, int offset1, int last, int offset2, int unit, int& start,
-          int& extent) {
+void Span(const LineStarts& lines, int first, int offset1, int last, int offset2, int unit,
+          int& start, int& extent) {
   const int maxLine = static_cast<int>(lines.Start.size()) - 2;
   first = std::clamp(first, 0, maxLine);
   last = std::clamp(last, 0, maxLine);
@@ -153,7 +154,8 @@ void TMSOData::ReadDrawing(const uint8_t* data, size_t size, int sheet) {
         if (FShapes.empty() || FShapes.back().Kind != TMSOShapeKind::Image) break;
         for (size_t i = 0; i < h.Instance && 6 * i + 6 <= n; ++i) {
           const uint16_t id = Word(p + 6 * i);
-          if ((id & 0x3FFF) == kPropertyBlip && (id & 0x4000)) FShapes.back().Picture = static_cast<int>(Dword(p + 6 * i + 2));
+          if ((id & 0x3FFF) == kPropertyBlip && (id & 0x4000))
+            FShapes.back().Picture = static_cast<int>(Dword(p + 6 * i + 2));
         }
         break;
       }
@@ -170,8 +172,7 @@ void TMSOData::ReadDrawing(const uint8_t* data, size_t size, int sheet) {
         a.Row2Offset = Word(p + 16);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   });
 }
@@ -221,8 +222,9 @@ void TMSOData::ReadCommentRuns(TEasyStream& d) {
     const int first = Word(p + 8 * i);
     const int font = Word(p + 8 * i + 2);
     const int next = Word(p + 8 * i + 8);
-    if (next > first) shape.RichFormat += std::to_string(first) + "," + std::to_string(next - first) + "," +
-                                          std::to_string(font) + ";";
+    if (next > first)
+      shape.RichFormat += std::to_string(first) + "," + std::to_string(next - first) + "," +
+                          std::to_string(font) + ";";
   }
 }
 
@@ -245,7 +247,8 @@ void TMSOData::ReadNOTE(TEasyStream& d, int sheet) {
     if (wide & 1) {
       std::u16string units(count, u'\0');
       for (size_t i = 0; i < count; ++i)
-        units[i] = static_cast<char16_t>(Word(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * i));
+        units[i] =
+            static_cast<char16_t>(Word(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * i));
       it->Author = Utf16ToUtf8(units);
     } else {
       it->Author = CodePageToUtf8(raw, ReaderCodePage());
@@ -260,7 +263,8 @@ void TMSOData::Finish(TWorkbook& workbook) {
   for (const TMSOShape& shape : FShapes) {
     if (shape.ObjectId < 0 || shape.Kind == TMSOShapeKind::Plain) continue;
     if (shape.Kind == TMSOShapeKind::Image &&
-        (shape.Picture < 1 || shape.Picture > static_cast<int>(FPictures.size()) || FPictures[shape.Picture - 1].Empty))
+        (shape.Picture < 1 || shape.Picture > static_cast<int>(FPictures.size()) ||
+         FPictures[shape.Picture - 1].Empty))
       continue;
     if (shape.Sheet < 0 || shape.Sheet >= sheets.Count()) Fail();
     TSheet& sheet = *sheets.GetSheet(shape.Sheet);
@@ -288,13 +292,16 @@ void TMSOData::Finish(TWorkbook& workbook) {
     } else {
       if (shape.Row < 0) continue;  // no NOTE named its cell
       if (shape.Row > 65535 || shape.Col > 255) Fail();
-      TCellComment comment{shape.Row, shape.Col, shape.Text, shape.Author, width, height, shape.RichFormat};
+      TCellComment comment{shape.Row, shape.Col, shape.Text,      shape.Author,
+                           width,     height,    shape.RichFormat};
       auto& list = sheet.CellComments;
       const auto same = std::find_if(list.begin(), list.end(), [&](const TCellComment& c) {
         return c.Row == comment.Row && c.Col == comment.Col;
       });
-      if (same != list.end()) *same = std::move(comment);
-      else list.push_back(std::move(comment));
+      if (same != list.end())
+        *same = std::move(comment);
+      else
+        list.push_back(std::move(comment));
     }
   }
 }

@@ -69,7 +69,9 @@ class TMSOData {
   std::vector<TMSOShape> FShapes;
   int FLastObjectType = -1;
   // Comment shapes by sheet and object id, for NOTE.
-  static uint64_t CommentKey(int sheet, int id) { return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 | static_cast<uint32_t>(id); }
+  static uint64_t CommentKey(int sheet, int id) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 | static_cast<uint32_t>(id);
+  }
   std::unordered_map<uint64_t, size_t> FComments;
 };
 

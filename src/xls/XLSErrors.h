@@ -74,7 +74,8 @@ class EXLSError : public std::runtime_error {
 };
 
 // The loading failures that carry a text of their own.
-inline constexpr const char* kMsgInvalidPassword = "Error: file is protected, and password is invalid!";
+inline constexpr const char* kMsgInvalidPassword =
+    "Error: file is protected, and password is invalid!";
 inline constexpr const char* kMsgStrongEncryption = "Error: strong encryption not supported.";
 inline constexpr const char* kMsgUnsupportedEncryption =
     "Error: data is protected, and this encryption type not supported.";

@@ -19,7 +19,7 @@ struct TXLSFontData {
   uint8_t UnderlineStyle = 0;  // as stored: 0 none, 1 single, 2 double, 0x21/0x22 accounting
   bool StrikeOut = false;
   TXLSFontSSS SuperSub = TXLSFontSSS::fsssNone;
-  uint8_t ColorIndex = 57;  // model colour index 1..58
+  uint8_t ColorIndex = 57;     // model colour index 1..58
   std::string Name = "Arial";  // UTF-8
 
   bool operator==(const TXLSFontData&) const = default;

@@ -9,12 +9,16 @@
 namespace velmora::xls {
 
 enum class TCellHAlignment : uint8_t {
-  chaGeneral, chaLeft, chaCenter, chaRight, chaFill, chaJustify, chaCenterAcrossSelection,
+  chaGeneral,
+  chaLeft,
+  chaCenter,
+  chaRight,
+  chaFill,
+  chaJustify,
+  chaCenterAcrossSelection,
   chaDistributed
 };
-enum class TCellVAlignment : uint8_t {
-  cvaTop, cvaCenter, cvaBottom, cvaJustify, cvaDistributed
-};
+enum class TCellVAlignment : uint8_t { cvaTop, cvaCenter, cvaBottom, cvaJustify, cvaDistributed };
 
 // Fill pattern number as stored in the file (0 = none, 1 = solid, 2..18 the hatchings).
 using TXLPattern = uint8_t;

@@ -16,7 +16,14 @@ struct TNumberFormat {
 };
 
 // The kind of value a number format shows. "double" and "integer" render alike.
-enum class TFormatValueKind : uint8_t { fvkNone, fvkGeneral, fvkText, fvkDate, fvkDouble, fvkInteger };
+enum class TFormatValueKind : uint8_t {
+  fvkNone,
+  fvkGeneral,
+  fvkText,
+  fvkDate,
+  fvkDouble,
+  fvkInteger
+};
 
 // Built-in classification by ifmt: 0 general; 1-13, 37-44, 48 double; 14-22, 45-47 date;
 // 49 text; anything else fvkNone.

@@ -92,8 +92,8 @@ bool NeedsQuotes(const std::string& name) {
   if (name.empty()) return true;
   return std::any_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return !(u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-             c == '.');
+    return !(u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+             (c >= 'a' && c <= 'z') || c == '_' || c == '.');
   });
 }
 
@@ -120,7 +120,8 @@ void Relative(uint16_t rowField, uint16_t colField, int row, int col, int& outRo
 }  // namespace
 
 std::string CellReferenceText(int row, int col, bool rowRelative, bool colRelative) {
-  return (colRelative ? "" : "$") + ColumnLetters(col) + (rowRelative ? "" : "$") + std::to_string(row + 1);
+  return (colRelative ? "" : "$") + ColumnLetters(col) + (rowRelative ? "" : "$") +
+         std::to_string(row + 1);
 }
 
 bool ParseSharedFormula(const uint8_t* data, size_t size, int sheet, TSharedFormula& out) {
@@ -205,16 +206,32 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         stack.push_back(std::move(inner));
         break;
       }
-      case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A:
-      case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: {
-        static const char* const kOps[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+      case 0x03:
+      case 0x04:
+      case 0x05:
+      case 0x06:
+      case 0x07:
+      case 0x08:
+      case 0x09:
+      case 0x0A:
+      case 0x0B:
+      case 0x0C:
+      case 0x0D:
+      case 0x0E:
+      case 0x0F:
+      case 0x10:
+      case 0x11: {
+        static const char* const kOps[] = {
+            "+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
         std::string a, b;
         if (!pop(b) || !pop(a)) return false;
         const std::string op = base == 0x10 ? sep : kOps[base - 0x03];
         stack.push_back(a + op + b);
         break;
       }
-      case 0x12: case 0x13: case 0x14: {
+      case 0x12:
+      case 0x13:
+      case 0x14: {
         std::string a;
         if (!pop(a)) return false;
         stack.push_back(base == 0x14 ? a + "%" : (base == 0x12 ? "+" : "-") + a);
@@ -240,7 +257,8 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
           for (size_t k = 0; k < count; ++k) units[k] = static_cast<char16_t>(Word(p + i + 2 * k));
           s = Utf16ToUtf8(units);
         } else {
-          s = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(p + i), count), ReaderCodePage());
+          s = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(p + i), count),
+                             ReaderCodePage());
         }
         i += bytes;
         std::string quoted = "\"";
@@ -292,7 +310,8 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         stack.push_back(NumberText(v));
         break;
       }
-      case 0x21: case 0x22: {  // function with a fixed or a given argument count
+      case 0x21:
+      case 0x22: {  // function with a fixed or a given argument count
         int args = 0;
         uint16_t index = 0;
         if (base == 0x21) {
@@ -331,7 +350,8 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         stack.push_back(names[index - 1].Name);
         break;
       }
-      case 0x24: case 0x2C: {  // cell reference; 0x2C relative to the cell
+      case 0x24:
+      case 0x2C: {  // cell reference; 0x2C relative to the cell
         if (!have(4)) return false;
         const uint16_t r = Word(p + i), c = Word(p + i + 2);
         i += 4;
@@ -340,9 +360,11 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         stack.push_back(CellReferenceText(rr, cc, c & 0x8000, c & 0x4000));
         break;
       }
-      case 0x25: case 0x2D: {  // area; 0x2D relative to the cell
+      case 0x25:
+      case 0x2D: {  // area; 0x2D relative to the cell
         if (!have(8)) return false;
-        const uint16_t r1 = Word(p + i), r2 = Word(p + i + 2), c1 = Word(p + i + 4), c2 = Word(p + i + 6);
+        const uint16_t r1 = Word(p + i), r2 = Word(p + i + 2), c1 = Word(p + i + 4),
+                       c2 = Word(p + i + 6);
         i += 8;
         int rr1 = r1, cc1 = c1 & 0x3FFF, rr2 = r2, cc2 = c2 & 0x3FFF;
         if (base == 0x2D) {
@@ -353,7 +375,9 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
                         CellReferenceText(rr2, cc2, c2 & 0x8000, c2 & 0x4000));
         break;
       }
-      case 0x26: case 0x27: case 0x28:  // memory tokens: their sub-expression follows as tokens
+      case 0x26:
+      case 0x27:
+      case 0x28:  // memory tokens: their sub-expression follows as tokens
         if (!have(6)) return false;
         i += 6;
         break;
@@ -371,15 +395,17 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         i += 8;
         stack.emplace_back("#REF!");
         break;
-      case 0x3A: case 0x3B: {  // 3-D reference and area through the link table
+      case 0x3A:
+      case 0x3B: {  // 3-D reference and area through the link table
         const bool area = base == 0x3B;
         if (!have(area ? 10 : 6)) return false;
         std::string prefix;
         if (!SheetPrefix(Word(p + i), prefix)) return false;
         if (area) {
-          const uint16_t r1 = Word(p + i + 2), r2 = Word(p + i + 4), c1 = Word(p + i + 6), c2 = Word(p + i + 8);
-          stack.push_back(prefix + CellReferenceText(r1, c1 & 0x3FFF, c1 & 0x8000, c1 & 0x4000) + ":" +
-                          CellReferenceText(r2, c2 & 0x3FFF, c2 & 0x8000, c2 & 0x4000));
+          const uint16_t r1 = Word(p + i + 2), r2 = Word(p + i + 4), c1 = Word(p + i + 6),
+                         c2 = Word(p + i + 8);
+          stack.push_back(prefix + CellReferenceText(r1, c1 & 0x3FFF, c1 & 0x8000, c1 & 0x4000) +
+                          ":" + CellReferenceText(r2, c2 & 0x3FFF, c2 & 0x8000, c2 & 0x4000));
           i += 10;
         } else {
           const uint16_t r = Word(p + i + 2), c = Word(p + i + 4);
@@ -388,7 +414,8 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         }
         break;
       }
-      case 0x3C: case 0x3D: {
+      case 0x3C:
+      case 0x3D: {
         const size_t size = base == 0x3D ? 10 : 6;
         if (!have(size)) return false;
         std::string prefix;
@@ -397,8 +424,7 @@ bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int
         stack.push_back(prefix + "#REF!");
         break;
       }
-      default:
-        return false;  // arrays, tables, rare tokens
+      default: return false;  // arrays, tables, rare tokens
     }
   }
   if (stack.size() != 1) return false;

@@ -34,8 +34,8 @@ class TSharedFormulas {
 
  private:
   static uint64_t Key(int sheet, int row, int col) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 | static_cast<uint32_t>(row & 0xFFFF) << 16 |
-           static_cast<uint32_t>(col & 0xFFFF);
+    return static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 |
+           static_cast<uint32_t>(row & 0xFFFF) << 16 | static_cast<uint32_t>(col & 0xFFFF);
   }
   std::vector<TSharedFormula> FItems;
   std::unordered_map<uint64_t, size_t> FIndex;
@@ -43,7 +43,8 @@ class TSharedFormulas {
 
 class TPtgParser {
  public:
-  TPtgParser(const TXLSLinkTable& links, char listSeparator) : FLinks(links), FSeparator(listSeparator) {}
+  TPtgParser(const TXLSLinkTable& links, char listSeparator)
+      : FLinks(links), FSeparator(listSeparator) {}
 
   // The text of `tokens` for the cell at row, col of sheet; false when they can not be decoded.
   bool Decode(const std::vector<uint8_t>& tokens, int sheet, int row, int col,

@@ -22,10 +22,12 @@ std::string ReadChars(TEasyStream& d, size_t count, bool wide) {
   std::string text;
   if (wide) {
     std::u16string units(count, u'\0');
-    for (size_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    for (size_t i = 0; i < count; ++i)
+      units[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
     text = Utf16ToUtf8(units);
   } else {
-    text = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(p), count), ReaderCodePage());
+    text =
+        CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(p), count), ReaderCodePage());
   }
   d.SkipBytes(static_cast<int64_t>(wide ? count * 2 : count));
   return text;
@@ -46,13 +48,15 @@ std::vector<uint8_t> RawData(const TEasyStream& d) { return {d.Data(), d.Data() 
 
 const char* BuiltInNameText(TXLSBuiltInName kind) {
   static const char* const kNames[] = {
-      "",         "Consolidate_Area", "Auto_Open", "Auto_Close", "Extract",         "Database",
-      "Criteria", "Print_Area",       "Print_Titles", "Recorder", "Data_Form",     "Auto_Activate",
-      "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+      "",          "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",
+      "Database",  "Criteria",         "Print_Area",      "Print_Titles", "Recorder",
+      "Data_Form", "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase"};
   return kNames[static_cast<int>(kind)];
 }
 
-TXLSLinkTable::TXLSLinkTable() : FLocal(std::make_shared<TXLSLinkDocument>()) { FLocal->Local = true; }
+TXLSLinkTable::TXLSLinkTable() : FLocal(std::make_shared<TXLSLinkDocument>()) {
+  FLocal->Local = true;
+}
 
 void TXLSLinkTable::Clear() {
   FLocal = std::make_shared<TXLSLinkDocument>();
@@ -197,7 +201,8 @@ void ApplyNamesToSheets(TWorkbook& workbook) {
     TSheet* sheet = sheets.GetSheet(name.SheetIndex);
     switch (name.BuiltIn) {
       case TXLSBuiltInName::binPrintArea:
-        sheet->PageSetup.PrintArea.insert(sheet->PageSetup.PrintArea.end(), name.Area.begin(), name.Area.end());
+        sheet->PageSetup.PrintArea.insert(sheet->PageSetup.PrintArea.end(), name.Area.begin(),
+                                          name.Area.end());
         break;
       case TXLSBuiltInName::binPrintTitles:
         if (!name.Area.empty()) {
@@ -215,8 +220,7 @@ void ApplyNamesToSheets(TWorkbook& workbook) {
         if (name.Name.find(' ') != std::string::npos) break;
         sheet->Ranges().push_back(TRange{name.Name, false, name.Area});
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -90,7 +90,8 @@ std::string ReadRecordText(TEasyStream& d, size_t count, bool wide) {
   if (!wide) return CodePageToUtf8(raw, ReaderCodePage());
   std::u16string units(count, u'\0');
   for (size_t i = 0; i < count; ++i)
-    units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                     static_cast<uint8_t>(raw[2 * i + 1]) << 8);
   return Utf16ToUtf8(units);
 }
 
@@ -174,8 +175,8 @@ TCFileStream& TXLSReader::RecordStream(TCFile& cfile) {
     auto& book = *static_cast<TCFileStream*>(item);
     uint16_t type = 0, size = 0, version = 0;
     book.SetPosition(0);
-    if (book.ReadWord(type) && book.ReadWord(size) && book.ReadWord(version) && type == rtBOF && size >= 2 &&
-        version == kBIFF8) {
+    if (book.ReadWord(type) && book.ReadWord(size) && book.ReadWord(version) && type == rtBOF &&
+        size >= 2 && version == kBIFF8) {
       book.SetPosition(0);
       return book;
     }
@@ -253,7 +254,9 @@ TSheet* TXLSReader::CurrentSheet() {
   return FSheetCache;
 }
 
-TCell* TXLSReader::CellAt(uint16_t row, uint16_t col) { return CurrentSheet()->Cells().GetCell(row, col); }
+TCell* TXLSReader::CellAt(uint16_t row, uint16_t col) {
+  return CurrentSheet()->Cells().GetCell(row, col);
+}
 
 void TXLSReader::Dispatch() {
   // The record is consumed by its handler; one that reads past it leaves the record it stopped
@@ -318,8 +321,7 @@ void TXLSReader::Dispatch() {
     case rtTXO:
     case rtNOTE: ReadSecondary(); break;
     case rtCONTINUE:
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -342,8 +344,10 @@ void TXLSReader::ReadEOF() {
   if (FBOFEOFCounter != 0) return;
   FChartSubstream = false;
   FSkipRecords = false;
-  if (!FGlobalSubstreamRead) FGlobalSubstreamRead = true;
-  else ++FCurrentSheetIndex;
+  if (!FGlobalSubstreamRead)
+    FGlobalSubstreamRead = true;
+  else
+    ++FCurrentSheetIndex;
 }
 
 void TXLSReader::ReadFILEPASS() {
@@ -396,7 +400,9 @@ void TXLSReader::ReadFONT() {
   if (d.ReadWord(w)) f.ColorIndex = FileColorToModel(w);
   if (d.ReadWord(w)) f.Bold = w == 700;
   if (d.ReadWord(w))
-    f.SuperSub = w == 1 ? TXLSFontSSS::fsssSuperscript : w == 2 ? TXLSFontSSS::fsssSubscript : TXLSFontSSS::fsssNone;
+    f.SuperSub = w == 1   ? TXLSFontSSS::fsssSuperscript
+                 : w == 2 ? TXLSFontSSS::fsssSubscript
+                          : TXLSFontSSS::fsssNone;
   uint8_t b = 0;
   if (d.ReadByte(b)) {
     f.UnderlineStyle = b;
@@ -489,14 +495,16 @@ void TXLSReader::ReadPALETTE() {
 void TXLSReader::ReadPASSWORD() {
   uint16_t hash = 0;
   FBIFFRecord->Data.ReadWord(hash);
-  if (!FGlobalSubstreamRead) FWorkbook.ProtectPasswordHash = hash;
-  else CurrentSheet()->ProtectPasswordHash = hash;
+  if (!FGlobalSubstreamRead)
+    FWorkbook.ProtectPasswordHash = hash;
+  else
+    CurrentSheet()->ProtectPasswordHash = hash;
 }
 
 // ---- shared strings and continued text ----
 
-bool TXLSReader::ReadCharacters(uint32_t count, bool wide, std::string& bytes, std::u16string& units,
-                                bool& isWide) {
+bool TXLSReader::ReadCharacters(uint32_t count, bool wide, std::string& bytes,
+                                std::u16string& units, bool& isWide) {
   isWide = false;
   bytes.clear();
   units.clear();
@@ -514,7 +522,8 @@ bool TXLSReader::ReadCharacters(uint32_t count, bool wide, std::string& bytes, s
           bytes.clear();
           isWide = true;
         }
-        for (uint32_t i = 0; i < take; ++i) units.push_back(static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8));
+        for (uint32_t i = 0; i < take; ++i)
+          units.push_back(static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8));
         d.SkipBytes(static_cast<int64_t>(take) * 2);
       } else {
         if (isWide) {
@@ -599,7 +608,8 @@ void TXLSReader::ReadSST() {
         const uint16_t first = static_cast<uint16_t>(runs[4 * i] | runs[4 * i + 1] << 8);
         uint16_t font = static_cast<uint16_t>(runs[4 * i + 2] | runs[4 * i + 3] << 8);
         if (font > 3) --font;
-        const uint32_t end = i + 1 < n ? static_cast<uint32_t>(runs[4 * i + 4] | runs[4 * i + 5] << 8) : count;
+        const uint32_t end =
+            i + 1 < n ? static_cast<uint32_t>(runs[4 * i + 4] | runs[4 * i + 5] << 8) : count;
         if (end > first && font != 0)
           entry.RichFormat += std::to_string(first) + "," + std::to_string(end - first) + "," +
                               std::to_string(font) + ";";
@@ -626,7 +636,8 @@ void TXLSReader::ReadSTRING() {
   const uint16_t xf = static_cast<uint16_t>(FXFIndex);
   FRow = FColumn = FXFIndex = -1;
   TCell* cell = CellAt(row, col);
-  cell->SetValue(isWide ? TCellValue::FromWide(std::move(units)) : TCellValue::FromBytes(std::move(bytes)));
+  cell->SetValue(isWide ? TCellValue::FromWide(std::move(units))
+                        : TCellValue::FromBytes(std::move(bytes)));
   ApplyXF(cell, xf);
 }
 
@@ -673,7 +684,8 @@ void TXLSReader::ReadLABELSST() {
   const SSTEntry& e = FSST[index];
   TCell* cell = CellAt(row, col);
   e.Text->AddRef();
-  cell->SetValue(TCellValue::FromShared(e.Text->IsWide() ? TVarType::varOleStr : TVarType::varString, e.Text));
+  cell->SetValue(
+      TCellValue::FromShared(e.Text->IsWide() ? TVarType::varOleStr : TVarType::varString, e.Text));
   if (!e.RichFormat.empty()) cell->SetRichFormat(e.RichFormat);
   ApplyXF(cell, xf);
 }
@@ -697,7 +709,8 @@ void TXLSReader::ReadLABEL() {
       if (d.ReadString(raw, static_cast<size_t>(count) * 2)) {
         units.resize(count);
         for (size_t i = 0; i < count; ++i)
-          units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+          units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                           static_cast<uint8_t>(raw[2 * i + 1]) << 8);
       }
       cell->SetValue(TCellValue::FromWide(std::move(units)));
     } else {
@@ -832,7 +845,8 @@ void TXLSReader::ReadFORMULA() {
 void TXLSReader::ReadSHRFMLA() {
   if (!FOptions.ReadFormulas) return;
   const TEasyStream& d = FBIFFRecord->Data;
-  FSharedFormulas.push_back({FCurrentSheetIndex, std::vector<uint8_t>(d.Data(), d.Data() + d.Size())});
+  FSharedFormulas.push_back(
+      {FCurrentSheetIndex, std::vector<uint8_t>(d.Data(), d.Data() + d.Size())});
 }
 
 // ---- sheet layout and settings ----
@@ -970,7 +984,8 @@ void TXLSReader::ReadHEADERFOOTER(bool header) {
   d.ReadWord(count);
   d.ReadByte(flags);
   const std::string text = ReadRecordText(d, count, flags & 1);
-  THeaderFooterText& hf = header ? CurrentSheet()->PageSetup.Header : CurrentSheet()->PageSetup.Footer;
+  THeaderFooterText& hf =
+      header ? CurrentSheet()->PageSetup.Header : CurrentSheet()->PageSetup.Footer;
   hf = THeaderFooterText{};
   hf.Assigned = true;
   std::string* section = &hf.Center;

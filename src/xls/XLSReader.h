@@ -192,7 +192,7 @@ class TXLSReader {
   std::unique_ptr<TPtgParser> FPtgParser;
   std::unique_ptr<TMSOData> FMSOData;
   bool FDrawingsRefused = false;  // damaged drawing data: the rest is read past
-  int64_t FHyperlinkCells = 0;  // cells given a hyperlink so far
+  int64_t FHyperlinkCells = 0;    // cells given a hyperlink so far
 };
 
 }  // namespace velmora::xls

@@ -28,7 +28,8 @@ constexpr int kObjectComment = 25;
 }  // namespace
 
 TPtgParser& TXLSReader::PtgParser() {
-  if (!FPtgParser) FPtgParser = std::make_unique<TPtgParser>(FWorkbook.LinkTable(), ReaderListSeparator());
+  if (!FPtgParser)
+    FPtgParser = std::make_unique<TPtgParser>(FWorkbook.LinkTable(), ReaderListSeparator());
   return *FPtgParser;
 }
 
@@ -42,8 +43,8 @@ void TXLSReader::ReadSecondary() {
     case rtNAME: links.ReadNAME(d); return;
     case rtHLINK: ReadHyperlink(d, *CurrentSheet(), FHyperlinkCells); return;
     case rtDV:
-      CurrentSheet()->CellValidations.push_back(
-          ReadValidation(d, PtgParser(), FCurrentSheetIndex, FOptions.RaiseErrorOnReadUnknownFormula));
+      CurrentSheet()->CellValidations.push_back(ReadValidation(
+          d, PtgParser(), FCurrentSheetIndex, FOptions.RaiseErrorOnReadUnknownFormula));
       return;
     default: break;
   }

@@ -17,9 +17,10 @@ struct TRect {
 // One data validation: its kind, operator and messages, the cells it covers and its two
 // conditions as formula text (empty when the formula could not be decoded).
 struct TCellValidation {
-  uint8_t ValidationType = 0;  // 0 any, 1 whole, 2 decimal, 3 list, 4 date, 5 time, 6 text length, 7 custom
-  uint8_t Operator = 0;        // 0 between .. 7 less or equal
-  uint8_t ErrorStyle = 0;      // 0 stop, 1 warning, 2 information
+  uint8_t ValidationType =
+      0;  // 0 any, 1 whole, 2 decimal, 3 list, 4 date, 5 time, 6 text length, 7 custom
+  uint8_t Operator = 0;    // 0 between .. 7 less or equal
+  uint8_t ErrorStyle = 0;  // 0 stop, 1 warning, 2 information
   bool ShowInput = false;
   bool ShowError = false;
   bool AllowBlank = false;
@@ -34,14 +35,14 @@ struct TXLSImage {
   int Col = 0, Row = 0;
   int OffsetX = 0, OffsetY = 0;
   int Width = 1, Height = 1;
-  uint16_t PictureType = 0;  // the [MS-ODRAW] blip record type (0xF01D JPEG, 0xF01E PNG, ...)
+  uint16_t PictureType = 0;   // the [MS-ODRAW] blip record type (0xF01D JPEG, 0xF01E PNG, ...)
   std::vector<uint8_t> Data;  // the picture bytes as stored, without the blip header
 };
 
 // The comment of one cell.
 struct TCellComment {
   int Row = 0, Col = 0;
-  std::string Text, Author;  // UTF-8
+  std::string Text, Author;   // UTF-8
   int Width = 1, Height = 1;  // pixels
   std::string RichFormat;     // "first,count,font;" per formatting run
 };

@@ -20,7 +20,8 @@ std::string UnicodeString(TEasyStream& d) {
   if (wide) {
     std::u16string units(count, u'\0');
     for (size_t i = 0; i < count; ++i)
-      units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+      units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                       static_cast<uint8_t>(raw[2 * i + 1]) << 8);
     text = Utf16ToUtf8(units);
   } else {
     text = CodePageToUtf8(raw, ReaderCodePage());
@@ -44,7 +45,8 @@ bool Tokens(TEasyStream& d, std::vector<uint8_t>& tokens) {
 
 }  // namespace
 
-TCellValidation ReadValidation(TEasyStream& d, const TPtgParser& parser, int sheet, bool raiseOnUnknownFormula) {
+TCellValidation ReadValidation(TEasyStream& d, const TPtgParser& parser, int sheet,
+                               bool raiseOnUnknownFormula) {
   TCellValidation v;
   uint32_t flags = 0;
   if (d.ReadDWord(flags)) {

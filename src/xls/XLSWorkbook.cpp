@@ -50,7 +50,10 @@ uint32_t TCellIndex::AllocBlock(uint8_t bits) {
       FPool.push_back(MakeLargeBuffer<uint64_t>(next));
       FPoolUsed = 0;
     }
-    const uint32_t base = FPool.size() == 1 ? 0 : kFirstPoolChunk + static_cast<uint32_t>((FPool.size() - 2) << kPoolChunkBits);
+    const uint32_t base =
+        FPool.size() == 1
+            ? 0
+            : kFirstPoolChunk + static_cast<uint32_t>((FPool.size() - 2) << kPoolChunkBits);
     offset = base + FPoolUsed;
     FPoolUsed += size;
   }
@@ -100,7 +103,8 @@ void TCellIndex::Clear() {
 
 // ---- TCell ----
 
-static_assert(sizeof(void*) != 8 || sizeof(TCell) == 32, "a cell's fields no longer fit in 32 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(TCell) == 32,
+              "a cell's fields no longer fit in 32 bytes");
 
 const TCommonWorkbookCellData& TCell::Common() const { return FOwner->Common(); }
 
@@ -215,9 +219,11 @@ TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
   // Only the slot after the stored cells is ever asked for, so slots are made in order.
-  size_t capacity = FChunks.empty() ? 0 : kFirstChunk + (FChunks.size() - 1) * (size_t{1} << kChunkBits);
+  size_t capacity =
+      FChunks.empty() ? 0 : kFirstChunk + (FChunks.size() - 1) * (size_t{1} << kChunkBits);
   if (index >= capacity)
-    FChunks.push_back(MakeLargeBuffer<TCell>(FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits));
+    FChunks.push_back(
+        MakeLargeBuffer<TCell>(FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits));
   if (index == FConstructed) {
     new (&Slot(index)) TCell();
     ++FConstructed;

@@ -57,7 +57,8 @@ class TCell {
   const TCellValue& Value() const { return FValue; }
   // Accepts every kind but varUInt64; a text longer than 65535 characters or a refused kind
   // raises EXLS_BADCELLVALUE. A date replacing a non-date in a cell whose format index is 0
-  // gives the cell the built-in date format (position 13). Stores the cell unless the value is null.
+  // gives the cell the built-in date format (position 13). Stores the cell unless the value is
+  // null.
   void SetValue(const TCellValue& value);
 
   int XFTableIndex() const { return static_cast<int>(FXFIndex); }

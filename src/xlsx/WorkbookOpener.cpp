@@ -26,7 +26,8 @@ bool IsEncryptedPackage(const std::string& fileName) {
 
 TWorkbookFormat DetectWorkbookFormat(const void* data, size_t size) {
   // A local file header, or the end record of an empty archive.
-  if (size >= 4 && (std::memcmp(data, "PK\x03\x04", 4) == 0 || std::memcmp(data, "PK\x05\x06", 4) == 0))
+  if (size >= 4 &&
+      (std::memcmp(data, "PK\x03\x04", 4) == 0 || std::memcmp(data, "PK\x05\x06", 4) == 0))
     return TWorkbookFormat::Xlsx;
   return TWorkbookFormat::Xls;
 }
@@ -47,7 +48,8 @@ void OpenWorkbook(xls::TXLSFile& file, const std::string& fileName) {
   try {
     file.OpenFile(fileName);
   } catch (const xls::EXLSError& e) {
-    if (e.ErrorCode == xls::EXLS_STREAMNOTFOUND && IsEncryptedPackage(fileName)) throw EXLSXError::Encrypted();
+    if (e.ErrorCode == xls::EXLS_STREAMNOTFOUND && IsEncryptedPackage(fileName))
+      throw EXLSXError::Encrypted();
     throw;
   }
 }

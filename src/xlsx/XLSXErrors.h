@@ -28,7 +28,8 @@ class EXLSXError : public std::runtime_error {
   // A cell holding a value lies past row 65,536 or column 256 (column IV).
   static EXLSXError OutOfGrid(const std::string& sheet, const std::string& ref);
   // A cell whose value does not read as its type says.
-  static EXLSXError BadCell(const std::string& sheet, const std::string& ref, const std::string& what);
+  static EXLSXError BadCell(const std::string& sheet, const std::string& ref,
+                            const std::string& what);
 };
 
 }  // namespace velmora::xlsx

@@ -81,7 +81,8 @@ void XMLCALL OnText(void* data, const XML_Char* text, int len) {
   auto* s = static_cast<ParseState*>(data);
   if (s->failure || s->collectDepth < 0) return;
   if (s->text.size() + static_cast<size_t>(len) > s->limits->MaxText) {
-    s->Fail(std::make_exception_ptr(EXLSXError::TooBig(*s->part, "tiene un texto demasiado largo")));
+    s->Fail(
+        std::make_exception_ptr(EXLSXError::TooBig(*s->part, "tiene un texto demasiado largo")));
     return;
   }
   s->text.append(text, static_cast<size_t>(len));
@@ -257,7 +258,8 @@ std::string ResolvePartName(std::string_view sourcePart, std::string_view target
 std::string RelationshipsPartOf(std::string_view part) {
   const size_t slash = part.rfind('/');
   if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) +
+         ".rels";
 }
 
 }  // namespace velmora::xlsx

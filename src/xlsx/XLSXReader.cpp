@@ -27,7 +27,9 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool IsTrue(const char* v) { return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
+bool IsTrue(const char* v) {
+  return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+}
 
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
@@ -62,7 +64,8 @@ bool ParseCellRef(std::string_view ref, int& row, int& col) {
   if (i < ref.size() && ref[i] == '$') ++i;
   const size_t digits = i;
   int r = 0;
-  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 8) r = r * 10 + (ref[i++] - '0');
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 8)
+    r = r * 10 + (ref[i++] - '0');
   if (i == digits || i != ref.size() || r < 1 || r > 1048576) return false;
   row = r - 1;
   col = c - 1;
@@ -149,7 +152,8 @@ TCellValue TextValue(TSharedText* text) {
   return TCellValue::FromShared(text->IsWide() ? TVarType::varOleStr : TVarType::varString, text);
 }
 
-// "2024-03-15T10:30:00" (date, optional time) -> the model's day count; false when it does not read.
+// "2024-03-15T10:30:00" (date, optional time) -> the model's day count; false when it does not
+// read.
 bool ParseIsoDate(std::string_view s, double& out) {
   int y, m, d, hh = 0, mm = 0;
   double ss = 0;
@@ -158,7 +162,8 @@ bool ParseIsoDate(std::string_view s, double& out) {
     const auto r = std::from_chars(s.data() + pos, s.data() + pos + len, v);
     return r.ec == std::errc() && r.ptr == s.data() + pos + len;
   };
-  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, m) || s[7] != '-' || !num(8, 2, d))
+  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, m) || s[7] != '-' ||
+      !num(8, 2, d))
     return false;
   if (s.size() > 10) {
     if (s[10] != 'T' || !num(11, 2, hh) || s.size() < 16 || s[13] != ':' || !num(14, 2, mm))
@@ -222,7 +227,8 @@ class WorkbookHandler : public TXmlPartHandler {
       const char* n = a.Get("name");
       const char* id = a.GetPrefixed("id");
       const char* state = a.Get("state");
-      Sheets.push_back(SheetEntry{n ? n : "", id ? id : "", state && std::strcmp(state, "hidden") == 0});
+      Sheets.push_back(
+          SheetEntry{n ? n : "", id ? id : "", state && std::strcmp(state, "hidden") == 0});
     }
   }
   void End(std::string_view, std::string&) override {}
@@ -241,8 +247,8 @@ class StylesHandler : public TXmlPartHandler {
       const char* code = a.Get("formatCode");
       if (code && a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), id) && id <= 0xFFFF)
         FWorkbook.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
-    } else if (name == "fills" || name == "borders" || name == "cellXfs" || name == "cellStyleXfs" ||
-               name == "dxfs" || name == "fonts" || name == "numFmts") {
+    } else if (name == "fills" || name == "borders" || name == "cellXfs" ||
+               name == "cellStyleXfs" || name == "dxfs" || name == "fonts" || name == "numFmts") {
       FSection = std::string(name);
     } else if (name == "fill" && FSection == "fills") {
       Fills.push_back(kPatternNone);
@@ -260,20 +266,27 @@ class StylesHandler : public TXmlPartHandler {
                 name == "start" || name == "end")) {
       const char* style = a.Get("style");
       const TXLBorderStyle v = style && std::strcmp(style, "none") != 0 ? 1 : 0;
-      const int side = name == "left" || name == "start" ? 0 : name == "right" || name == "end" ? 1 : name == "top" ? 2 : 3;
+      const int side = name == "left" || name == "start"  ? 0
+                       : name == "right" || name == "end" ? 1
+                       : name == "top"                    ? 2
+                                                          : 3;
       Borders.back()[side] = v;
     } else if (name == "xf" && FSection == "cellXfs") {
       XfSpec x;
       uint64_t v;
-      if (a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), v) && v <= 0xFFFF) x.NumFmt = static_cast<int>(v);
-      if (a.Get("fillId") && ParseUnsigned(a.Get("fillId"), v) && v < 1u << 20) x.Fill = static_cast<int>(v);
-      if (a.Get("borderId") && ParseUnsigned(a.Get("borderId"), v) && v < 1u << 20) x.Border = static_cast<int>(v);
+      if (a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), v) && v <= 0xFFFF)
+        x.NumFmt = static_cast<int>(v);
+      if (a.Get("fillId") && ParseUnsigned(a.Get("fillId"), v) && v < 1u << 20)
+        x.Fill = static_cast<int>(v);
+      if (a.Get("borderId") && ParseUnsigned(a.Get("borderId"), v) && v < 1u << 20)
+        x.Border = static_cast<int>(v);
       Xfs.push_back(x);
       FInCellXf = true;
     } else if (FInCellXf && name == "alignment") {
       uint64_t v;
       Xfs.back().Wrap = IsTrue(a.Get("wrapText"));
-      if (a.Get("indent") && ParseUnsigned(a.Get("indent"), v)) Xfs.back().Indent = static_cast<uint8_t>(std::min<uint64_t>(v, 15));
+      if (a.Get("indent") && ParseUnsigned(a.Get("indent"), v))
+        Xfs.back().Indent = static_cast<uint8_t>(std::min<uint64_t>(v, 15));
     } else if (FInCellXf && name == "protection") {
       const char* locked = a.Get("locked");
       if (locked) Xfs.back().Locked = IsTrue(locked);
@@ -316,7 +329,8 @@ class SharedStringsHandler : public TXmlPartHandler {
   }
   void End(std::string_view name, std::string& text) override {
     if (name == "t" && FInItem && FPhonetic == 0) {
-      if (FText.size() + text.size() > FMaxText) throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
+      if (FText.size() + text.size() > FMaxText)
+        throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
       FText += text;
     } else if (name == "rPh") {
       --FPhonetic;
@@ -356,8 +370,8 @@ class SheetHandler : public TXmlPartHandler {
 
   TXLSXReader& FReader;
   TSheet& FSheet;
-  int FRow = -1;      // current row
-  int FNextCol = 0;   // column of a cell without a reference
+  int FRow = -1;     // current row
+  int FNextCol = 0;  // column of a cell without a reference
   bool FInCell = false;
   int FCellRow = 0, FCellCol = 0, FCellXF = -1;
   CellType FType = CellType::Number;
@@ -402,7 +416,8 @@ std::string TXLSXReader::FindOfficeDocument() {
   if (FPackage.Has("_rels/.rels")) {
     const Relationships rels = ReadRelationships("_rels/.rels");
     for (const auto& [id, rel] : rels)
-      if (EndsWith(rel.Type, "/officeDocument") && !rel.External) return ResolvePartName("", rel.Target);
+      if (EndsWith(rel.Type, "/officeDocument") && !rel.External)
+        return ResolvePartName("", rel.Target);
   }
   return "xl/workbook.xml";
 }
@@ -427,7 +442,8 @@ void TXLSXReader::ReadStyles(const std::string& part) {
     TXFData xf;
     const int position = FWorkbook.FormatStrings().GetIndexByIfmt(static_cast<uint16_t>(x.NumFmt));
     xf.FormatIndex = static_cast<uint16_t>(position < 0 ? 0 : position);
-    if (x.Fill >= 0 && static_cast<size_t>(x.Fill) < styles.Fills.size()) xf.FillPattern = styles.Fills[static_cast<size_t>(x.Fill)];
+    if (x.Fill >= 0 && static_cast<size_t>(x.Fill) < styles.Fills.size())
+      xf.FillPattern = styles.Fills[static_cast<size_t>(x.Fill)];
     if (x.Border >= 0 && static_cast<size_t>(x.Border) < styles.Borders.size()) {
       const auto& b = styles.Borders[static_cast<size_t>(x.Border)];
       xf.LeftBorderStyle = b[0];
@@ -446,7 +462,8 @@ void TXLSXReader::ReadStyles(const std::string& part) {
 void TXLSXReader::Progress(size_t bytes) {
   FProgressDone += bytes;
   if (FFile.OnProgress)
-    FFile.OnProgress(std::min(1.0, static_cast<double>(FProgressDone) / static_cast<double>(FProgressTotal)));
+    FFile.OnProgress(
+        std::min(1.0, static_cast<double>(FProgressDone) / static_cast<double>(FProgressTotal)));
 }
 
 void TXLSXReader::Read() {
@@ -463,7 +480,8 @@ void TXLSXReader::Read() {
   for (const auto& [id, rel] : rels) {
     if (rel.External) continue;
     if (EndsWith(rel.Type, "/styles")) stylesPart = ResolvePartName(workbookPart, rel.Target);
-    if (EndsWith(rel.Type, "/sharedStrings")) stringsPart = ResolvePartName(workbookPart, rel.Target);
+    if (EndsWith(rel.Type, "/sharedStrings"))
+      stringsPart = ResolvePartName(workbookPart, rel.Target);
   }
   FWorkbook.SetProcessingState(TXLSProcessingState::psReading);
   ReadStyles(stylesPart);
@@ -475,7 +493,8 @@ void TXLSXReader::Read() {
     const auto rel = rels.find(s.RelId);
     if (rel == rels.end()) throw EXLSXError::MissingPart("de la hoja \"" + s.Name + "\"");
     const bool worksheet = EndsWith(rel->second.Type, "/worksheet");
-    sheetParts.push_back(worksheet ? ResolvePartName(workbookPart, rel->second.Target) : std::string());
+    sheetParts.push_back(worksheet ? ResolvePartName(workbookPart, rel->second.Target)
+                                   : std::string());
     if (worksheet) FProgressTotal += FPackage.ClaimedSize(sheetParts.back());
   }
   if (!stringsPart.empty()) FProgressTotal += FPackage.ClaimedSize(stringsPart);
@@ -513,11 +532,14 @@ void TXLSXReader::ReadSheet(const std::string& part, TSheet& sheet) {
       kind = TCellHyperlinkType::hltCurrentWorkbook;
     }
     TRect r;
-    if (text.empty() || !ParseRangeRef(link.Ref, r) || r.FirstRow >= kMaxRows || r.FirstCol >= kMaxCols) continue;
+    if (text.empty() || !ParseRangeRef(link.Ref, r) || r.FirstRow >= kMaxRows ||
+        r.FirstCol >= kMaxCols)
+      continue;
     r.LastRow = std::min(r.LastRow, kMaxRows - 1);
     r.LastCol = std::min(r.LastCol, kMaxCols - 1);
     FHyperlinkCells += int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
-    if (FHyperlinkCells > kMaxHyperlinkCells) throw EXLSXError::TooBig(part, "enlaza demasiadas celdas");
+    if (FHyperlinkCells > kMaxHyperlinkCells)
+      throw EXLSXError::TooBig(part, "enlaza demasiadas celdas");
     for (int row = r.FirstRow; row <= r.LastRow; ++row)
       for (int col = r.FirstCol; col <= r.LastCol; ++col) {
         TCell* cell = sheet.Cells().GetCell(row, col);
@@ -537,13 +559,15 @@ void TXLSXReader::ApplyXF(TCell* cell, int xf) {
     if (position < formats.FormatsCount()) {
       const TNumberFormat& nf = formats.GetFormat(position);
       kind = ClassifyBuiltinIfmt(nf.ifmt);
-      if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty()) kind = ClassifyFormatString(nf.FormatString);
+      if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty())
+        kind = ClassifyFormatString(nf.FormatString);
     }
     FCacheXF = xf;
     FCacheKind = kind;
   }
   const TCellValue& v = cell->Value();
-  if (FCacheKind != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate) return;
+  if (FCacheKind != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
+    return;
   double d = v.AsDouble();
   if (FDate1904) {
     d += k1904Offset;
@@ -558,15 +582,18 @@ void TXLSXReader::ApplyXF(TCell* cell, int xf) {
 
 std::string SheetHandler::CellRef() const {
   std::string col;
-  for (int c = FCellCol + 1; c > 0; c = (c - 1) / 26) col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
+  for (int c = FCellCol + 1; c > 0; c = (c - 1) / 26)
+    col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
   return col + std::to_string(FCellRow + 1);
 }
 
 void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
   if (FInCell) {
     if (name == "v" || name == "f") {
-      if (name == "f") FHasFormula = true;
-      else CollectText();
+      if (name == "f")
+        FHasFormula = true;
+      else
+        CollectText();
     } else if (name == "is") {
       FInInline = true;
     } else if (name == "rPh") {
@@ -586,9 +613,12 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     const char *r = nullptr, *style = nullptr, *type = nullptr;
     a.ForEach([&](std::string_view n, const char* v) {
       if (n.size() != 1) return;
-      if (n[0] == 'r') r = v;
-      else if (n[0] == 's') style = v;
-      else if (n[0] == 't') type = v;
+      if (n[0] == 'r')
+        r = v;
+      else if (n[0] == 's')
+        style = v;
+      else if (n[0] == 't')
+        type = v;
     });
     if (r) {
       if (!ParseCellRef(r, FCellRow, FCellCol))
@@ -602,24 +632,33 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     FCellXF = 1;
     if (style) {
       uint64_t v;
-      if (ParseUnsigned(style, v) && v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
+      if (ParseUnsigned(style, v) &&
+          v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
         FCellXF = static_cast<int>(v) + 1;
     }
     FType = CellType::Number;
     if (type) {
       const std::string_view t(type);
-      if (t == "s") FType = CellType::Shared;
-      else if (t == "str") FType = CellType::Str;
-      else if (t == "inlineStr") FType = CellType::Inline;
-      else if (t == "b") FType = CellType::Bool;
-      else if (t == "e") FType = CellType::Error;
-      else if (t == "d") FType = CellType::Date;
+      if (t == "s")
+        FType = CellType::Shared;
+      else if (t == "str")
+        FType = CellType::Str;
+      else if (t == "inlineStr")
+        FType = CellType::Inline;
+      else if (t == "b")
+        FType = CellType::Bool;
+      else if (t == "e")
+        FType = CellType::Error;
+      else if (t == "d")
+        FType = CellType::Date;
     }
   } else if (name == "row") {
     uint64_t r;
     const char* ra = a.Get("r");
-    if (ra && ParseUnsigned(ra, r) && r >= 1 && r <= 1048576) FRow = static_cast<int>(r - 1);
-    else FRow = FRow + 1;
+    if (ra && ParseUnsigned(ra, r) && r >= 1 && r <= 1048576)
+      FRow = static_cast<int>(r - 1);
+    else
+      FRow = FRow + 1;
     FNextCol = 0;
   } else if (name == "mergeCell") {
     TRect rect;
@@ -631,7 +670,8 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     const char* id = a.GetPrefixed("id");
     const char* location = a.Get("location");
     if (ref) Links.push_back(PendingLink{ref, id ? id : "", location ? location : ""});
-    if (Links.size() > 65536) throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene demasiados enlaces");
+    if (Links.size() > 65536)
+      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene demasiados enlaces");
   }
 }
 
@@ -644,7 +684,8 @@ void SheetHandler::End(std::string_view name, std::string& text) {
     FInline += text;
     FHasValue = true;
     if (FInline.size() > FReader.FLimits.MaxText)
-      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene un texto demasiado largo");
+      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"",
+                               "tiene un texto demasiado largo");
   } else if (name == "rPh") {
     --FPhonetic;
   } else if (name == "is") {
@@ -664,7 +705,8 @@ void SheetHandler::FinishCell() {
     case CellType::Number:
       if (FHasValue && !FValue.empty()) {
         double d;
-        if (!ParseDouble(FValue, d)) throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un número válido");
+        if (!ParseDouble(FValue, d))
+          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un número válido");
         value = TCellValue::FromDouble(d);
         holds = true;
       }
@@ -673,7 +715,8 @@ void SheetHandler::FinishCell() {
       if (FHasValue) {
         uint64_t index;
         if (!ParseUnsigned(FValue, index) || index >= FReader.FStrings.size())
-          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "señala un texto compartido que no existe");
+          throw EXLSXError::BadCell(FSheet.Name, CellRef(),
+                                    "señala un texto compartido que no existe");
         TSharedText* t = FReader.FStrings[index];
         t->AddRef();
         value = TextValue(t);
@@ -707,7 +750,8 @@ void SheetHandler::FinishCell() {
     case CellType::Date:
       if (FHasValue && !FValue.empty()) {
         double d;
-        if (!ParseIsoDate(FValue, d)) throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene una fecha válida");
+        if (!ParseIsoDate(FValue, d))
+          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene una fecha válida");
         value = TCellValue::FromDate(d);
         holds = true;
       }

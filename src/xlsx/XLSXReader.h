@@ -9,8 +9,9 @@
 //   stored with no value, like an .xls FORMULA record); error constants are left out; "_xHHHH_"
 //   escapes are decoded;
 // - styles: each cellXfs entry becomes an XF whose number format is its numFmtId (built-in, or
-//   custom from numFmts) and whose fill, borders, wrap, indent and lock decide, as for .xls, whether
-//   a formatted blank cell is kept; XF 0 of the model is the default, cellXfs entry i is XF i + 1;
+//   custom from numFmts) and whose fill, borders, wrap, indent and lock decide, as for .xls,
+//   whether a formatted blank cell is kept; XF 0 of the model is the default, cellXfs entry i is XF
+//   i + 1;
 // - a number whose format is a date becomes a date: 1900 serials as the .xls reader turns them,
 //   1904 serials (date1904) shifted by the 1,462 days between the two epochs;
 // - merged ranges and hyperlinks (an empty linked cell shows the link, as in .xls).

@@ -16,9 +16,22 @@ std::vector<std::string> Captions(const AnnexEntry& e) {
 TEST(Catalogue, SeventeenKindsInSideBarOrder) {
   const auto cat = Catalogue();
   ASSERT_EQ(cat.size(), 17u);
-  const char* paths[] = {"anexo_6", "anexo_a", "anexo_b", "anexo_c", "anexo_d", "anexo_e",
-                         "anexo_f", "anexo_g", "anexo_h1", "anexo_h2", "anexo_i",
-                         "anexo_inciso_f", "anexo_j1", "anexo_j2", "anexo_k", "anexo_l",
+  const char* paths[] = {"anexo_6",
+                         "anexo_a",
+                         "anexo_b",
+                         "anexo_c",
+                         "anexo_d",
+                         "anexo_e",
+                         "anexo_f",
+                         "anexo_g",
+                         "anexo_h1",
+                         "anexo_h2",
+                         "anexo_i",
+                         "anexo_inciso_f",
+                         "anexo_j1",
+                         "anexo_j2",
+                         "anexo_k",
+                         "anexo_l",
                          "anexo_vinculacion_y_control"};
   for (size_t i = 0; i < 17; ++i) EXPECT_EQ(cat[i].Name(), paths[i]);
   EXPECT_STREQ(cat[15].button, "ebtnAnexoL1");
@@ -39,9 +52,9 @@ TEST(Catalogue, AnexoKDropsTheLeadingUnderscoreOnly) {
 
 TEST(Catalogue, CuitNumberColumnsHaveNoMask) {
   const std::set<std::string> cuitNumbers = {
-      "CUIT",          "CEDENTE_CUIT", "CUIT_PARTICIPE",       "LIBRADOR_CUIT",
-      "CUIT_ACREEDOR", "CUIT_PART",    "CUIT_PROTECTOR",       "CUIT_SOCIO_PROTECTOR",
-      "CUIT_PERSONA_JURIDICA"};
+      "CUIT",           "CEDENTE_CUIT",         "CUIT_PARTICIPE",
+      "LIBRADOR_CUIT",  "CUIT_ACREEDOR",        "CUIT_PART",
+      "CUIT_PROTECTOR", "CUIT_SOCIO_PROTECTOR", "CUIT_PERSONA_JURIDICA"};
   std::set<std::string> seen;
   for (const auto& e : Catalogue()) {
     for (const auto& c : ColumnSpecsFor(e)) {

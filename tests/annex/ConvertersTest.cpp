@@ -32,11 +32,11 @@ TEST(JsonReformat, IndentsTheExampleMessage) {
 }
 
 TEST(JsonReformat, EmptyArrayStaysOnTheKeyLine) {
-  EXPECT_EQ(TConverters::JsonReformat(
-                "{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"original\",\"VERSION\": 0,\"LOTE\": []}",
-                true),
-            "{\r\n    \"PERIODO\": \"2024-05-01\",\r\n    \"TIPO\": \"original\",\r\n"
-            "    \"VERSION\": 0,\r\n    \"LOTE\": []\r\n}");
+  EXPECT_EQ(
+      TConverters::JsonReformat(
+          "{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"original\",\"VERSION\": 0,\"LOTE\": []}", true),
+      "{\r\n    \"PERIODO\": \"2024-05-01\",\r\n    \"TIPO\": \"original\",\r\n"
+      "    \"VERSION\": 0,\r\n    \"LOTE\": []\r\n}");
   EXPECT_EQ(TConverters::JsonReformat("{\"a\":{}}", true), "{\r\n    \"a\": {}\r\n}");
 }
 
@@ -61,8 +61,8 @@ TEST(JsonReformat, ValuesAreWrittenBack) {
 }
 
 TEST(JsonReformat, RejectsInvalidText) {
-  const char* bad[] = {"",       "{",          "[1,]",       "{\"a\" 1}",   "[\"\\x\"]",
-                       "[\"a\\", "[\"a\tb\"]", "[01]",       "[1.]",        "{} {}",
+  const char* bad[] = {"",       "{",           "[1,]",       "{\"a\" 1}", "[\"\\x\"]",
+                       "[\"a\\", "[\"a\tb\"]",  "[01]",       "[1.]",      "{} {}",
                        "[tru]",  "[\"\\ud8\"]", "{\"a\":1,}", "[-]"};
   for (const char* b : bad) EXPECT_THROW(TConverters::JsonReformat(b, true), EJsonError) << b;
 }

@@ -31,7 +31,9 @@ CommandResult Message(std::vector<std::string> args) {
   return velmora::testing::RunCli(args);
 }
 
-std::string Fixture(const std::string& name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(VELMORA_FIXTURES) + "/xls/" + name;
+}
 
 // The message the independent reader's cells imply for an annex: header matching without case
 // and surrounding blanks, rows down to the first empty first cell, unmatched columns at their
@@ -66,11 +68,13 @@ std::string ExpectedMessage(const AnnexEntry& annex, const std::string& fixture)
       const nlohmann::json cell = k < 0 ? nlohmann::json::array({0, 0, "empty"}) : grid[r][k];
       const std::string type = cell[2];
       if (col.kind == ColumnKind::Date) {
-        m += type == "date" ? "\"" + cell[3]["iso"].get<std::string>().substr(0, 10) + "\"" : "\"\"";
+        m +=
+            type == "date" ? "\"" + cell[3]["iso"].get<std::string>().substr(0, 10) + "\"" : "\"\"";
       } else if (col.kind == ColumnKind::Number) {
         m += type == "number" ? FormatearNumero(cell[3].get<double>(), fs) : "0";
       } else {
-        m += "\"" + (type == "text" ? TrimControl(cell[3].get<std::string>()) : std::string()) + "\"";
+        m += "\"" + (type == "text" ? TrimControl(cell[3].get<std::string>()) : std::string()) +
+             "\"";
       }
     }
   }
@@ -85,8 +89,8 @@ TEST(MessageCommand, FixtureWorkbooksGiveTheBatchTheirValuesImply) {
     ASSERT_NE(annex, nullptr);
     const std::string fixture =
         std::string(annexPath) + (std::string(annexPath) == "anexo_d" ? "-xlwt" : "-libreoffice");
-    const CommandResult r = Message({"--annex", annexPath, "--workbook", Fixture(fixture + ".xls"), "--period",
-                           "2024-05-17"});
+    const CommandResult r = Message(
+        {"--annex", annexPath, "--workbook", Fixture(fixture + ".xls"), "--period", "2024-05-17"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, ExpectedMessage(*annex, fixture) + "\n");
   }
@@ -94,22 +98,25 @@ TEST(MessageCommand, FixtureWorkbooksGiveTheBatchTheirValuesImply) {
 
 TEST(MessageCommand, RectificationIndentedAndOutputFile) {
   const std::string workbook = Fixture("anexo_d-xlwt.xls");
-  const CommandResult line = Message({"--annex", "/anexo_d", "--workbook", workbook, "--period", "2024-05-01",
-                            "--rectification", "2"});
+  const CommandResult line = Message({"--annex", "/anexo_d", "--workbook", workbook, "--period",
+                                      "2024-05-01", "--rectification", "2"});
   ASSERT_EQ(line.code, 0) << line.err;
-  EXPECT_EQ(line.out.rfind("{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"rectificativa\",\"VERSION\": 2,", 0), 0u);
+  EXPECT_EQ(
+      line.out.rfind("{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"rectificativa\",\"VERSION\": 2,", 0),
+      0u);
   const std::string message = line.out.substr(0, line.out.size() - 1);
 
-  const CommandResult indented = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
-                                "--rectification", "2", "--indented"});
+  const CommandResult indented = Message({"--annex", "anexo_d", "--workbook", workbook, "--period",
+                                          "2024-05-01", "--rectification", "2", "--indented"});
   ASSERT_EQ(indented.code, 0) << indented.err;
   const std::string rendering = TConverters::JsonReformat(message, true) + "\r\n";
   EXPECT_EQ(indented.out, rendering);
 
   const velmora::testing::TempFolder folder("velmora-message-test");
   const auto path = folder / "message.json";
-  const CommandResult file = Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
-                            "--rectification", "2", "--output", path.string()});
+  const CommandResult file =
+      Message({"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-05-01",
+               "--rectification", "2", "--output", path.string()});
   ASSERT_EQ(file.code, 0) << file.err;
   EXPECT_EQ(file.out, "");
   std::ifstream in(path, std::ios::binary);
@@ -125,7 +132,8 @@ TEST(MessageCommand, UsageAndImportErrors) {
   } cases[] = {
       {{"--annex", "anexo_x", "--workbook", workbook}, "anexo desconocido: anexo_x"},
       {{"--workbook", workbook}, "--annex"},
-      {{"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-13-01"}, "fecha inválida en --period"},
+      {{"--annex", "anexo_d", "--workbook", workbook, "--period", "2024-13-01"},
+       "fecha inválida en --period"},
       {{"--annex", "anexo_d", "--workbook", workbook, "--rectification", "0"}, "--rectification"},
       {{"--annex", "anexo_d", "--workbook", Fixture("no-such.xls")},
        "Can not open a file (probably it is already opened or does not exist)"},

@@ -187,17 +187,17 @@ TEST_F(ImportarExcelTest, NumberValuesAndMasksUnderBothLocales) {
 TEST_F(ImportarExcelTest, ConversionsByColumnKind) {
   TestWorkbook wb;
   const uint16_t dateXf = wb.AddBuiltinFormat(14);
-  const char* headers[] = {"NRO_GARANTIA", "FECHA_REAFIANZA", "SALDO_VIGENTE", "REAFIANZADO",
-                           "RAZON_SOCIAL", "CUIT"};
+  const char* headers[] = {"NRO_GARANTIA", "FECHA_REAFIANZA", "SALDO_VIGENTE",
+                           "REAFIANZADO",  "RAZON_SOCIAL",    "CUIT"};
   for (int c = 0; c < 6; ++c) wb.Text(0, c, headers[c]);
-  wb.Number(1, 0, 12);                 // a number in a text column: its display text
-  wb.Number(1, 1, 45366, dateXf);      // a date cell
-  wb.Text(1, 2, "1.234,5");            // a number typed as text, read with the locale
-  wb.Bool(1, 3, true);                 // true is -1
+  wb.Number(1, 0, 12);             // a number in a text column: its display text
+  wb.Number(1, 1, 45366, dateXf);  // a date cell
+  wb.Text(1, 2, "1.234,5");        // a number typed as text, read with the locale
+  wb.Bool(1, 3, true);             // true is -1
   wb.Text(1, 4, "  ABC ");
   wb.Number(1, 5, 20304050607.0);
   wb.Text(2, 0, "x");
-  wb.Number(2, 1, 45000);              // a plain number in a date column: that day count
+  wb.Number(2, 1, 45000);  // a plain number in a date column: that day count
   wb.Bool(2, 3, false);
   wb.SharedText(2, 4, "Compañía €");  // from the shared-string table
   const AnnexEntry& e = Annex("anexo_e");
@@ -291,7 +291,7 @@ TEST_F(ImportarExcelTest, FirstErrorInColumnOrder) {
     wb.Text(0, 1, "SALDO_VIGENTE");    // grid column 2
     wb.Text(0, 2, "FECHA_REAFIANZA");  // grid column 1
     for (int r = 1; r <= 3; ++r) wb.Text(r, 0, "G");
-    wb.Text(1, 1, "n/a");              // stored first, but in a later grid column
+    wb.Text(1, 1, "n/a");  // stored first, but in a later grid column
     wb.Number(3, 2, 5, refused);
     SheetTable t = TableFor(e);
     try {
@@ -307,7 +307,7 @@ TEST_F(ImportarExcelTest, FirstErrorInColumnOrder) {
     wb.Text(0, 0, "NRO_GARANTIA");
     wb.Text(0, 1, "SALDO_VIGENTE");
     for (int r = 1; r <= 3; ++r) wb.Text(r, 0, "G");
-    wb.Text(3, 1, "n/a");          // stored first, but on a later row
+    wb.Text(3, 1, "n/a");  // stored first, but on a later row
     wb.Number(2, 1, 5, refused);
     SheetTable t = TableFor(e);
     try {
@@ -325,11 +325,20 @@ TEST(TryStrToFloat, CellTextsSkipTheGrouping) {
     bool ok;
     double comma;
   } cases[] = {
-      {"1.234,5", true, 1234.5},  {" -12 ", true, -12},     {"+3,25", true, 3.25},
-      {"1e3", true, 1000},        {"2,5E-1", true, 0.25},   {",5", true, 0.5},
-      {"1.234.567", true, 1234567}, {"15/03/2024", false, 0}, {"n/a", false, 0},
-      {"", false, 0},             {"-", false, 0},          {"1,2,3", false, 0},
-      {"1e", false, 0},           {".5", false, 0},
+      {"1.234,5", true, 1234.5},
+      {" -12 ", true, -12},
+      {"+3,25", true, 3.25},
+      {"1e3", true, 1000},
+      {"2,5E-1", true, 0.25},
+      {",5", true, 0.5},
+      {"1.234.567", true, 1234567},
+      {"15/03/2024", false, 0},
+      {"n/a", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"1,2,3", false, 0},
+      {"1e", false, 0},
+      {".5", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -62,7 +62,9 @@ TEST(ArmarMensajeJSON, TextValues) {
   const TextCase cases[] = {
       {"  A\"B  ", "A'B"},
       {"uno\r\ndos", "unodos"},
-      {"a\xC2\xA0" "b", "a b"},
+      {"a\xC2\xA0"
+       "b",
+       "a b"},
       {"fin\xC2\xA0", "fin "},  // code above 32: survives the trimming
       {"", ""},
       {" \t ", ""},
@@ -94,9 +96,8 @@ struct NumberCase {
 
 TEST(ArmarMensajeJSON, NumberValuesIgnoreTheLocale) {
   const NumberCase cases[] = {
-      {0, "0"},           {1234.5, "1234.5"},   {20304050607, "20304050607"},
-      {1e15, "1E15"},     {5e-5, "5E-5"},       {-0.75, "-0.75"},
-      {1.0 / 3, "0.333333333333333"},
+      {0, "0"},       {1234.5, "1234.5"}, {20304050607, "20304050607"},   {1e15, "1E15"},
+      {5e-5, "5E-5"}, {-0.75, "-0.75"},   {1.0 / 3, "0.333333333333333"},
   };
   for (const auto& c : cases) {
     for (const FormatSettings& fs : {FormatSettings::Invariant(), Comma()}) {
@@ -119,7 +120,7 @@ TEST(ArmarMensajeJSON, DateValues) {
   const DateCase cases[] = {
       {EncodeDate(2024, 3, 15) + EncodeTime(10, 30, 0, 0), "\"2024-03-15\""},
       {0, "\"\""},
-      {-5, "\"\""},                              // before 1899-12-31: no date
+      {-5, "\"\""},  // before 1899-12-31: no date
       {1, "\"1899-12-31\""},
       {EncodeDate(9999, 12, 31), "\"9999-12-31\""},
   };

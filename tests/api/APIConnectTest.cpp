@@ -50,7 +50,8 @@ TEST(APIEndpoint, HostAndBase) {
       {"HTTPS://localhost:8443/", "localhost", "HTTPS://localhost:8443"},
       {"https://u:p@h.example:1/pre", "h.example", nullptr},  // user information
       {"https://user@h.example", "h.example", nullptr},
-      {"https://h.example/a@b", "h.example", "https://h.example/a@b"},  // "@" in the path is no user
+      {"https://h.example/a@b", "h.example",
+       "https://h.example/a@b"},  // "@" in the path is no user
       {"https://[::1]:9/", "[::1]", "https://[::1]:9"},
       {"http://api.example.com", "", nullptr},
       {"api.example.com", "", nullptr},

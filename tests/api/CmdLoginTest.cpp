@@ -56,7 +56,7 @@ TEST_F(CmdLoginTest, RefusalsAndUsageErrors) {
   };
   for (const auto& args : bad) EXPECT_EQ(Run(args, "x\n"), 2) << args.back();
   EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin"}, ""), 2);  // nothing on stdin
-  EXPECT_EQ(Run({"login"}), 2);  // nothing stored
+  EXPECT_EQ(Run({"login"}), 2);                                         // nothing stored
   EXPECT_NE(err.str().find("no hay credenciales guardadas"), std::string::npos) << err.str();
   EXPECT_EQ(server.Requests().size(), 2u);
 }

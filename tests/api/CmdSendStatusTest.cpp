@@ -36,9 +36,8 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
   ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "ñ&=+ %\n"), 0)
       << err.str();
 
-  ASSERT_EQ(Run({"message", "--annex", "anexo_6", "--workbook", kWorkbook, "--period",
-                 "2024-05-17"}),
-            0)
+  ASSERT_EQ(
+      Run({"message", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-17"}), 0)
       << err.str();
   const std::string message = out.str().substr(0, out.str().size() - 1);
 
@@ -74,10 +73,9 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
                    R"({"status":{"code":2,"description":"Proceso finalizado"},
                        "data":{"error":"[\"Fila 3: CUIT\",\"Fila 4: fecha\"]"}})");
   ASSERT_EQ(Run({"status", "op-1"}), 0) << err.str();
-  EXPECT_EQ(Lines(out.str()),
-            (std::vector<std::string>{"Conectando localhost", "", kSep,
-                                      "Estado (2): Proceso finalizado", kSep, "Fila 3: CUIT",
-                                      "Fila 4: fecha"}));
+  EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{"Conectando localhost", "", kSep,
+                                                        "Estado (2): Proceso finalizado", kSep,
+                                                        "Fila 3: CUIT", "Fila 4: fecha"}));
   EXPECT_EQ(server.Requests().back().target, "/api/v1.1/operation/status/op-1");
   ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
   rows = Lines(out.str());
@@ -101,10 +99,10 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
   rows = Lines(out.str());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_NE(out.str().find("\trectificativa\t1\tanexo_6\t"), std::string::npos) << out.str();
-  EXPECT_EQ(Run({"send", "--annex", "anexo_d", "--workbook",
-                 std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls", "--period",
-                 "2024-05-01"}),
-            1)
+  EXPECT_EQ(
+      Run({"send", "--annex", "anexo_d", "--workbook",
+           std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls", "--period", "2024-05-01"}),
+      1)
       << err.str();
   EXPECT_EQ(Lines(out.str()).back(), "Campo/s requerido ausente CUIT");
   ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
@@ -124,8 +122,8 @@ TEST_F(CmdSendStatusTest, NothingIsSentWithoutADatabaseOrAWorkbook) {
   EXPECT_EQ(Run({"status", "op-1", "--user", "a", "--password-stdin"}, "x\n"), 2);
   std::ofstream(ini) << good;
   ASSERT_EQ(Run({"init-db"}), 0) << err.str();
-  EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", (dir / "none.xls").string(),
-                 "--user", "a", "--password-stdin"},
+  EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", (dir / "none.xls").string(), "--user",
+                 "a", "--password-stdin"},
                 "x\n"),
             2);
   EXPECT_EQ(Run({"send", "--annex", "anexo_99", "--workbook", kWorkbook}), 2);

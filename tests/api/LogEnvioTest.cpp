@@ -41,9 +41,7 @@ class FakeRegistro : public IRegistroEnvios {
 
 class LogEnvioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    workbook = dir.Write("anexo.xls", workbookBytes);
-  }
+  void SetUp() override { workbook = dir.Write("anexo.xls", workbookBytes); }
 
   std::unique_ptr<TLogEnvio> Exchange() {
     auto log = std::make_unique<TLogEnvio>(TAPIEndpoint{server.Url(), server.CAFile()}, registro,
@@ -109,26 +107,42 @@ TEST_F(LogEnvioTest, EveryAnswerBranch) {
   };
   const std::string err = "Hubo un error al procesar el anexo con mensaje: ";
   const Case cases[] = {
-      {200, R"({"success":true})", true,
+      {200,
+       R"({"success":true})",
+       true,
        {"Envío exitoso. Código de identificación recibido ", "Guardado exitoso..."}},
-      {400, R"({"success":false,"data":{"error":{"message":"JSON mal formado","code":400}}})",
-       false, {err + "JSON mal formado", "Requerimiento erroneo"}},
-      {401, R"({"data":{"error":{"message":"token vencido","code":401}}})", false,
+      {400,
+       R"({"success":false,"data":{"error":{"message":"JSON mal formado","code":400}}})",
+       false,
+       {err + "JSON mal formado", "Requerimiento erroneo"}},
+      {401,
+       R"({"data":{"error":{"message":"token vencido","code":401}}})",
+       false,
        {err + "token vencido", "No autenticado"}},
-      {422, R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"row":2,"field":"CUIT"}}}})",
-       false, {err + "v", "Campo/s requerido ausente CUIT"}},
-      {422, R"({"data":{"error":{"message":"v","code":422,"type_fields_errors":{"row":2,"field":"MONTO"}}}})",
-       false, {err + "v", "Campo/s con tipo erroneo MONTO"}},
-      {422, R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"field":"A"},"type_fields_errors":{"field":"B"}}}})",
-       false, {err + "v", "Campo/s requerido ausente A", "Campo/s con tipo erroneo B"}},
+      {422,
+       R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"row":2,"field":"CUIT"}}}})",
+       false,
+       {err + "v", "Campo/s requerido ausente CUIT"}},
+      {422,
+       R"({"data":{"error":{"message":"v","code":422,"type_fields_errors":{"row":2,"field":"MONTO"}}}})",
+       false,
+       {err + "v", "Campo/s con tipo erroneo MONTO"}},
+      {422,
+       R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"field":"A"},"type_fields_errors":{"field":"B"}}}})",
+       false,
+       {err + "v", "Campo/s requerido ausente A", "Campo/s con tipo erroneo B"}},
       {422, R"({"data":{"error":{"message":"v","code":422}}})", false, {err + "v"}},
       {403, R"({"data":{"error":{"message":"prohibido","code":403}}})", false, {err + "prohibido"}},
       {500, R"({"data":{"error":{"message":"caído","code":500}}})", false, {err + "caído"}},
       // The code inside the answer decides, not the HTTP status.
-      {200, R"({"success":false,"data":{"error":{"message":"x","code":401}}})", false,
+      {200,
+       R"({"success":false,"data":{"error":{"message":"x","code":401}}})",
+       false,
        {err + "x", "No autenticado"}},
       // A redirect is an answer like any other; its body is read.
-      {302, R"({"success":false,"data":{"error":{"message":"movido","code":302}}})", false,
+      {302,
+       R"({"success":false,"data":{"error":{"message":"movido","code":302}}})",
+       false,
        {err + "movido"}},
   };
   for (const auto& c : cases) {
@@ -150,8 +164,11 @@ TEST_F(LogEnvioTest, UnreadableAnswersAreRaisedAfterTheHeaderLines) {
     const char* body;
     const char* message;  // nullptr: any message
   };
-  const Case cases[] = {{"", "Invalid body"}, {"[true]", nullptr}, {"\"ok\"", nullptr},
-                        {R"({"success":"yes"})", nullptr}, {"<html>502</html>", nullptr}};
+  const Case cases[] = {{"", "Invalid body"},
+                        {"[true]", nullptr},
+                        {"\"ok\"", nullptr},
+                        {R"({"success":"yes"})", nullptr},
+                        {"<html>502</html>", nullptr}};
   for (const auto& c : cases) {
     lines.clear();
     server.Answer(200, c.body);
@@ -259,8 +276,7 @@ TEST_F(LogEnvioTest, EmptyTokenStillSendsTheBearerHeader) {
 }
 
 std::unique_ptr<TLogEnvio> ConsultExchange(TestHttpsServer& server, FakeRegistro& registro,
-                                           std::vector<std::string>& lines,
-                                           const std::string& id) {
+                                           std::vector<std::string>& lines, const std::string& id) {
   auto log = std::make_unique<TLogEnvio>(TAPIEndpoint{server.Url(), server.CAFile()}, registro,
                                          [&lines](const std::string& l) { lines.push_back(l); });
   log->ModoConsulta = true;
@@ -285,9 +301,9 @@ TEST_F(LogEnvioTest, ConsultAsksForTheStatusAndStoresTheCode) {
   EXPECT_FALSE(reqs[0].HasHeader("Content-Type"));
   EXPECT_EQ(reqs[0].body, "");
 
-  EXPECT_EQ(lines, (std::vector<std::string>{Host(), "", kSep, "Estado (2): Proceso finalizado",
-                                             kSep, "Fila 3: CUIT inválido",
-                                             "Fila 9: MONTO vacío"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{Host(), "", kSep, "Estado (2): Proceso finalizado", kSep,
+                                      "Fila 3: CUIT inválido", "Fila 9: MONTO vacío"}));
   EXPECT_EQ(registro.codigos, (std::vector<std::pair<std::string, int32_t>>{{"op-77", 2}}));
 }
 
@@ -323,9 +339,9 @@ TEST_F(LogEnvioTest, ConsultWithoutStatusOrWithAFailedUpdate) {
   server.Answer(200, R"({"status":{"code":0,"description":""},"data":{"error":"uno"}})");
   auto log = ConsultExchange(server, registro, lines, "op");
   EXPECT_EQ(log->MostrarEstadoEnvio(), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{Host(), "", kSep, "Estado (0): ", kSep,
-                                             "El código de respuesta no se pudo actualizar...",
-                                             "uno"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{Host(), "", kSep, "Estado (0): ", kSep,
+                                      "El código de respuesta no se pudo actualizar...", "uno"}));
   EXPECT_EQ(registro.codigos.at(0).second, 0);
 
   lines.clear();

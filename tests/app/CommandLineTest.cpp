@@ -32,7 +32,8 @@ TEST(CommandLine, AnnexesListsTheCatalogue) {
             "anexo_vinculacion_y_control\tVinculación y Control\tCUIT_SOCIO_PROTECTOR:number "
             "TIPO_RELACION_PROPIEDAD:text RAZON_SOCIAL:text CUIT_PERSONA_JURIDICA:number "
             "PORCENTAJE_VINCULACION:number:#,0.00");
-  EXPECT_NE(lines[14].find(" 80_HASTA_MAR_2018:number:#,0.00 120_HASTA_MAR_2018"), std::string::npos);
+  EXPECT_NE(lines[14].find(" 80_HASTA_MAR_2018:number:#,0.00 120_HASTA_MAR_2018"),
+            std::string::npos);
   EXPECT_EQ(lines[14].find("_80"), std::string::npos);
 }
 
@@ -77,7 +78,8 @@ TEST(CommandLine, HelpSpellsEveryDateTheSameWay) {
 // opens a workbook or the history.
 TEST(CommandSupport, OneWordingForABadDate) {
   const std::string libro = std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls";
-  for (const char* bad : {"2024-1-05", "2024-13-01", "2023-02-29", " 2024-01-05", "2024-01-05x", "+024-01-05"}) {
+  for (const char* bad :
+       {"2024-1-05", "2024-13-01", "2023-02-29", " 2024-01-05", "2024-01-05x", "+024-01-05"}) {
     SCOPED_TRACE(bad);
     const struct {
       std::vector<const char*> argv;
@@ -85,7 +87,8 @@ TEST(CommandSupport, OneWordingForABadDate) {
     } commands[] = {
         {{"history", "--from", bad}, "--from"},
         {{"history", "--to", bad}, "--to"},
-        {{"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--period", bad}, "--period"},
+        {{"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--period", bad},
+         "--period"},
     };
     for (const auto& c : commands) {
       const CommandResult r = RunCli({c.argv.begin(), c.argv.end()});
@@ -100,7 +103,8 @@ TEST(CommandSupport, OneWordingForABadDate) {
 }
 
 TEST(CommandSupport, DatesAndPeriods) {
-  const CommandArgs args({"--from", "2024-02-29", "--period", "2024-12-31"}, {"--from", "--to", "--period"}, {});
+  const CommandArgs args({"--from", "2024-02-29", "--period", "2024-12-31"},
+                         {"--from", "--to", "--period"}, {});
   EXPECT_EQ(OpcionFecha(args, "--from", 0), EncodeDate(2024, 2, 29));
   EXPECT_EQ(OpcionFecha(args, "--to", 7), 7);
   // A period is the first day of its month.
@@ -121,7 +125,8 @@ TEST(CommandSupport, TsvFieldsCannotBreakTheLayout) {
 TEST(CommandLine, MessageOutputThatCannotBeWrittenIsOneErrorLine) {
   const std::string libro = std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls";
   const std::string carpeta = std::filesystem::temp_directory_path().string();
-  const CommandResult r = RunCli({"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--output", carpeta.c_str()});
+  const CommandResult r = RunCli(
+      {"message", "--annex", "anexo_d", "--workbook", libro.c_str(), "--output", carpeta.c_str()});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "No se pudo escribir el archivo \"" + carpeta + "\": Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory(carpeta));

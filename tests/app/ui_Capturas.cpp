@@ -133,9 +133,8 @@ int main(int argc, char** argv) {
   grilla->FiltrarGrilla();
 
   // The desktop's own boxes, as the program shows them.
-  CapturarModal<QMessageBox>(salida, "pregunta-credenciales.png", &fallos, [](QMessageBox* m) {
-    m->button(QMessageBox::No)->click();
-  });
+  CapturarModal<QMessageBox>(salida, "pregunta-credenciales.png", &fallos,
+                             [](QMessageBox* m) { m->button(QMessageBox::No)->click(); });
   dialogos.TDialogos::Pregunta(
       &w, QStringLiteral("Confirmar"),
       QString::fromUtf8("La conexión ha sido exitosa. \n¿Desea crear un archivo de "

@@ -224,30 +224,29 @@ void DialogosTest::logWindowExchange_data() {
                       "Guardado exitoso..."})
       << QStringList() << 1;
   QTest::newRow("envío rechazado")
-      << false << 422
-      << R"({"success":false,"data":{"error":{"message":"Faltan datos","code":422,
+      << false << 422 << R"({"success":false,"data":{"error":{"message":"Faltan datos","code":422,
       "required_fields_errors":{"field":"CUIT"},"type_fields_errors":{"field":"MONTO"}}}})"
       << false
       << QStringList({"Conectando localhost", "/anexo_b",
                       "Hubo un error al procesar el anexo con mensaje: Faltan datos",
                       "Campo/s requerido ausente CUIT", "Campo/s con tipo erroneo MONTO"})
       << QStringList() << 0;
-  QTest::newRow("consulta")
-      << true << 200
-      << R"({"status":{"code":2,"description":"Proceso finalizado"},
+  QTest::newRow("consulta") << true << 200
+                            << R"({"status":{"code":2,"description":"Proceso finalizado"},
       "data":{"error":"[\"fila 1\",\"fila 2\"]"}})"
-      << false
-      << QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado", sep,
-                      "fila 1", "fila 2"})
-      << QStringList() << 1;
+                            << false
+                            << QStringList({"Conectando localhost", "", sep,
+                                            "Estado (2): Proceso finalizado", sep, "fila 1",
+                                            "fila 2"})
+                            << QStringList() << 1;
   QTest::newRow("consulta sin poder guardar el estado")
       << true << 200 << R"({"status":{"code":0,"description":""},"data":{"error":"e1"}})" << true
       << QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
                       QString::fromUtf8("El código de respuesta no se pudo actualizar..."), "e1"})
       << QStringList() << 1;
-  QTest::newRow("respuesta ilegible") << true << 200 << "" << false
-                                      << QStringList({"Conectando localhost", ""})
-                                      << QStringList({"Invalid body"}) << 0;
+  QTest::newRow("respuesta ilegible")
+      << true << 200 << "" << false << QStringList({"Conectando localhost", ""})
+      << QStringList({"Invalid body"}) << 0;
 }
 
 void DialogosTest::logWindowExchange() {
@@ -279,8 +278,8 @@ void DialogosTest::logWindowExchange() {
   const auto pedidos = server.Requests();
   QCOMPARE(pedidos.size(), size_t{1});
   QCOMPARE(pedidos[0].method, std::string(consulta ? "GET" : "POST"));
-  QCOMPARE(pedidos[0].target, std::string(consulta ? "/api/v1.1/operation/status/OP-77"
-                                                   : "/api/v1.1/anexo_b"));
+  QCOMPARE(pedidos[0].target,
+           std::string(consulta ? "/api/v1.1/operation/status/OP-77" : "/api/v1.1/anexo_b"));
   QCOMPARE(pedidos[0].Header("Authorization"), std::string("Bearer tok-1"));
 }
 

@@ -75,11 +75,16 @@ class GrillaTest : public QObject {
 void GrillaTest::yearsWidenToFourDigits_data() {
   QTest::addColumn<QString>("corto");
   QTest::addColumn<QString>("ancho");
-  QTest::newRow("es_AR") << "dd/mm/yy" << "dd/mm/yyyy";
-  QTest::newRow("en_US") << "m/d/yy" << "m/d/yyyy";
-  QTest::newRow("una y") << "d/m/y" << "d/m/yyyy";
-  QTest::newRow("ya ancho") << "yyyy-mm-dd" << "yyyy-mm-dd";
-  QTest::newRow("mayúsculas") << "dd/MM/YY" << "dd/MM/yyyy";
+  QTest::newRow("es_AR") << "dd/mm/yy"
+                         << "dd/mm/yyyy";
+  QTest::newRow("en_US") << "m/d/yy"
+                         << "m/d/yyyy";
+  QTest::newRow("una y") << "d/m/y"
+                         << "d/m/yyyy";
+  QTest::newRow("ya ancho") << "yyyy-mm-dd"
+                            << "yyyy-mm-dd";
+  QTest::newRow("mayúsculas") << "dd/MM/YY"
+                              << "dd/MM/yyyy";
 }
 
 void GrillaTest::yearsWidenToFourDigits() {
@@ -105,8 +110,8 @@ void GrillaTest::gridsShowFourDigitYearsWithATwoDigitLocale() {
   QCOMPARE(hoja.Formato().ShortDateFormat, std::string("dd/mm/yy"));
   TModeloEnvios envios(fs);
   std::vector<TFilaEnvio> filas(1);
-  filas[0] = {1, EncodeDate(2024, 12, 1), "original", 0, "anexo_b", "OP-1", 10,
-              EncodeDate(2025, 1, 2) + 0.5, "Pendiente"};
+  filas[0] = {1,  EncodeDate(2024, 12, 1),      "original", 0, "anexo_b", "OP-1",
+              10, EncodeDate(2025, 1, 2) + 0.5, "Pendiente"};
   envios.Cargar(filas);
   QCOMPARE(envios.index(0, TModeloEnvios::colPeriodo).data().toString(), QString("01/12/2024"));
   QCOMPARE(envios.index(0, TModeloEnvios::colMomento).data().toString(),
@@ -263,14 +268,22 @@ void GrillaTest::historyModelColumnsAndSort() {
   TModeloEnvios m(Argentina());
   QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
   QCOMPARE(m.columnCount(), 9);
-  const QStringList titulos = {"", "Período", "Tipo", "Versión", "Anexo", "ID Recibido",
-                               "Filas Enviadas", "Momento", "Resultado"};
+  const QStringList titulos = {"",         "Período",     "Tipo",           "Versión",
+                               "Anexo",    "ID Recibido", "Filas Enviadas", "Momento",
+                               "Resultado"};
   for (int c = 0; c < 9; ++c) QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), titulos[c]);
   std::vector<TFilaEnvio> filas(3);
-  filas[0] = {7, EncodeDate(2024, 5, 1), "rectificativa", 10, "anexo_b", "op-7", 150,
-              EncodeDate(2024, 6, 2) + 0.5, "Proceso finalizado"};
-  filas[1] = {8, EncodeDate(2024, 5, 1), "rectificativa", 9, "anexo_b", "op-8", 3,
-              EncodeDate(2024, 6, 3), "Codigo de Respuesta desconocido  7"};
+  filas[0] = {7,   EncodeDate(2024, 5, 1),       "rectificativa",     10, "anexo_b", "op-7",
+              150, EncodeDate(2024, 6, 2) + 0.5, "Proceso finalizado"};
+  filas[1] = {8,
+              EncodeDate(2024, 5, 1),
+              "rectificativa",
+              9,
+              "anexo_b",
+              "op-8",
+              3,
+              EncodeDate(2024, 6, 3),
+              "Codigo de Respuesta desconocido  7"};
   filas[2] = {9, EncodeDate(2024, 4, 1), "original", 0, "anexo_6", "op-9", 1250, 0, "Pendiente"};
   m.Cargar(filas);
   QCOMPARE(m.rowCount(), 3);

@@ -67,9 +67,10 @@ void HistorialTest::initTestCase() {
   QCOMPARE(v_->dialogos.Textos("error"), QStringList());
   const QString creada = v_->conf.Archivo("Data/APIANEXOS.FDB");
   QVERIFY(QFile::exists(creada));
-  QTRY_COMPARE(v_->dialogos.Textos("info"),
-               QStringList({QString::fromUtf8("Se creó la base de datos del historial de envíos en ") +
-                            creada}));
+  QTRY_COMPARE(
+      v_->dialogos.Textos("info"),
+      QStringList(
+          {QString::fromUtf8("Se creó la base de datos del historial de envíos en ") + creada}));
   QTRY_VERIFY(Hijo<QToolButton>("ebtnAnexoD")->isEnabled());
 }
 
@@ -117,8 +118,8 @@ void HistorialTest::sendListConsultAndDownload() {
   QTest::mouseClick(grilla->viewport(), Qt::LeftButton, {}, celda.center());
   QTest::mouseDClick(grilla->viewport(), Qt::LeftButton, {}, celda.center());
   const QString sep(51, QLatin1Char('-'));
-  QCOMPARE(lineas, QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado",
-                                sep}));
+  QCOMPARE(lineas,
+           QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado", sep}));
   QCOMPARE(v_->server.Requests().back().target, std::string("/api/v1.1/operation/status/OP-1"));
   QCOMPARE(grilla->model()->rowCount(), 1);
   QCOMPARE(grilla->model()->index(0, TModeloEnvios::colResultado).data().toString(),

@@ -136,8 +136,8 @@ void MainTest::startupWithMissingDatabaseOpensComplete() {
   QCOMPARE(e.Hijo<QLabel>("lblVersion")->text(), QString("API CASFOG v1.1 - APIAnexos 2.3"));
   // Side bar: Login, the seventeen annexes in catalogue order, history, About.
   QStringList textos;
-  for (const char* n : {"ebtnLogin", "ebtnAnexo6", "btnVinculacionYControl", "ebtnVerEnvios",
-                        "ebtnSobreVelmora"})
+  for (const char* n :
+       {"ebtnLogin", "ebtnAnexo6", "btnVinculacionYControl", "ebtnVerEnvios", "ebtnSobreVelmora"})
     textos << e.Boton(n)->text();
   QCOMPARE(textos, QStringList({"Login", "Anexo 6", QString::fromUtf8("Vinculación y Control"),
                                 QString::fromUtf8("Envíos realizados"), "Sobre Velmora"}));
@@ -240,7 +240,8 @@ void MainTest::importFixtureWorkbook() {
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
   const QString libro = Fixture("anexo_d-xlwt.xls");
   QVERIFY(e.Importar(libro));
-  QCOMPARE(e.dialogos.ultimoFiltro, QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
+  QCOMPARE(e.dialogos.ultimoFiltro,
+           QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
   QVERIFY(!e.Hijo<QProgressBar>("prgImportacion")->isVisible());
   // The grid holds what the import core reads from that workbook.
@@ -263,7 +264,8 @@ void MainTest::importCancelErrorAndAnotherAnnex() {
   const size_t filas = e.w->ModeloContenido()->Tabla().RowCount();
   // Cancelling the dialog reads the named workbook again.
   QVERIFY(e.Importar(QString()));
-  QCOMPARE(e.dialogos.mostrados.last().texto, QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
+  QCOMPARE(e.dialogos.mostrados.last().texto,
+           QString("Archivos Excel (*.xls *.xlsx);;Archivos Excel 97-2003 (*.xls)"));
   QCOMPARE(e.w->ModeloContenido()->Tabla().RowCount(), filas);
   // A file that is no workbook: the reader's message, the grid and the field as they were.
   const int errores = e.dialogos.Textos("error").size();
@@ -294,7 +296,8 @@ void MainTest::importXlsxWorkbook() {
   QVERIFY(e.Importar(libro));
   QCOMPARE(e.Hijo<QLineEdit>("edtArchivoExcel")->text(), libro);
   annex::SheetTable gemela;
-  annex::ImportarExcel(*annex::FindAnnexByPath("anexo_d"), Fixture("../xlsx/anexo_d-openpyxl.xls").toStdString(),
+  annex::ImportarExcel(*annex::FindAnnexByPath("anexo_d"),
+                       Fixture("../xlsx/anexo_d-openpyxl.xls").toStdString(),
                        e.w->ModeloContenido()->Formato(), gemela);
   QCOMPARE(gemela.RowCount(), size_t{8});
   QVERIFY(e.w->ModeloContenido()->Tabla() == gemela);
@@ -315,8 +318,8 @@ void MainTest::saveMessageAsText() {
   QCOMPARE(e.dialogos.ultimaExtension, QString("json"));
   // The same bytes as the headless command's saved file for that workbook and period.
   const QString cli = e.conf.Archivo("cli.json");
-  QCOMPARE(Comando({"message", "--annex", "anexo_d", "--workbook", libro.toStdString(),
-                    "--period", "2024-12-01", "--output", cli.toStdString()}),
+  QCOMPARE(Comando({"message", "--annex", "anexo_d", "--workbook", libro.toStdString(), "--period",
+                    "2024-12-01", "--output", cli.toStdString()}),
            0);
   const QByteArray bytes = Leer(salida);
   QVERIFY(bytes.endsWith("\r\n"));
@@ -384,16 +387,17 @@ void MainTest::sendFromTheMainWindow() {
   AlTerminarLog(&lineas);
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
   QVERIFY(lineas.size() >= 3);
-  QCOMPARE(lineas.mid(0, 3),
-           QStringList({"Conectando localhost", "/anexo_d",
-                        QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-1")}));
+  QCOMPARE(
+      lineas.mid(0, 3),
+      QStringList({"Conectando localhost", "/anexo_d",
+                   QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-1")}));
   const auto pedidos = e.server.Requests();
   QCOMPARE(pedidos.size(), size_t{2});
   QCOMPARE(pedidos[1].target, std::string("/api/v1.1/anexo_d"));
   QCOMPARE(pedidos[1].Header("Authorization"), std::string("Bearer tok-1"));
   std::string mensaje;
-  QCOMPARE(Comando({"message", "--annex", "anexo_d", "--workbook", libro.toStdString(),
-                    "--period", "2024-12-01"},
+  QCOMPARE(Comando({"message", "--annex", "anexo_d", "--workbook", libro.toStdString(), "--period",
+                    "2024-12-01"},
                    &mensaje),
            0);
   QCOMPARE(pedidos[1].body + "\n", mensaje);
@@ -443,10 +447,10 @@ void MainTest::historyViewAndCopyKey() {
   QVERIFY(!e.Hijo<TNxGrilla>("nxtgrdContenidoExcel")->isVisible());
   QVERIFY(grilla->isColumnHidden(TModeloEnvios::colEnvioID));
   std::vector<TFilaEnvio> filas(2);
-  filas[0] = {1, EncodeDate(2024, 12, 1), "original", 0, "anexo_b", "OP-1", 10, 45650.5,
+  filas[0] = {1,          EncodeDate(2024, 12, 1), "original", 0, "anexo_b", "OP-1", 10, 45650.5,
               "Pendiente"};
-  filas[1] = {2, EncodeDate(2024, 12, 1), "rectificativa", 1, "anexo_b", "OP-2", 11, 45651.5,
-              "Proceso finalizado"};
+  filas[1] = {2,       EncodeDate(2024, 12, 1), "rectificativa", 1, "anexo_b", "OP-2", 11,
+              45651.5, "Proceso finalizado"};
   e.w->ModeloEnvios()->Cargar(filas);
   QGuiApplication::clipboard()->setText("antes");
   // No selection: nothing is copied.
@@ -461,7 +465,6 @@ void MainTest::historyViewAndCopyKey() {
   e.Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(e.dialogos.Textos("guardar").size(), 0);
 }
-
 
 namespace {
 
@@ -557,9 +560,8 @@ void MainTest::credentialOfferHasSpanishButtons() {
   QTRY_VERIFY(!e.w->LoginAutomaticoEnCurso());
   e.dialogos.preguntaReal = true;
   QStringList botones;
-  AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) {
-    QTest::mouseClick(Hijo<QPushButton>(d, "btnAceptar"), Qt::LeftButton);
-  });
+  AlAbrirseModal<TFrmLogin>(
+      [](TFrmLogin* d) { QTest::mouseClick(Hijo<QPushButton>(d, "btnAceptar"), Qt::LeftButton); });
   AlAbrirseModal<QMessageBox>(
       [&botones](QMessageBox* m) {
         for (QAbstractButton* b : m->buttons()) botones << b->text().remove(QLatin1Char('&'));
@@ -646,7 +648,8 @@ void MainTest::copyKeyOnTheUpperGridGivesTabSeparatedRows() {
   auto* sel = grilla->selectionModel();
   sel->select(grilla->model()->index(2, 0),
               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  sel->select(grilla->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  sel->select(grilla->model()->index(1, 0),
+              QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QTest::keyClick(grilla, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(QGuiApplication::clipboard()->text(), QString("Luis\tB 2 \nEva\tC3\n"));
 
@@ -670,8 +673,8 @@ void MainTest::statusLineCountsRowsAndHiddenOnes_data() {
   QTest::newRow("todas") << 65535 << 65535 << true << "65535 filas";
   QTest::newRow("filtradas") << 3 << 5 << true
                              << QString::fromUtf8("3 visibles de 5 (se envían todas)");
-  QTest::newRow("ninguna visible") << 0 << 5 << true
-                                   << QString::fromUtf8("0 visibles de 5 (se envían todas)");
+  QTest::newRow("ninguna visible")
+      << 0 << 5 << true << QString::fromUtf8("0 visibles de 5 (se envían todas)");
   QTest::newRow("historial filtrado") << 3 << 5 << false << "3 visibles de 5";
 }
 
@@ -738,14 +741,20 @@ void MainTest::tabOrderFollowsTheLayout() {
   QTRY_VERIFY(e.Boton("ebtnLogin")->hasFocus());
   QStringList esperado = {"ebtnLogin"};
   for (const auto& a : annex::Catalogue()) esperado << QString::fromLatin1(a.button);
-  esperado << "ebtnVerEnvios" << "ebtnSobreVelmora" << "edtArchivoExcel";
+  esperado << "ebtnVerEnvios"
+           << "ebtnSobreVelmora"
+           << "edtArchivoExcel";
   const int columnas = e.w->ModeloContenido()->columnCount();
   QVERIFY(columnas > 1);
   for (int c = 0; c < columnas; ++c)
     esperado << QStringLiteral("nxtgrdContenidoExcel/entrada%1").arg(c);
   // The rectification number is off while its box is unchecked.
-  esperado << "nxtgrdContenidoExcel" << "edtPeriodo" << "chkRectificatoria" << "btnGuardar"
-           << "btnEnviar" << "ebtnLogin";
+  esperado << "nxtgrdContenidoExcel"
+           << "edtPeriodo"
+           << "chkRectificatoria"
+           << "btnGuardar"
+           << "btnEnviar"
+           << "ebtnLogin";
   QStringList visto = {NombreFoco()};
   // Tab steps through the day, month and year of a date field before it leaves it (Qt's way).
   for (int i = 1; i < esperado.size(); ++i) {

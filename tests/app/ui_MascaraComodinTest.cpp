@@ -36,9 +36,9 @@ TEST(TMascara, WildcardRules) {
       {"[!a-f]1", "g1", true},
       {"[!a-f]1", "b1", false},
       {"[xyz]", "Y", true},
-      {"[z-a]", "z", true},    // the start counts, the backward range adds nothing
+      {"[z-a]", "z", true},  // the start counts, the backward range adds nothing
       {"[z-a]", "m", false},
-      {"[a-]", "-", true},     // a hyphen before "]" is itself
+      {"[a-]", "-", true},  // a hyphen before "]" is itself
       {"[!!]", "!", false},
       // Letters beyond a-z keep their case; they are still one character each.
       {"*ñ*", "año", true},
@@ -48,7 +48,10 @@ TEST(TMascara, WildcardRules) {
       {"[ñ]", "ñ", true},
       {"[á-é]", "é", true},
       // A byte outside any UTF-8 sequence is one character and never stops the scan.
-      {"a?b", "a\xFF" "b", true},
+      {"a?b",
+       "a\xFF"
+       "b",
+       true},
   };
   for (const Caso& c : casos) {
     const TMascara m(c.mascara);

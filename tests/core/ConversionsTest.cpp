@@ -23,19 +23,13 @@ TEST(TryStrToFloat, GroupingRefusedOrSkipped) {
     bool skippedOk;
     double value;
   } cases[] = {
-      {"1.234,5", false, true, 1234.5},
-      {"1.5", false, true, 15},
-      {" -12,25 ", true, true, -12.25},
-      {",5", true, true, 0.5},
-      {"2,5E-1", true, true, 0.25},
-      {"+7", true, true, 7},
+      {"1.234,5", false, true, 1234.5}, {"1.5", false, true, 15},
+      {" -12,25 ", true, true, -12.25}, {",5", true, true, 0.5},
+      {"2,5E-1", true, true, 0.25},     {"+7", true, true, 7},
       {".5", false, false, 0},  // a separator before any digit is no grouping
-      {"1,2,3", false, false, 0},
-      {"1e", false, false, 0},
-      {"1e999", false, false, 0},
-      {"", false, false, 0},
-      {"-", false, false, 0},
-      {"12 kg", false, false, 0},
+      {"1,2,3", false, false, 0},       {"1e", false, false, 0},
+      {"1e999", false, false, 0},       {"", false, false, 0},
+      {"-", false, false, 0},           {"12 kg", false, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

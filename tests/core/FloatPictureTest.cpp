@@ -107,10 +107,18 @@ TEST(FloatToStrFixedFrom, CellTextsStayFixedDownToOneHundredThousandth) {
     double value;
     const char* comma;
   } cases[] = {
-      {1234.5, "1234,5"},       {-1234.5678, "-1234,5678"}, {0.00005, "0,00005"},
-      {0.00001, "0,00001"},     {-0.0000123, "-0,0000123"}, {0.000001, "1E-6"},
-      {0.0001, "0,0001"},       {1e15, "1E15"},             {999999999999999, "999999999999999"},
-      {1e20, "1E20"},           {0, "0"},                   {1.0 / 3, "0,333333333333333"},
+      {1234.5, "1234,5"},
+      {-1234.5678, "-1234,5678"},
+      {0.00005, "0,00005"},
+      {0.00001, "0,00001"},
+      {-0.0000123, "-0,0000123"},
+      {0.000001, "1E-6"},
+      {0.0001, "0,0001"},
+      {1e15, "1E15"},
+      {999999999999999, "999999999999999"},
+      {1e20, "1E20"},
+      {0, "0"},
+      {1.0 / 3, "0,333333333333333"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comma);
@@ -124,9 +132,9 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   const struct {
     double in;
     int64_t out;
-  } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},       {3.5, 4},  {-0.5, 0},
-               {-1.5, -2}, {-2.5, -2}, {2.4999, 2},    {2.5001, 3}, {-7.2, -7},
-               {1e30, INT64_MAX},      {-1e30, INT64_MIN}};
+  } cases[] = {{0.5, 0},    {1.5, 2},   {2.5, 2},          {3.5, 4},
+               {-0.5, 0},   {-1.5, -2}, {-2.5, -2},        {2.4999, 2},
+               {2.5001, 3}, {-7.2, -7}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}};
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
   EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
 }
@@ -139,7 +147,8 @@ TEST(StrToInt, AcceptsWhatThePlatformAccepts) {
   EXPECT_EQ(StrToInt("$1F"), 31);
   EXPECT_EQ(StrToInt("0x10"), 16);
   EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
-  for (const char* bad : {"", " ", "-", "1.5", "abc", "12 ", "2147483648", "99999999999999999999"}) {
+  for (const char* bad :
+       {"", " ", "-", "1.5", "abc", "12 ", "2147483648", "99999999999999999999"}) {
     try {
       StrToInt(bad);
       ADD_FAILURE() << "accepted '" << bad << "'";

@@ -39,8 +39,8 @@ FormatSettings Spanish() {
   return fs;
 }
 
-constexpr double kFriday1030 = 45366.4375;   // 2024-03-15 10:30
-constexpr double kFriday2230 = 45366.9375;   // 2024-03-15 22:30:00
+constexpr double kFriday1030 = 45366.4375;                                 // 2024-03-15 10:30
+constexpr double kFriday2230 = 45366.9375;                                 // 2024-03-15 22:30:00
 constexpr double kWithMillis = 45366.4375 + 1.5 / 86400 + 0.0004 / 86400;  // 10:30:01.5004
 
 TEST(FormatDateTime, PictureLettersUnderTwoLocales) {

@@ -32,7 +32,9 @@ TEST(TextUtils, Cp1252Decoding) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {"CUIT 30-12345678-9", "CUIT 30-12345678-9"},
-      {"Ca\xF1" "a \x80", "Caña €"},
+      {"Ca\xF1"
+       "a \x80",
+       "Caña €"},
       {"\xC9tica y acci\xF3n", "Ética y acción"},
       {"fin\x85", "fin…"},
   };
@@ -63,12 +65,12 @@ TEST(TextUtils, NextUtf8ReadsOneCharacterOrOneBadByte) {
       {"\xC3\xB1", true, U'ñ', 2},
       {"\xE2\x82\xAC", true, U'€', 3},
       {"\xF0\x9F\x98\x80", true, 0x1F600, 4},
-      {"\x80z", false, 0x80, 1},              // a continuation byte alone
-      {"\xC3z", false, 0xC3, 1},              // a sequence cut short by another character
-      {"\xE2\x82", false, 0xE2, 1},           // the text ends inside a sequence
-      {"\xC0\x80", false, 0xC0, 1},           // overlong form of U+0000
-      {"\xED\xA0\x80", false, 0xED, 1},       // a surrogate
-      {"\xF4\x90\x80\x80", false, 0xF4, 1},   // past U+10FFFF
+      {"\x80z", false, 0x80, 1},             // a continuation byte alone
+      {"\xC3z", false, 0xC3, 1},             // a sequence cut short by another character
+      {"\xE2\x82", false, 0xE2, 1},          // the text ends inside a sequence
+      {"\xC0\x80", false, 0xC0, 1},          // overlong form of U+0000
+      {"\xED\xA0\x80", false, 0xED, 1},      // a surrogate
+      {"\xF4\x90\x80\x80", false, 0xF4, 1},  // past U+10FFFF
       {"\xFF", false, 0xFF, 1},
   };
   for (const auto& c : cases) {

@@ -31,7 +31,8 @@ inline std::string EnvOrEmpty(const char* name) {
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (OnServer() && (EnvOrEmpty("VELMORA_TEST_FB_SERVER").empty() || EnvOrEmpty("VELMORA_TEST_FB_FOLDER").empty()))
+    if (OnServer() && (EnvOrEmpty("VELMORA_TEST_FB_SERVER").empty() ||
+                       EnvOrEmpty("VELMORA_TEST_FB_FOLDER").empty()))
       GTEST_SKIP() << "no Firebird server for the server run (scripts/firebird-server.sh start)";
   }
 };
@@ -41,7 +42,8 @@ inline ::testing::Environment* const kServerEnvironment =
 class HistoryTestDatabase {
  public:
   HistoryTestDatabase() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-histtest-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "velmora-histtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = tmpl;
     config_.SQLLog = (std::filesystem::path(folder_) / "sql.log").string();
@@ -49,7 +51,8 @@ class HistoryTestDatabase {
       // A database file of its own in the server's folder, made by the program's set-up.
       static int counter = 0;
       serverFile_ = EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/" +
-                    std::filesystem::path(folder_).filename().string() + "-" + std::to_string(counter++) + ".fdb";
+                    std::filesystem::path(folder_).filename().string() + "-" +
+                    std::to_string(counter++) + ".fdb";
       config_.DataBase = EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" + serverFile_;
       config_.User_Name = EnvOrEmpty("VELMORA_TEST_FB_USER");
       config_.Password = EnvOrEmpty("VELMORA_TEST_FB_PASSWORD");

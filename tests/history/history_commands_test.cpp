@@ -60,7 +60,9 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
   std::getline(lines, header);
   std::getline(lines, row);
   EXPECT_FALSE(std::getline(lines, extra));
-  EXPECT_EQ(header, "APIEnvioID\tPeríodo\tTipo\tVersión\tAnexo\tID Recibido\tFilas Enviadas\tMomento\tResultado");
+  EXPECT_EQ(
+      header,
+      "APIEnvioID\tPeríodo\tTipo\tVersión\tAnexo\tID Recibido\tFilas Enviadas\tMomento\tResultado");
   std::vector<std::string> cells;
   std::istringstream cs(row);
   for (std::string c; std::getline(cs, c, '\t');) cells.push_back(c);
@@ -83,12 +85,11 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
 }
 
 // One line on stderr: the command's error report.
-bool UnaLinea(const std::string& err) {
-  return !err.empty() && err.find('\n') == err.size() - 1;
-}
+bool UnaLinea(const std::string& err) { return !err.empty() && err.find('\n') == err.size() - 1; }
 
 TEST(HistoryCommands, AMissingDatabaseIsAnErrorAndOnlyInitDbCreatesIt) {
-  const fs::path folder = fs::temp_directory_path() / ("velmora-histmiss-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("velmora-histmiss-" + std::to_string(getpid()));
   fs::create_directories(folder / "conf");
   const std::string ini = (folder / "conf" / "s.ini").string();
   std::ofstream(ini) << "[BD]\nDataBase=Hist/H.FDB\n";
@@ -129,7 +130,8 @@ TEST(HistoryCommands, AMissingDatabaseIsAnErrorAndOnlyInitDbCreatesIt) {
     c.User_Name = "sysdba";
     ConfigurarConexionBD(c);
     for (const char* tabla : {"APIEnvioArchivo", "APIEnvio"})
-      ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla + "\"");
+      ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla +
+                                                           "\"");
     LiberarConexionBD();
   }
   for (const auto& args : std::vector<std::vector<std::string>>{

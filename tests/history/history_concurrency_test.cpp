@@ -54,11 +54,13 @@ TEST(HistoryConcurrency, TwoDesktopsRecordingAtOnceLoseNothing) {
   if (testing::OnServer()) {
     // The server run really goes through the network protocol.
     const auto protocolo = ConexionCompartida()->SQLConnection()->ExecSQLScalar(
-        "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+        "CURRENT_CONNECTION");
     EXPECT_EQ(TrimControl(protocolo.AsString(FormatSettings::Invariant())), "TCPv4");
   }
   std::string error;
-  const auto rows = CargarEnviosRealizados(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), &error);
+  const auto rows =
+      CargarEnviosRealizados(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), &error);
   ASSERT_TRUE(error.empty()) << error;
   ASSERT_EQ(rows.size(), 2u * kSendsPerDesktop);
   std::set<int32_t> keys;

@@ -13,8 +13,9 @@ namespace {
 
 using testing::HistoryTestDatabase;
 
-api::TDatosEnvio Envio(TDateTime periodo, const std::string& tipo, int32_t version, const std::string& url,
-                       const std::string& opId, int32_t rows = 10, std::string bytes = "libro") {
+api::TDatosEnvio Envio(TDateTime periodo, const std::string& tipo, int32_t version,
+                       const std::string& url, const std::string& opId, int32_t rows = 10,
+                       std::string bytes = "libro") {
   api::TDatosEnvio e;
   e.Periodo = periodo;
   e.Tipo = tipo;
@@ -39,8 +40,13 @@ TEST(HistoryRecords, ASendAndItsWorkbookAreWrittenWithTheGeneratorsKey) {
   std::string bytes(200 * 1024, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   std::string mensaje;
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "op-1", 1250, bytes), mensaje)) << mensaje;
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "rectificativa", 1, "/anexo_vinculacion_y_control", std::string(40, 'x')), mensaje)) << mensaje;
+  ASSERT_TRUE(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "op-1", 1250, bytes), mensaje))
+      << mensaje;
+  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "rectificativa", 1,
+                                            "/anexo_vinculacion_y_control", std::string(40, 'x')),
+                                      mensaje))
+      << mensaje;
 
   TAPIEnvio primero(1);
   ASSERT_FALSE(primero.EsNueva());
@@ -91,8 +97,10 @@ TEST(HistoryRecords, StatusQueriesReplaceOnlyTheStatusPartByKey) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
   std::string m;
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_b", "op-A", 1250), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_c", "op-B", 7), m));
+  ASSERT_TRUE(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_b", "op-A", 1250), m));
+  ASSERT_TRUE(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_c", "op-B", 7), m));
   struct Paso {
     int32_t codigo;
     int32_t esperado;
@@ -100,7 +108,8 @@ TEST(HistoryRecords, StatusQueriesReplaceOnlyTheStatusPartByKey) {
   for (const auto& p : pasos) {
     ASSERT_TRUE(registro.ActualizarCodigoRespuesta("op-A", p.codigo));
     EXPECT_EQ(db.LogLines().back(),
-              "UPDATE \"APIEnvio\" SET \"APIEnvio\".\"CantFilasEnviadas\"=:Param1 WHERE \"APIEnvio\".\"APIEnvioID\"=:Param2");
+              "UPDATE \"APIEnvio\" SET \"APIEnvio\".\"CantFilasEnviadas\"=:Param1 WHERE "
+              "\"APIEnvio\".\"APIEnvioID\"=:Param2");
     EXPECT_EQ(TAPIEnvio(1).CantFilasEnviadas(), p.esperado);
   }
   EXPECT_EQ(TAPIEnvio(2).CantFilasEnviadas(), 7);
@@ -111,9 +120,13 @@ TEST(HistoryRecords, StatusTexts) {
   struct Caso {
     int32_t valor;
     const char* texto;
-  } casos[] = {{150, "Pendiente"},          {999999, "Pendiente"},          {1000150, "Procesando"},
-               {2000150, "Proceso finalizado"}, {3000000, "Finalizando con pendientes"},
-               {4000001, "Proceso con errores"}, {7000003, "Codigo de Respuesta desconocido  7"}};
+  } casos[] = {{150, "Pendiente"},
+               {999999, "Pendiente"},
+               {1000150, "Procesando"},
+               {2000150, "Proceso finalizado"},
+               {3000000, "Finalizando con pendientes"},
+               {4000001, "Proceso con errores"},
+               {7000003, "Codigo de Respuesta desconocido  7"}};
   for (const auto& c : casos) EXPECT_EQ(TextoResultado(c.valor), c.texto) << c.valor;
 }
 
@@ -121,7 +134,8 @@ TEST(HistoryRecords, ThePeriodListIsOrderedByPeriodKindAndVersion) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
   std::string m;
-  const TDateTime mayo = EncodeDate(2024, 5, 1), abril = EncodeDate(2024, 4, 1), junio = EncodeDate(2024, 6, 1);
+  const TDateTime mayo = EncodeDate(2024, 5, 1), abril = EncodeDate(2024, 4, 1),
+                  junio = EncodeDate(2024, 6, 1);
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2", 5), m));
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o", 2000150), m));
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(abril, "original", 0, "/anexo_b", "abr", 3), m));
@@ -130,10 +144,14 @@ TEST(HistoryRecords, ThePeriodListIsOrderedByPeriodKindAndVersion) {
 
   const auto filas = CargarEnviosRealizados(mayo, mayo);
   EXPECT_EQ(db.LogLines().back(),
-            "SELECT \"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\", \"APIEnvio\".\"Tipo\", \"APIEnvio\".\"Version\", "
-            "\"APIEnvio\".\"IdentificacionEnvioRealizado\", \"APIEnvio\".\"MomentoEnvio\", \"APIEnvio\".\"AnexoEnviado\", "
-            "\"APIEnvio\".\"CantFilasEnviadas\" FROM \"APIEnvio\" WHERE \"APIEnvio\".\"Periodo\">=:Param1  AND "
-            "\"APIEnvio\".\"Periodo\"<=:Param2 ORDER BY \"APIEnvio\".\"Periodo\" ASC, \"APIEnvio\".\"Tipo\" ASC, "
+            "SELECT \"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\", \"APIEnvio\".\"Tipo\", "
+            "\"APIEnvio\".\"Version\", "
+            "\"APIEnvio\".\"IdentificacionEnvioRealizado\", \"APIEnvio\".\"MomentoEnvio\", "
+            "\"APIEnvio\".\"AnexoEnviado\", "
+            "\"APIEnvio\".\"CantFilasEnviadas\" FROM \"APIEnvio\" WHERE "
+            "\"APIEnvio\".\"Periodo\">=:Param1  AND "
+            "\"APIEnvio\".\"Periodo\"<=:Param2 ORDER BY \"APIEnvio\".\"Periodo\" ASC, "
+            "\"APIEnvio\".\"Tipo\" ASC, "
             "\"APIEnvio\".\"Version\" ASC");
   ASSERT_EQ(filas.size(), 3u);
   EXPECT_EQ(filas[0].IdentificacionEnvio, "o");
@@ -154,7 +172,8 @@ TEST(HistoryRecords, TheProposedVersionCountsStoredRectifications) {
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o"), m));
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_b", "r1"), m));
   ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2"), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_vinculacion_y_control", "v1"), m));
+  ASSERT_TRUE(registro.RegistrarEnvio(
+      Envio(mayo, "rectificativa", 1, "/anexo_vinculacion_y_control", "v1"), m));
   struct Caso {
     const char* url;
     TDateTime periodo;
@@ -163,9 +182,11 @@ TEST(HistoryRecords, TheProposedVersionCountsStoredRectifications) {
                {"/anexo_c", mayo, 1},
                {"/anexo_b", EncodeDate(2024, 6, 1), 1},
                {"/anexo_vinculacion_y_control", mayo, 2}};
-  for (const auto& c : casos) EXPECT_EQ(ObtenerProximaVersion(c.periodo, c.url, "rectificativa"), c.esperado) << c.url;
+  for (const auto& c : casos)
+    EXPECT_EQ(ObtenerProximaVersion(c.periodo, c.url, "rectificativa"), c.esperado) << c.url;
   EXPECT_EQ(db.LogLines().back(),
-            "SELECT COUNT (*) \"EjecutarFuncionAgregacion\" FROM \"APIEnvio\" WHERE \"APIEnvio\".\"Periodo\"=:Param1  AND "
+            "SELECT COUNT (*) \"EjecutarFuncionAgregacion\" FROM \"APIEnvio\" WHERE "
+            "\"APIEnvio\".\"Periodo\"=:Param1  AND "
             "\"APIEnvio\".\"AnexoEnviado\"=:Param2  AND \"APIEnvio\".\"Tipo\"=:Param3");
 }
 
@@ -173,17 +194,22 @@ TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
   std::string m;
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "secret-op"), m));
+  ASSERT_TRUE(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "secret-op"), m));
   const auto lines = db.LogLines();
   ASSERT_GE(lines.size(), 2u);
   const std::vector<std::string> ultimas(lines.end() - 2, lines.end());
   EXPECT_EQ(ultimas[0],
-            "INSERT INTO \"APIEnvio\" (\"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\", \"APIEnvio\".\"Tipo\", "
-            "\"APIEnvio\".\"Version\", \"APIEnvio\".\"IdentificacionEnvioRealizado\", \"APIEnvio\".\"MomentoEnvio\", "
-            "\"APIEnvio\".\"AnexoEnviado\", \"APIEnvio\".\"CantFilasEnviadas\") values (:Param1, :Param2, :Param3, "
+            "INSERT INTO \"APIEnvio\" (\"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\", "
+            "\"APIEnvio\".\"Tipo\", "
+            "\"APIEnvio\".\"Version\", \"APIEnvio\".\"IdentificacionEnvioRealizado\", "
+            "\"APIEnvio\".\"MomentoEnvio\", "
+            "\"APIEnvio\".\"AnexoEnviado\", \"APIEnvio\".\"CantFilasEnviadas\") values (:Param1, "
+            ":Param2, :Param3, "
             ":Param4, :Param5, :Param6, :Param7, :Param8)");
   EXPECT_EQ(ultimas[1],
-            "INSERT INTO \"APIEnvioArchivo\" (\"APIEnvioArchivo\".\"ApiEnvioID\", \"APIEnvioArchivo\".\"Archivo\") "
+            "INSERT INTO \"APIEnvioArchivo\" (\"APIEnvioArchivo\".\"ApiEnvioID\", "
+            "\"APIEnvioArchivo\".\"Archivo\") "
             "values (:Param1, :Param2)");
   for (const auto& l : lines) EXPECT_EQ(l.find("secret-op"), std::string::npos) << l;
 }
@@ -192,7 +218,8 @@ TEST(HistoryRecords, DatabaseFailuresAreErrorsNeverNothingThere) {
   HistoryTestDatabase db;
   // The tables gone under the program: every read fails with the database's own message.
   for (const char* tabla : {"APIEnvioArchivo", "APIEnvio"})
-    ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla + "\"");
+    ConexionCompartida()->SQLConnection()->ExecSQLScalar(std::string("DROP TABLE \"") + tabla +
+                                                         "\"");
   const TDateTime mayo = EncodeDate(2024, 5, 1);
   for (int vez = 0; vez < 2; ++vez) {  // the same failure again is still a failure
     std::string error;
@@ -200,7 +227,8 @@ TEST(HistoryRecords, DatabaseFailuresAreErrorsNeverNothingThere) {
     EXPECT_NE(error.find("Table unknown"), std::string::npos) << vez << ": " << error;
     EXPECT_THROW(CargarEnviosRealizados(mayo, mayo), std::runtime_error);
     // A failed count proposing 1 would number a second rectification 1 again.
-    EXPECT_THROW(ObtenerProximaVersion(mayo, "/anexo_b", "rectificativa"), std::runtime_error) << vez;
+    EXPECT_THROW(ObtenerProximaVersion(mayo, "/anexo_b", "rectificativa"), std::runtime_error)
+        << vez;
     EXPECT_THROW(ObtenerArchivoEnviado(1), std::runtime_error) << vez;
   }
 }

@@ -18,7 +18,8 @@ using testing::OnServer;
 
 settings::TConfiguracionBD ServerConfig(const std::string& fileName) {
   settings::TConfiguracionBD c;
-  c.DataBase = EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" + EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/" + fileName;
+  c.DataBase = EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" + EnvOrEmpty("VELMORA_TEST_FB_FOLDER") +
+               "/" + fileName;
   c.User_Name = EnvOrEmpty("VELMORA_TEST_FB_USER");
   c.Password = EnvOrEmpty("VELMORA_TEST_FB_PASSWORD");
   return c;
@@ -48,7 +49,8 @@ TEST(HistoryServer, AWrongPasswordNamesTheDatabaseWithFirebirdsText) {
 TEST(HistoryServer, AnUnreachableHostIsReportedNotFatal) {
   if (!OnServer()) GTEST_SKIP() << "server run only";
   settings::TConfiguracionBD c = ServerConfig("nowhere.fdb");
-  c.DataBase = "127.0.0.1/1:" + EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/nowhere.fdb";  // port 1: refused
+  c.DataBase =
+      "127.0.0.1/1:" + EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/nowhere.fdb";  // port 1: refused
   try {
     ConfigurarConexionBD(c);
     FAIL() << "connected through a closed port";
@@ -61,8 +63,9 @@ TEST(HistoryServer, InitDbCreatesTheDatabaseOnTheServerOnce) {
   if (!OnServer()) GTEST_SKIP() << "server run only";
   const settings::TConfiguracionBD c = ServerConfig(UniqueName("initdb"));
   const velmora::testing::TempFolder folder("velmora-initdb");
-  const std::string ini = folder.Write(
-      "velmora.ini", "[BD]\nDataBase=" + c.DataBase + "\nUser_Name=" + c.User_Name + "\nPassword=" + c.Password + "\n");
+  const std::string ini =
+      folder.Write("velmora.ini", "[BD]\nDataBase=" + c.DataBase + "\nUser_Name=" + c.User_Name +
+                                      "\nPassword=" + c.Password + "\n");
   auto run = [&](std::string& out) {
     const auto r = velmora::testing::RunCli({"--settings", ini, "init-db"});
     out = r.out + r.err;

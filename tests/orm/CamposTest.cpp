@@ -5,8 +5,8 @@
 namespace velmora::orm {
 namespace {
 
-std::unique_ptr<TORMCampo> Campo(const std::string& nombre, TORMTipoDato tipo,
-                                 int32_t longitud = 0, TValor porDefecto = TValor()) {
+std::unique_ptr<TORMCampo> Campo(const std::string& nombre, TORMTipoDato tipo, int32_t longitud = 0,
+                                 TValor porDefecto = TValor()) {
   return std::make_unique<TORMCampo>("APIEnvio", nombre, "", "", "", 0, longitud, 0, 0, false,
                                      false, false, true, tipo, faNinguna, std::move(porDefecto),
                                      false);
@@ -173,8 +173,8 @@ TEST(TORMCampo, AsStreamOfANullBlobMakesItNonNullAndChanged) {
 }
 
 TEST(TORMCampo, ClonarCopiesDefinitionValueAndStream) {
-  TORMCampo fuente("APIEnvio", "APIEnvioID", "APIEnvio", "ID", "E", 3, 0, 0, 0, true, true,
-                   false, false, tdBlobBinary, faMaximo, TValor(), true);
+  TORMCampo fuente("APIEnvio", "APIEnvioID", "APIEnvio", "ID", "E", 3, 0, 0, 0, true, true, false,
+                   false, tdBlobBinary, faMaximo, TValor(), true);
   fuente.SetExcluido(true);
   auto nulo = fuente.Clonar();
   EXPECT_TRUE(nulo->EsNulo());
@@ -245,9 +245,9 @@ TEST(TORMColeccionCampos, FindsClonesCopiesAndTracksChanges) {
   incompleta.Agregar(Campo("Periodo", tdDate));
   EXPECT_THROW(lista.CopiarValores(incompleta), EORMError);
 
-  lista.Agregar(std::make_unique<TORMCampo>("APIEnvio", "N", "", "", "", 0, 0, 0, 0, false,
-                                            false, false, true, tdInteger, faCantidadFilas,
-                                            TValor(), false));
+  lista.Agregar(std::make_unique<TORMCampo>("APIEnvio", "N", "", "", "", 0, 0, 0, 0, false, false,
+                                            false, true, tdInteger, faCantidadFilas, TValor(),
+                                            false));
   EXPECT_TRUE(lista.TieneCamposAgregacion());
 }
 

@@ -93,8 +93,10 @@ TEST(TCursorFilas, WalksRowsByTheDatasetRules) {
     const char* what;
     std::vector<Step> steps;
   } cases[] = {
-      {"no rows", {{kFirst, 0, 0, true, true}, {kNext, 0, 0, true, true}, {kLast, 0, 0, true, true}}},
-      {"one row", {{kFirst, 1, 0, true, false}, {kNext, 1, 0, false, true}, {kLast, 1, 0, true, false}}},
+      {"no rows",
+       {{kFirst, 0, 0, true, true}, {kNext, 0, 0, true, true}, {kLast, 0, 0, true, true}}},
+      {"one row",
+       {{kFirst, 1, 0, true, false}, {kNext, 1, 0, false, true}, {kLast, 1, 0, true, false}}},
       {"past the end the last row stays current",
        {{kFirst, 3, 0, true, false},
         {kNext, 3, 1, false, false},
@@ -103,7 +105,8 @@ TEST(TCursorFilas, WalksRowsByTheDatasetRules) {
         {kNext, 3, 2, false, true},
         {kLast, 3, 2, false, false},
         {kFirst, 3, 0, true, false}}},
-      {"rows appended one by one", {{kLast, 1, 0, true, false}, {kLast, 2, 1, false, false}, {kNext, 2, 1, false, true}}},
+      {"rows appended one by one",
+       {{kLast, 1, 0, true, false}, {kLast, 2, 1, false, false}, {kNext, 2, 1, false, true}}},
       {"closed", {{kFirst, 2, 0, true, false}, {kReset, 2, 0, true, true}}},
   };
   for (const auto& c : cases) {

@@ -149,7 +149,7 @@ TEST(TORMRelacion, ConstructorsCloneAndDefinition) {
   EXPECT_EQ(simple.CamposPrimario().Tabla(), "APIEnvioArchivo");
   EXPECT_EQ(simple.CamposForaneo().GetCampo(0), "APIEnvioID");
   EXPECT_EQ(simple.CamposForaneo().GetCampo(1), "");  // past the end
-  simple.CamposForaneo().SetCampo(5, "x");             // nothing past the end
+  simple.CamposForaneo().SetCampo(5, "x");            // nothing past the end
   EXPECT_EQ(simple.CamposForaneo().CantCampos(), 1);
   EXPECT_EQ(simple.Condicion().Count(), 0);
 

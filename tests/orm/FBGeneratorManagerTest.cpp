@@ -6,12 +6,11 @@ namespace velmora::orm {
 namespace {
 
 // A column of the history table as an entity declares it.
-std::unique_ptr<TORMCampo> Columna(const std::string& nombre, TORMTipoDato tipo,
-                                   bool clave = false, bool identidad = false,
-                                   const std::string& tabla = "APIEnvio") {
-  return std::make_unique<TORMCampo>(tabla, nombre, identidad ? "APIEnvio" : "", "", "", 0, 0, 0,
-                                     0, identidad, clave, false, !clave, tipo, faNinguna,
-                                     TValor(), false);
+std::unique_ptr<TORMCampo> Columna(const std::string& nombre, TORMTipoDato tipo, bool clave = false,
+                                   bool identidad = false, const std::string& tabla = "APIEnvio") {
+  return std::make_unique<TORMCampo>(tabla, nombre, identidad ? "APIEnvio" : "", "", "", 0, 0, 0, 0,
+                                     identidad, clave, false, !clave, tipo, faNinguna, TValor(),
+                                     false);
 }
 
 TORMCampo* Suelto(const std::string& tabla, const std::string& nombre, TORMTipoDato tipo) {
@@ -52,10 +51,10 @@ TEST(FBSelect, RangeOfPeriodsOrdered) {
   auto campos = IdYPeriodo();
   TSelectStatement s(campos.get());
   const TDateTime desde = EncodeDate(2024, 1, 1), hasta = EncodeDate(2024, 6, 1);
-  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-      (*campos)[1], tcMayorIgual, TValor::FromDateTime(desde)));
-  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-      (*campos)[1], tcMenorIgual, TValor::FromDateTime(hasta)));
+  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>((*campos)[1], tcMayorIgual,
+                                                                TValor::FromDateTime(desde)));
+  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>((*campos)[1], tcMenorIgual,
+                                                                TValor::FromDateTime(hasta)));
   s.Orden().Agregar(Suelto("APIEnvio", "Periodo", tdDate), toAscendente);
   s.Orden().Agregar(Suelto("APIEnvio", "Tipo", tdString), toAscendente);
   EXPECT_EQ(gm.GetSQLString(s),
@@ -93,14 +92,12 @@ TEST(FBSelect, RowLimitsAndPages) {
 // Worked example: the count of rows of a kind.
 TEST(FBSelect, CountOfRows) {
   TORMColeccionCampos campos;
-  campos.Agregar(std::make_unique<TORMCampo>("APIEnvio", "APIEnvioID", "",
-                                             "EjecutarFuncionAgregacion", "", 0, 0, 0, 0, false,
-                                             false, false, true, tdInteger, faCantidadFilas,
-                                             TValor(), false));
+  campos.Agregar(std::make_unique<TORMCampo>(
+      "APIEnvio", "APIEnvioID", "", "EjecutarFuncionAgregacion", "", 0, 0, 0, 0, false, false,
+      false, true, tdInteger, faCantidadFilas, TValor(), false));
   TSelectStatement s(&campos);
-  s.Condicion().Agregar(
-      std::make_unique<TCondicionComparacion>(Suelto("APIEnvio", "Tipo", tdString), tcIgual,
-                                              TValor("O")));
+  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      Suelto("APIEnvio", "Tipo", tdString), tcIgual, TValor("O")));
   EXPECT_EQ(gm.GetSQLString(s),
             "SELECT COUNT (*) \"EjecutarFuncionAgregacion\" FROM \"APIEnvio\" "
             "WHERE \"APIEnvio\".\"Tipo\"=:Param1");
@@ -113,9 +110,9 @@ TEST(FBSelect, AliasesSchemaGroupingHavingAndOrderInTheirPlaces) {
   campos.Agregar(std::make_unique<TORMCampo>("APIEnvio", "Tipo", "", "Clase", "E", 0, 0, 0, 0,
                                              false, false, false, true, tdString, faNinguna,
                                              TValor(), false));
-  campos.Agregar(std::make_unique<TORMCampo>("APIEnvio", "Periodo", "", "Ultimo", "E", 0, 0, 0,
-                                             0, false, false, false, true, tdDate, faMaximo,
-                                             TValor(), false));
+  campos.Agregar(std::make_unique<TORMCampo>("APIEnvio", "Periodo", "", "Ultimo", "E", 0, 0, 0, 0,
+                                             false, false, false, true, tdDate, faMaximo, TValor(),
+                                             false));
   TSelectStatement s(&campos);
   s.Orden().Agregar(Suelto("APIEnvio", "Tipo", tdString), toDescendente);
   s.Agrupamiento().Agregar(std::unique_ptr<TORMCampo>(Suelto("APIEnvio", "Tipo", tdString)));
@@ -125,11 +122,12 @@ TEST(FBSelect, AliasesSchemaGroupingHavingAndOrderInTheirPlaces) {
       tcMayor, TValor(10)));
   s.Condicion().Agregar(std::make_unique<TCondicionNull>(Suelto("APIEnvio", "Error", tdString)),
                         true);
-  EXPECT_EQ(gm.GetSQLString(s),
-            "SELECT \"E\".\"Tipo\" \"Clase\", MAX (\"E\".\"Periodo\") \"Ultimo\" "
-            "FROM \"VEL\".\"APIEnvio\" \"E\" WHERE  NOT \"APIEnvio\".\"Error\" IS NULL "
-            "GROUP BY \"APIEnvio\".\"Tipo\" HAVING SUM (\"APIEnvio\".\"CantFilasEnviadas\")>:Param1 "
-            "ORDER BY \"APIEnvio\".\"Tipo\" DESC");
+  EXPECT_EQ(
+      gm.GetSQLString(s),
+      "SELECT \"E\".\"Tipo\" \"Clase\", MAX (\"E\".\"Periodo\") \"Ultimo\" "
+      "FROM \"VEL\".\"APIEnvio\" \"E\" WHERE  NOT \"APIEnvio\".\"Error\" IS NULL "
+      "GROUP BY \"APIEnvio\".\"Tipo\" HAVING SUM (\"APIEnvio\".\"CantFilasEnviadas\")>:Param1 "
+      "ORDER BY \"APIEnvio\".\"Tipo\" DESC");
 }
 
 TEST(FBSelect, JoinsWithAliasesAndExtraConditionsShareTheNumbering) {
@@ -144,8 +142,7 @@ TEST(FBSelect, JoinsWithAliasesAndExtraConditionsShareTheNumbering) {
                                              TORMCamposRelacion("APIEnvio", {"O1", "O2"}),
                                              trAmbas));
   rel.Agregar(std::make_unique<TORMRelacion>("Tercera", "Id", "APIEnvio", "TId", trDerecha));
-  s.Condicion().Agregar(
-      std::make_unique<TCondicionComparacion>((*campos)[0], tcIgual, TValor(5)));
+  s.Condicion().Agregar(std::make_unique<TCondicionComparacion>((*campos)[0], tcIgual, TValor(5)));
   EXPECT_EQ(gm.GetSQLString(s),
             "SELECT \"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\" FROM \"APIEnvio\"  "
             "LEFT JOIN \"APIEnvioArchivo\" \"A\" ON \"A\".\"APIEnvioID\" = "
@@ -203,16 +200,16 @@ TEST(FBConditions, ItemsOperatorsAndParameters) {
   grupo->Agregar(nulo("C"));
   grupo->AgregarConOR(nulo("D"), true);
   e.Agregar(std::make_unique<TCondicionLike>(Suelto("T", "N", tdString), "ab'c%"));
-  e.Agregar(std::make_unique<TCondicionInclusion>(Suelto("T", "I", tdInteger),
-                                                  std::vector<int32_t>{}));
+  e.Agregar(
+      std::make_unique<TCondicionInclusion>(Suelto("T", "I", tdInteger), std::vector<int32_t>{}));
   e.Agregar(std::make_unique<TCondicionInclusion>(
       new TORMCampo("T", "I", "", "Y", "X", 0, 0, 0, 0, false, false, false, true, tdInteger,
                     faNinguna, TValor(), false),
       std::vector<int32_t>{4, 5}));
   e.Agregar(std::make_unique<TCondicionComparacion>(Suelto("T", "F", tdDate), tcMenorIgual,
                                                     TValor("CURRENT_DATE"), true));
-  e.Agregar(std::make_unique<TCondicionComparacion>(Suelto("T", "G", tdInteger), tcDistinto,
-                                                    "U", "H"));
+  e.Agregar(
+      std::make_unique<TCondicionComparacion>(Suelto("T", "G", tdInteger), tcDistinto, "U", "H"));
   e.Agregar(std::make_unique<TCondicionNull>(Suelto("", "Suelta", tdInteger)));
 
   EXPECT_EQ(TCondicionSQLGenerator(e, params, false).ObtenerStringCondicion(false),
@@ -233,12 +230,12 @@ TEST(FBConditions, ItemsOperatorsAndParameters) {
 
 TEST(FBConditions, ComparisonSignsAndParameterKinds) {
   const std::pair<TORMTipoComparacion, const char*> signos[] = {
-      {tcIgual, "="}, {tcDistinto, "<>"}, {tcMenor, "<"},
-      {tcMenorIgual, "<="}, {tcMayor, ">"}, {tcMayorIgual, ">="}};
+      {tcIgual, "="},       {tcDistinto, "<>"}, {tcMenor, "<"},
+      {tcMenorIgual, "<="}, {tcMayor, ">"},     {tcMayorIgual, ">="}};
   for (const auto& [tipo, signo] : signos) {
     TExpresionCondicion e;
-    e.Agregar(std::make_unique<TCondicionComparacion>(Suelto("T", "A", tdInteger), tipo,
-                                                      TValor(1)));
+    e.Agregar(
+        std::make_unique<TCondicionComparacion>(Suelto("T", "A", tdInteger), tipo, TValor(1)));
     TParams p;
     EXPECT_EQ(TCondicionSQLGenerator(e, p, false).ObtenerStringCondicion(true),
               std::string("\"T\".\"A\"") + signo + ":Param1");
@@ -277,7 +274,7 @@ TEST(FBInsert, NullsIdentityGeneratorsAndOtherTables) {
   TORMColeccionCampos campos;
   campos.Agregar(Columna("APIEnvioID", tdInteger, true, true));  // null identity
   campos.Agregar(Columna("Periodo", tdDate));
-  campos.Agregar(Columna("Tipo", tdString));                      // null, not key
+  campos.Agregar(Columna("Tipo", tdString));  // null, not key
   campos.Agregar(Columna("Nombre", tdString, false, false, "APIEnvioArchivo"));
   campos.Agregar(Columna("Archivo", tdBlobBinary));
   campos[1]->SetAsDateTime(EncodeDate(2024, 5, 1));
@@ -318,7 +315,8 @@ TEST(FBInsert, BlobFieldReadThroughItsStreamIsMarkedChanged) {
   TORMColeccionCampos campos;
   campos.Agregar(Columna("Archivo", tdBlobBinary, true));  // a null key: still a parameter
   TInsertStatement ins(&campos);
-  EXPECT_EQ(gm.GetSQLString(ins), "INSERT INTO \"APIEnvio\" (\"APIEnvio\".\"Archivo\") values (:Param1)");
+  EXPECT_EQ(gm.GetSQLString(ins),
+            "INSERT INTO \"APIEnvio\" (\"APIEnvio\".\"Archivo\") values (:Param1)");
   EXPECT_FALSE(campos[0]->EsNulo());
   EXPECT_TRUE(campos[0]->FueCambiado());
 }

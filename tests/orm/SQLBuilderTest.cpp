@@ -126,8 +126,7 @@ TEST(TSelectStatement, LiberarExpresionesDecidesWhoDestroysGivenExpressions) {
   auto cond = std::make_unique<TExpresionCondicion>();
   auto orden = std::make_unique<TExpresionOrdenamiento>();
   {
-    TSelectStatement s(&campos, cond.get(), orden.get(), nullptr, nullptr, nullptr, 0, 0, 0,
-                       false);
+    TSelectStatement s(&campos, cond.get(), orden.get(), nullptr, nullptr, nullptr, 0, 0, 0, false);
     s.SetLiberarExpresiones(false);
     EXPECT_EQ(&s.Condicion(), cond.get());
     EXPECT_EQ(s.Condicion().Tag, 0);

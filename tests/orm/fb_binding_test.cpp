@@ -21,11 +21,19 @@ TEST(FBNamedParams, TurnsNamesIntoMarkersOutsideLiteralsAndComments) {
     const char* positional;
     std::vector<std::string> names;
   } cases[] = {
-      {"SELECT 1 FROM T WHERE A=:Param1  AND B<=:Param2", "SELECT 1 FROM T WHERE A=?  AND B<=?", {"Param1", "Param2"}},
-      {"INSERT INTO \"T\" (\"A\", \"B\") values (:Param1, NULL)", "INSERT INTO \"T\" (\"A\", \"B\") values (?, NULL)", {"Param1"}},
+      {"SELECT 1 FROM T WHERE A=:Param1  AND B<=:Param2",
+       "SELECT 1 FROM T WHERE A=?  AND B<=?",
+       {"Param1", "Param2"}},
+      {"INSERT INTO \"T\" (\"A\", \"B\") values (:Param1, NULL)",
+       "INSERT INTO \"T\" (\"A\", \"B\") values (?, NULL)",
+       {"Param1"}},
       {"SELECT ':x', \"a:b\" FROM T WHERE C=:P", "SELECT ':x', \"a:b\" FROM T WHERE C=?", {"P"}},
-      {"SELECT 'it''s :no' FROM T WHERE C=:Param3", "SELECT 'it''s :no' FROM T WHERE C=?", {"Param3"}},
-      {"SELECT 1 -- :comment\nFROM T /* :also */ WHERE X=:A1 OR Y=:A1", "SELECT 1 -- :comment\nFROM T /* :also */ WHERE X=? OR Y=?", {"A1", "A1"}},
+      {"SELECT 'it''s :no' FROM T WHERE C=:Param3",
+       "SELECT 'it''s :no' FROM T WHERE C=?",
+       {"Param3"}},
+      {"SELECT 1 -- :comment\nFROM T /* :also */ WHERE X=:A1 OR Y=:A1",
+       "SELECT 1 -- :comment\nFROM T /* :also */ WHERE X=? OR Y=?",
+       {"A1", "A1"}},
       {"SELECT a:1 FROM T", "SELECT a:1 FROM T", {}},
       {"SELECT 'unterminated :P", "SELECT 'unterminated :P", {}},
   };
@@ -45,13 +53,15 @@ TEST(FDConnection, UnknownDefinitionAndMissingDatabaseRaiseWithTheirText) {
   } catch (const EFBError& e) {
     EXPECT_NE(std::string(e.what()).find("no-such-definition"), std::string::npos);
   }
-  TFDManager::AddConnectionDef("fb-missing", "FB", {"Database=/nonexistent-folder/x.fdb", "User_Name=sysdba"});
+  TFDManager::AddConnectionDef("fb-missing", "FB",
+                               {"Database=/nonexistent-folder/x.fdb", "User_Name=sysdba"});
   c.SetConnectionDefName("fb-missing");
   try {
     c.Open();
     FAIL() << "connected to a missing file";
   } catch (const EFBError& e) {
-    EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/x.fdb"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/x.fdb"), std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(c.Connected());
   TFDManager::AddConnectionDef("fb-other-driver", "IB", {"Database=/tmp/x.fdb"});
@@ -77,8 +87,10 @@ TEST(FDConnection, OpensClosesAndKeepsItsTag) {
 }
 
 const char* kTypesSchema =
-    "CREATE TABLE \"Tipos\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Grande\" BIGINT, \"Texto\" VARCHAR(10),"
-    " \"Fecha\" DATE, \"Momento\" TIMESTAMP, \"Hora\" TIME, \"Real\" DOUBLE PRECISION, \"Importe\" NUMERIC(15,2),"
+    "CREATE TABLE \"Tipos\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Grande\" BIGINT, \"Texto\" "
+    "VARCHAR(10),"
+    " \"Fecha\" DATE, \"Momento\" TIMESTAMP, \"Hora\" TIME, \"Real\" DOUBLE PRECISION, \"Importe\" "
+    "NUMERIC(15,2),"
     " \"Bytes\" BLOB SUB_TYPE 0, \"Memo\" BLOB SUB_TYPE 1, \"Marca\" BOOLEAN, \"Corto\" SMALLINT)";
 
 TEST(FDQuery, ValuesRoundTripThroughEveryColumnKind) {
@@ -91,20 +103,28 @@ TEST(FDQuery, ValuesRoundTripThroughEveryColumnKind) {
   const TDateTime antiguo = EncodeDate(1850, 2, 3);
 
   TFDQuery ins(c.get());
-  ins.SetSQL("INSERT INTO \"Tipos\" VALUES (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7, :Param8, :Param9, :Param10, :Param11, :Param12)");
+  ins.SetSQL(
+      "INSERT INTO \"Tipos\" VALUES (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, "
+      ":Param7, :Param8, :Param9, :Param10, :Param11, :Param12)");
   auto& p = ins.Params();
   p.CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput).SetValue(TValor(int32_t{1}));
-  p.CreateParam(TFieldType::ftLargeint, "Param2", TParamType::ptInput).SetValue(TValor(int64_t{9000000000LL}));
+  p.CreateParam(TFieldType::ftLargeint, "Param2", TParamType::ptInput)
+      .SetValue(TValor(int64_t{9000000000LL}));
   p.CreateParam(TFieldType::ftString, "Param3", TParamType::ptInput).SetValue(TValor("Anexo ñú"));
-  p.CreateParam(TFieldType::ftDate, "Param4", TParamType::ptInput).SetValue(TValor::FromDateTime(fecha));
-  p.CreateParam(TFieldType::ftTimeStamp, "Param5", TParamType::ptInput).SetValue(TValor::FromDateTime(momento));
-  p.CreateParam(TFieldType::ftTime, "Param6", TParamType::ptInput).SetValue(TValor::FromDateTime(EncodeTime(23, 59, 58, 0)));
+  p.CreateParam(TFieldType::ftDate, "Param4", TParamType::ptInput)
+      .SetValue(TValor::FromDateTime(fecha));
+  p.CreateParam(TFieldType::ftTimeStamp, "Param5", TParamType::ptInput)
+      .SetValue(TValor::FromDateTime(momento));
+  p.CreateParam(TFieldType::ftTime, "Param6", TParamType::ptInput)
+      .SetValue(TValor::FromDateTime(EncodeTime(23, 59, 58, 0)));
   p.CreateParam(TFieldType::ftFloat, "Param7", TParamType::ptInput).SetValue(TValor(2.5));
   p.CreateParam(TFieldType::ftBCD, "Param8", TParamType::ptInput).SetValue(TValor(1234.56));
   TMemoryStream stream(blob);
   stream.SetPosition(100);  // LoadFromStream takes the whole stream whatever the position
-  p.CreateParam(TFieldType::ftBlob, "Param9", TParamType::ptInput).LoadFromStream(stream, TFieldType::ftBlob);
-  p.CreateParam(TFieldType::ftMemo, "Param10", TParamType::ptInput).SetValue(TValor(std::string(40000, 'x')));
+  p.CreateParam(TFieldType::ftBlob, "Param9", TParamType::ptInput)
+      .LoadFromStream(stream, TFieldType::ftBlob);
+  p.CreateParam(TFieldType::ftMemo, "Param10", TParamType::ptInput)
+      .SetValue(TValor(std::string(40000, 'x')));
   p.CreateParam(TFieldType::ftBoolean, "Param11", TParamType::ptInput).SetValue(TValor(true));
   p.CreateParam(TFieldType::ftUnknown, "Param12", TParamType::ptInput).SetValue(TValor::Null());
   ins.ExecSQL();
@@ -113,8 +133,12 @@ TEST(FDQuery, ValuesRoundTripThroughEveryColumnKind) {
   // Only the key; the rest null, except a date before 1899-12-30.
   TFDQuery ins2(c.get());
   ins2.SetSQL("INSERT INTO \"Tipos\" (\"ID\", \"Fecha\") VALUES (:Param1, :Param2)");
-  ins2.Params().CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput).SetValue(TValor(int32_t{2}));
-  ins2.Params().CreateParam(TFieldType::ftDate, "Param2", TParamType::ptInput).SetValue(TValor::FromDateTime(antiguo));
+  ins2.Params()
+      .CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput)
+      .SetValue(TValor(int32_t{2}));
+  ins2.Params()
+      .CreateParam(TFieldType::ftDate, "Param2", TParamType::ptInput)
+      .SetValue(TValor::FromDateTime(antiguo));
   ins2.ExecSQL();
 
   TFDQuery q(c.get());
@@ -150,13 +174,19 @@ TEST(FDQuery, BindsByNameWhateverTheOrderAndReportsMissingNames) {
   auto c = db.Connect();
   TFDQuery ins(c.get());
   ins.SetSQL("INSERT INTO T (B, A) VALUES (:Param2, :Param1)");
-  ins.Params().CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput).SetValue(TValor(int32_t{7}));
-  ins.Params().CreateParam(TFieldType::ftString, "Param2", TParamType::ptInput).SetValue(TValor("siete"));
+  ins.Params()
+      .CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput)
+      .SetValue(TValor(int32_t{7}));
+  ins.Params()
+      .CreateParam(TFieldType::ftString, "Param2", TParamType::ptInput)
+      .SetValue(TValor("siete"));
   ins.ExecSQL();
 
   TFDQuery q(c.get());
   q.SetSQL("SELECT A, B FROM T WHERE A=:Param1 OR A=:PARAM1 + 0");
-  q.Params().CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput).SetValue(TValor(int32_t{7}));
+  q.Params()
+      .CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput)
+      .SetValue(TValor(int32_t{7}));
   q.Open();
   ASSERT_FALSE(q.Eof());
   EXPECT_EQ(q.AsString(1), "siete");
@@ -208,7 +238,9 @@ TEST(FDConnection, OneTransactionLevelAndCommandsOutsideOneCommitThemselves) {
   auto c = db.Connect();
   auto other = db.Connect();
   const FormatSettings fs = FormatSettings::Invariant();
-  auto count = [&](TFDConnection& conn) { return conn.ExecSQLScalar("SELECT COUNT(*) FROM T").AsInteger(fs); };
+  auto count = [&](TFDConnection& conn) {
+    return conn.ExecSQLScalar("SELECT COUNT(*) FROM T").AsInteger(fs);
+  };
 
   c->ExecSQLScalar("INSERT INTO T VALUES (1)");
   EXPECT_EQ(count(*other), 1);  // committed on its own
@@ -245,7 +277,8 @@ const char* kRefusedCommitSchema =
     "CREATE TRIGGER T_MARK FOR T AFTER INSERT AS DECLARE r INTEGER; BEGIN IF (NEW.A < 0) THEN "
     "r = RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END;\n"
     "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
-    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; END";
+    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; "
+    "END";
 
 TEST(FDConnection, ACommandWhoseCommitFailsIsUndoneOnceAndTheConnectionStaysUsable) {
   FirebirdTestDatabase db(kRefusedCommitSchema);
@@ -259,7 +292,8 @@ TEST(FDConnection, ACommandWhoseCommitFailsIsUndoneOnceAndTheConnectionStaysUsab
       c->ExecSQLScalar("INSERT INTO T VALUES (-1)");
       ADD_FAILURE() << "the refused commit was not reported";
     } catch (const EFBError& e) {
-      EXPECT_NE(std::string(e.what()).find("commit refused by the test"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("commit refused by the test"), std::string::npos)
+          << e.what();
     }
     EXPECT_FALSE(c->InTransaction());
     EXPECT_EQ(count(), 0);
@@ -290,7 +324,8 @@ TEST(FDConnection, ExecSQLScalarAnswersTheFirstColumnOfTheFirstRow) {
   EXPECT_EQ(c->ExecSQLScalar("SELECT GEN_ID(\"Gen\", 1) FROM RDB$DATABASE").AsInteger(fs), 1);
   EXPECT_EQ(c->ExecSQLScalar("SELECT GEN_ID(\"Gen\", 1) FROM RDB$DATABASE").AsInteger(fs), 2);
   TParams params;
-  params.CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput).SetValue(TValor(int32_t{5}));
+  params.CreateParam(TFieldType::ftInteger, "Param1", TParamType::ptInput)
+      .SetValue(TValor(int32_t{5}));
   EXPECT_EQ(c->ExecSQLScalar("SELECT B FROM T WHERE A=:Param1", &params).AsString(fs), "x");
   EXPECT_TRUE(c->Messages().empty());
 }

@@ -16,15 +16,18 @@ namespace {
 using testing::FirebirdTestDatabase;
 
 const char* kSchema =
-    "CREATE TABLE \"Cosa\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Nombre\" VARCHAR(20), \"Fecha\" DATE, "
+    "CREATE TABLE \"Cosa\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"Nombre\" VARCHAR(20), \"Fecha\" "
+    "DATE, "
     "\"Importe\" DOUBLE PRECISION);\n"
     "CREATE SEQUENCE \"GenCosa\";\n"
     // A Cosa named "rechazar" makes the commit of its transaction fail.
     "CREATE EXCEPTION COMMIT_REFUSED 'commit refused by the test';\n"
-    "CREATE TRIGGER COSA_MARK FOR \"Cosa\" AFTER INSERT AS DECLARE r INTEGER; BEGIN IF (NEW.\"Nombre\" = "
+    "CREATE TRIGGER COSA_MARK FOR \"Cosa\" AFTER INSERT AS DECLARE r INTEGER; BEGIN IF "
+    "(NEW.\"Nombre\" = "
     "'rechazar') THEN r = RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END;\n"
     "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN IF "
-    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; END";
+    "(RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION COMMIT_REFUSED; "
+    "END";
 
 // A concrete entity and collection over "Cosa".
 class TCosa : public TORMEntidadBase {
@@ -37,14 +40,18 @@ class TCosa : public TORMEntidadBase {
 
  protected:
   void PersonalizarEntidad() override {
-    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "ID", "GenCosa", "", "", 0, 0, 0, 0, true, true, false,
-                                                    false, tdInteger, faNinguna, TValor(int32_t{0}), false));
-    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Nombre", "", "", "", 1, 20, 0, 0, false, false, false,
-                                                    true, tdString, faNinguna, TValor(std::string()), false));
-    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Fecha", "", "", "", 2, 0, 0, 0, false, false, false,
-                                                    true, tdDate, faNinguna, TValor(), false));
-    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Importe", "", "", "", 3, 0, 0, 0, false, false, false,
-                                                    true, tdFloat, faNinguna, TValor(), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "ID", "GenCosa", "", "", 0, 0, 0, 0,
+                                                    true, true, false, false, tdInteger, faNinguna,
+                                                    TValor(int32_t{0}), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Nombre", "", "", "", 1, 20, 0, 0,
+                                                    false, false, false, true, tdString, faNinguna,
+                                                    TValor(std::string()), false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Fecha", "", "", "", 2, 0, 0, 0, false,
+                                                    false, false, true, tdDate, faNinguna, TValor(),
+                                                    false));
+    ORMCampos().Agregar(std::make_unique<TORMCampo>("Cosa", "Importe", "", "", "", 3, 0, 0, 0,
+                                                    false, false, false, true, tdFloat, faNinguna,
+                                                    TValor(), false));
   }
 };
 
@@ -64,11 +71,15 @@ class FBOrm : public ::testing::Test {
  protected:
   FBOrm() : db_(kSchema) {
     auto conn = db_.Connect();
-    wrapper_ = std::make_unique<TORMEntidadConexion>(conn.release(), std::make_unique<TFBSQLStatementManager>());
+    wrapper_ = std::make_unique<TORMEntidadConexion>(conn.release(),
+                                                     std::make_unique<TFBSQLStatementManager>());
   }
   TORMEntidadConexion& W() { return *wrapper_; }
   int32_t Count() {
-    return W().SQLConnection()->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\"").AsInteger(FormatSettings::Invariant());
+    return W()
+        .SQLConnection()
+        ->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\"")
+        .AsInteger(FormatSettings::Invariant());
   }
   TCosa* Nueva(const std::string& nombre, double importe, TDateTime fecha = 0) {
     auto* c = new TCosa(nullptr, true, &W());
@@ -99,7 +110,8 @@ TEST_F(FBOrm, TransactionLevelsNestButOneRollBackEndsThemAll) {
 
   for (int depth = 1; depth <= 3; ++depth) {
     for (int i = 0; i < depth; ++i) W().BeginTransaction();
-    W().ExecuteSQLScalar("INSERT INTO \"Cosa\" (\"ID\") VALUES (" + std::to_string(10 + depth) + ")");
+    W().ExecuteSQLScalar("INSERT INTO \"Cosa\" (\"ID\") VALUES (" + std::to_string(10 + depth) +
+                         ")");
     W().RollBack();
     EXPECT_FALSE(W().EnTransaccion()) << depth;
     EXPECT_FALSE(W().SQLConnection()->InTransaction()) << depth;
@@ -155,7 +167,8 @@ class CountedManager : public TFBSQLStatementManager {
 };
 
 // A wrapper over a connection it leaves alive, counting its own destruction.
-TORMEntidadConexion* CountedWrapper(TFDConnection& connection, int& destroyed, bool publica = false) {
+TORMEntidadConexion* CountedWrapper(TFDConnection& connection, int& destroyed,
+                                    bool publica = false) {
   connection.SetTag(kTagConexionPrestada);
   auto* w = new TORMEntidadConexion(&connection, std::make_unique<CountedManager>(destroyed));
   w->SetConexionPublica(publica);
@@ -181,10 +194,13 @@ class TCosaConectada : public TCosa {
 
 class TCosasConectadas : public TCosas {
  public:
-  TCosasConectadas(TFDConnection& connection, int& destroyed) : TCosas(nullptr), connection_(connection), destroyed_(destroyed) {}
+  TCosasConectadas(TFDConnection& connection, int& destroyed)
+      : TCosas(nullptr), connection_(connection), destroyed_(destroyed) {}
 
  protected:
-  TORMEntidadConexion* CrearNuevaConexionEntidad() override { return CountedWrapper(connection_, destroyed_); }
+  TORMEntidadConexion* CrearNuevaConexionEntidad() override {
+    return CountedWrapper(connection_, destroyed_);
+  }
 
  private:
   TFDConnection& connection_;
@@ -196,8 +212,8 @@ TEST(FBOrmWrappers, AWrapperIsDestroyedOnlyByWhoMadeItAndOnlyWhenItIsNotPublic) 
   struct Case {
     const char* what;
     bool publica;
-    bool replaced;     // SetConexion hands the entity another wrapper before it goes
-    int destroyed;     // wrappers destroyed once the entity is gone
+    bool replaced;  // SetConexion hands the entity another wrapper before it goes
+    int destroyed;  // wrappers destroyed once the entity is gone
   } cases[] = {
       {"made, not public", false, false, 1},
       {"made, public", true, false, 0},
@@ -313,7 +329,10 @@ TEST_F(FBOrm, IdentityValuesComeFromTheGeneratorOnlyWhenTheKeyIsNull) {
   std::unique_ptr<TCosa> c(Nueva("c", 3));
   c->SetGenerarClave(false);  // a null key is sent with its parameter as it is (its value 0)
   EXPECT_TRUE(c->Guardar()) << W().LastExceptionMessage();
-  EXPECT_EQ(W().SQLConnection()->ExecSQLScalar("SELECT \"Nombre\" FROM \"Cosa\" WHERE \"ID\" = 0").AsString(FormatSettings::Invariant()), "c");
+  EXPECT_EQ(W().SQLConnection()
+                ->ExecSQLScalar("SELECT \"Nombre\" FROM \"Cosa\" WHERE \"ID\" = 0")
+                .AsString(FormatSettings::Invariant()),
+            "c");
   EXPECT_EQ(mgr.ObtenerSecuencia("GenCosa", false), 1);
 
   EXPECT_EQ(mgr.ModificarSecuencia("GenCosa", 100), 0);
@@ -328,7 +347,8 @@ TEST_F(FBOrm, AFailingSelectAnswersFalseAndKeepsTheUnopenedQuery) {
   EXPECT_FALSE(W().SQLManager().EjecutarSelect(select));
   ASSERT_NE(select.Datos(), nullptr);
   EXPECT_FALSE(select.Datos()->Active());
-  EXPECT_NE(W().LastExceptionMessage().find("NoExiste"), std::string::npos) << W().LastExceptionMessage();
+  EXPECT_NE(W().LastExceptionMessage().find("NoExiste"), std::string::npos)
+      << W().LastExceptionMessage();
   EXPECT_TRUE(W().LastException() != nullptr);
 }
 
@@ -349,7 +369,8 @@ TEST_F(FBOrm, EntitiesReadSaveChangedColumnsAndDelete) {
 
   e.Campo(3)->SetAsFloat(11);
   ASSERT_TRUE(e.Guardar());
-  EXPECT_EQ(W().LastSQLExecuted(), "UPDATE \"Cosa\" SET \"Cosa\".\"Importe\"=:Param1 WHERE \"Cosa\".\"ID\"=:Param2");
+  EXPECT_EQ(W().LastSQLExecuted(),
+            "UPDATE \"Cosa\" SET \"Cosa\".\"Importe\"=:Param1 WHERE \"Cosa\".\"ID\"=:Param2");
   TCosa k(nullptr, true, &W());
   k.Campo(0)->SetAsInteger(1);
   ASSERT_TRUE(k.ObtenerEntidad());
@@ -397,13 +418,15 @@ TEST_F(FBOrm, CollectionsLoadCountAggregateAndSave) {
   Guardar("a", 1, EncodeDate(2024, 4, 1));
   Guardar("c", 3);
   TCosas todas(&W());
-  todas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(todas.ORMCampos().GetORMCampo(3)->Clonar()), tcMayor, TValor(100.0)));
+  todas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(todas.ORMCampos().GetORMCampo(3)->Clonar()), tcMayor, TValor(100.0)));
   EXPECT_EQ(todas.ObtenerTodos(), 3);  // ignores the collection's condition
   EXPECT_EQ(todas.ObtenerCantidad(), 0);
   EXPECT_EQ(todas.Existe(), false);
 
   TCosas cosas(&W());
-  cosas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(TCampoConsulta(cosas.ORMCampos().GetORMCampo(3)->Clonar()), tcMenor, TValor(3.0)));
+  cosas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
+      TCampoConsulta(cosas.ORMCampos().GetORMCampo(3)->Clonar()), tcMenor, TValor(3.0)));
   cosas.Orden().Agregar(TCampoConsulta(cosas.ORMCampos().GetORMCampo(1)->Clonar()), toAscendente);
   EXPECT_EQ(cosas.ObtenerMuchos(0, 0, 0, false), 2);
   EXPECT_EQ(cosas.GetItem(0)->Campo(1)->AsString(), "a");
@@ -446,7 +469,8 @@ TEST_F(FBOrm, CsvExportAndInMemoryTable) {
   const std::string one = "1;x;2024-05-01;" + cosas.GetItem(0)->Campo(3)->AsString() + "\r\n2;y;;" +
                           cosas.GetItem(1)->Campo(3)->AsString() + "\r\n";
   EXPECT_EQ(text, "ID;Nombre;Fecha;Importe\r\n" + one + one);
-  EXPECT_THROW(cosas.GuardarComoCSV(db_.Folder() + "/no/such/dir.csv", false, fs), std::runtime_error);
+  EXPECT_THROW(cosas.GuardarComoCSV(db_.Folder() + "/no/such/dir.csv", false, fs),
+               std::runtime_error);
 
   TDataSet& t = cosas.AsDataSet();
   EXPECT_EQ(t.FieldName(1), "Nombre");
@@ -468,12 +492,17 @@ TEST_F(FBOrm, BulkUpdateDeleteAndPhysicalDeleteOfAllItems) {
   Guardar("b", 2);
   Guardar("c", 3);
   TCosas cosas(&W());
-  cosas.ORMCampos().GetORMCampo(1)->SetAsString("z");  // the changed prototype field is the SET part
+  cosas.ORMCampos().GetORMCampo(1)->SetAsString(
+      "z");  // the changed prototype field is the SET part
   cosas.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
       TCampoConsulta(cosas.ORMCampos().GetORMCampo(3)->Clonar()), tcMenorIgual, TValor(2.0)));
   EXPECT_TRUE(cosas.Actualizar());
-  EXPECT_EQ(W().LastSQLExecuted(), "UPDATE \"Cosa\" SET \"Cosa\".\"Nombre\"=:Param1 WHERE \"Cosa\".\"Importe\"<=:Param2");
-  EXPECT_EQ(W().SQLConnection()->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\" WHERE \"Nombre\" = 'z'").AsInteger(FormatSettings::Invariant()), 2);
+  EXPECT_EQ(W().LastSQLExecuted(),
+            "UPDATE \"Cosa\" SET \"Cosa\".\"Nombre\"=:Param1 WHERE \"Cosa\".\"Importe\"<=:Param2");
+  EXPECT_EQ(W().SQLConnection()
+                ->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\" WHERE \"Nombre\" = 'z'")
+                .AsInteger(FormatSettings::Invariant()),
+            2);
   EXPECT_TRUE(cosas.Eliminar(nullptr, nullptr));
   EXPECT_EQ(Count(), 1);
 
@@ -528,12 +557,12 @@ TEST(FBOrmMemTable, NumericColumnsFollowTheirScale) {
    public:
     TNum() {
       TORMColeccionCampos c;
-      c.Agregar(std::make_unique<TORMCampo>("T", "A", "", "", "", 0, 0, 15, 2, false, false, false, true, tdNumeric,
-                                            faNinguna, TValor(), false));
-      c.Agregar(std::make_unique<TORMCampo>("T", "B", "", "", "", 1, 0, 18, 12, false, false, false, true, tdNumeric,
-                                            faNinguna, TValor(), false));
-      c.Agregar(std::make_unique<TORMCampo>("T", "C", "", "", "", 2, 0, 0, 0, false, false, false, true, tdString,
-                                            faNinguna, TValor(), false));
+      c.Agregar(std::make_unique<TORMCampo>("T", "A", "", "", "", 0, 0, 15, 2, false, false, false,
+                                            true, tdNumeric, faNinguna, TValor(), false));
+      c.Agregar(std::make_unique<TORMCampo>("T", "B", "", "", "", 1, 0, 18, 12, false, false, false,
+                                            true, tdNumeric, faNinguna, TValor(), false));
+      c.Agregar(std::make_unique<TORMCampo>("T", "C", "", "", "", 2, 0, 0, 0, false, false, false,
+                                            true, tdString, faNinguna, TValor(), false));
       SetORMCampos(c);
     }
   } num;

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    TFDManager::AddConnectionDef("helper", "FB", {std::string("Database=") + argv[2], "User_Name=sysdba"});
+    TFDManager::AddConnectionDef("helper", "FB",
+                                 {std::string("Database=") + argv[2], "User_Name=sysdba"});
     TFDConnection c;
     c.SetConnectionDefName("helper");
     c.Open();

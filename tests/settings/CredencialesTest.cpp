@@ -51,10 +51,8 @@ TEST(Credenciales, PaddingFollowsThePlaintextLength) {
     size_t cipherBytes;
     uint8_t pad;
   };
-  const Case cases[] = {{"", 8, 8},
-                        {"1234567", 8, 1},
-                        {std::string(16, 'x'), 24, 8},
-                        {std::string(17, 'x'), 24, 7}};
+  const Case cases[] = {
+      {"", 8, 8}, {"1234567", 8, 1}, {std::string(16, 'x'), 24, 8}, {std::string(17, 'x'), 24, 7}};
   for (const auto& c : cases) {
     const std::string blob = EncriptarTexto("velmora-anexos", c.text);
     const auto plain = RawDecrypt("velmora-anexos", blob);
@@ -83,8 +81,12 @@ TEST(Credenciales, SameInputSameBlobAndNonAsciiComesBack) {
 
 TEST(Credenciales, BlobsThatDoNotDecryptGiveNothing) {
   const std::string good = EncriptarTexto("velmora-anexos", "Usuario=a\r\nClave=b\r\n");
-  const std::string blobs[] = {"", "   ", "!!!!", "QUJD",  // 3 bytes: not whole blocks
-                               "QUJDREVGR0g=", good.substr(0, good.size() - 4)};
+  const std::string blobs[] = {"",
+                               "   ",
+                               "!!!!",
+                               "QUJD",  // 3 bytes: not whole blocks
+                               "QUJDREVGR0g=",
+                               good.substr(0, good.size() - 4)};
   for (const auto& b : blobs) EXPECT_FALSE(DesencriptarTexto("velmora-anexos", b)) << b;
   // Under other keys the last byte is arbitrary: never a crash, and the text does not come back.
   for (int i = 0; i < 64; ++i) {

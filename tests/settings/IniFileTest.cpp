@@ -92,8 +92,9 @@ TEST_F(IniFileTest, ByteOrderMarksKeepTheirEncoding) {
 }
 
 TEST_F(IniFileTest, OddBytesNeverFailToLoad) {
-  const std::string inputs[] = {std::string("\xFF\xFE[", 3), std::string("\0\0\0[", 4),
-                                "[", "]", "[]\n=\n==\n[a", "\xC3(\xFF=\xFE\n"};
+  const std::string inputs[] = {
+      std::string("\xFF\xFE[", 3), std::string("\0\0\0[", 4), "[", "]", "[]\n=\n==\n[a",
+      "\xC3(\xFF=\xFE\n"};
   for (const auto& in : inputs) {
     const auto ini = TIniFile::FromBytes(in);
     (void)TIniFile::FromBytes(ini.ToBytes()).ReadString("a", "b");

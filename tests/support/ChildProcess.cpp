@@ -25,7 +25,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   for (char** e = environ; *e != nullptr; ++e) {
     bool replaced = false;
     for (const auto& [name, value] : env)
-      replaced = replaced || (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
+      replaced = replaced ||
+                 (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
     if (!replaced) envp.push_back(*e);
   }
   for (auto& s : settings) envp.push_back(s.data());

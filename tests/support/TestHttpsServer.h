@@ -43,8 +43,9 @@ struct TestCertificate {
     TestCertificate c{(dir / "cert.pem").string(), (dir / "key.pem").string()};
     const std::string cmd =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-        " -subj /CN=" + name + " -addext subjectAltName=" + san + " -keyout '" + c.key +
-        "' -out '" + c.cert + "' >/dev/null 2>&1";
+        " -subj /CN=" +
+        name + " -addext subjectAltName=" + san + " -keyout '" + c.key + "' -out '" + c.cert +
+        "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "openssl could not make a certificate";
     return made.emplace(name, c).first->second;
   }
@@ -52,7 +53,7 @@ struct TestCertificate {
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // raw request target, query included
+  std::string target;                               // raw request target, query included
   std::multimap<std::string, std::string> headers;  // names as sent
   std::string body;
 

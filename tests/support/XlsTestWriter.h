@@ -75,7 +75,9 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 // A 16-bit character count, a flag byte of 0 and the 8-bit characters.
-inline Bytes UString(const std::string& s) { return Cat({U16(static_cast<uint16_t>(s.size())), U8(0), Latin(s)}); }
+inline Bytes UString(const std::string& s) {
+  return Cat({U16(static_cast<uint16_t>(s.size())), U8(0), Latin(s)});
+}
 
 // UTF-8 as UTF-16 (no checks: the tests write valid text).
 inline std::u16string ToUtf16(const std::string& s) {
@@ -114,13 +116,41 @@ inline bool FitsIn8Bits(const std::u16string& s) {
 // ---- BIFF8 records ----
 
 enum : uint16_t {
-  kFORMULA = 0x0006, kEOF = 0x000A, kPASSWORD = 0x0013, kEXTERNSHEET = 0x0017, kNAME = 0x0018,
-  kNOTE = 0x001C, kEXTERNNAME = 0x0023, kFILEPASS = 0x002F, kFONT = 0x0031, kCONTINUE = 0x003C,
-  kCODEPAGE = 0x0042, kOBJ = 0x005D, kBOUNDSHEET = 0x0085, kMULRK = 0x00BD, kMULBLANK = 0x00BE,
-  kXF = 0x00E0, kMERGECELLS = 0x00E5, kMSODRAWINGGROUP = 0x00EB, kMSODRAWING = 0x00EC, kSST = 0x00FC,
-  kLABELSST = 0x00FD, kSUPBOOK = 0x01AE, kTXO = 0x01B6, kHLINK = 0x01B8, kDV = 0x01BE, kBLANK = 0x0201,
-  kNUMBER = 0x0203, kLABEL = 0x0204, kBOOLERR = 0x0205, kSTRING = 0x0207, kROW = 0x0208, kRK = 0x027E,
-  kFORMAT = 0x041E, kSHRFMLA = 0x04BC, kBOF = 0x0809,
+  kFORMULA = 0x0006,
+  kEOF = 0x000A,
+  kPASSWORD = 0x0013,
+  kEXTERNSHEET = 0x0017,
+  kNAME = 0x0018,
+  kNOTE = 0x001C,
+  kEXTERNNAME = 0x0023,
+  kFILEPASS = 0x002F,
+  kFONT = 0x0031,
+  kCONTINUE = 0x003C,
+  kCODEPAGE = 0x0042,
+  kOBJ = 0x005D,
+  kBOUNDSHEET = 0x0085,
+  kMULRK = 0x00BD,
+  kMULBLANK = 0x00BE,
+  kXF = 0x00E0,
+  kMERGECELLS = 0x00E5,
+  kMSODRAWINGGROUP = 0x00EB,
+  kMSODRAWING = 0x00EC,
+  kSST = 0x00FC,
+  kLABELSST = 0x00FD,
+  kSUPBOOK = 0x01AE,
+  kTXO = 0x01B6,
+  kHLINK = 0x01B8,
+  kDV = 0x01BE,
+  kBLANK = 0x0201,
+  kNUMBER = 0x0203,
+  kLABEL = 0x0204,
+  kBOOLERR = 0x0205,
+  kSTRING = 0x0207,
+  kROW = 0x0208,
+  kRK = 0x027E,
+  kFORMAT = 0x041E,
+  kSHRFMLA = 0x04BC,
+  kBOF = 0x0809,
 };
 
 // Substream types of a BOF record.
@@ -202,10 +232,13 @@ class BiffWriter {
   // A LABEL cell: 8-bit characters when every one fits, else 16-bit.
   void Label(uint16_t row, uint16_t col, uint16_t xf, const std::u16string& text) {
     const bool narrow = FitsIn8Bits(text);
-    Bytes d = Cat({U16(row), U16(col), U16(xf), U16(static_cast<uint16_t>(text.size())), U8(narrow ? 0 : 1)});
+    Bytes d = Cat(
+        {U16(row), U16(col), U16(xf), U16(static_cast<uint16_t>(text.size())), U8(narrow ? 0 : 1)});
     for (const char16_t c : text) {
-      if (narrow) PutU8(d, static_cast<uint8_t>(c));
-      else PutU16(d, static_cast<uint16_t>(c));
+      if (narrow)
+        PutU8(d, static_cast<uint8_t>(c));
+      else
+        PutU16(d, static_cast<uint16_t>(c));
     }
     Record(kLABEL, d);
   }
@@ -226,8 +259,8 @@ class BiffWriter {
 // 8224 data bytes; a string header never splits; characters that do not fit go on in the next
 // CONTINUE behind a new flag byte. `total` is the count of cells that use the table (the
 // number of strings when 0).
-inline void WriteSst(BiffWriter& w, const std::vector<std::u16string>& strings, size_t maxData = 8224,
-                     uint32_t total = 0) {
+inline void WriteSst(BiffWriter& w, const std::vector<std::u16string>& strings,
+                     size_t maxData = 8224, uint32_t total = 0) {
   std::vector<Bytes> records(1);
   PutU32(records[0], total ? total : static_cast<uint32_t>(strings.size()));
   PutU32(records[0], static_cast<uint32_t>(strings.size()));
@@ -247,8 +280,10 @@ inline void WriteSst(BiffWriter& w, const std::vector<std::u16string>& strings, 
       }
       const size_t n = std::min(fit, s.size() - i);
       for (size_t k = 0; k < n; ++k) {
-        if (wide) PutU16(records.back(), static_cast<uint16_t>(s[i + k]));
-        else PutU8(records.back(), static_cast<uint8_t>(s[i + k]));
+        if (wide)
+          PutU16(records.back(), static_cast<uint16_t>(s[i + k]));
+        else
+          PutU8(records.back(), static_cast<uint8_t>(s[i + k]));
       }
       i += n;
     }
@@ -261,8 +296,9 @@ inline void WriteSst(BiffWriter& w, const std::vector<std::u16string>& strings, 
 inline void WriteContinued(BiffWriter& w, uint16_t type, const Bytes& data, size_t piece = 8224) {
   for (size_t at = 0; at == 0 || at < data.size(); at += piece) {
     const size_t end = std::min(data.size(), at + piece);
-    w.Record(at == 0 ? type : uint16_t{kCONTINUE}, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                               data.begin() + static_cast<std::ptrdiff_t>(end)));
+    w.Record(at == 0 ? type : uint16_t{kCONTINUE},
+             Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(end)));
   }
 }
 
@@ -279,37 +315,45 @@ inline Bytes ExternSheet(std::initializer_list<std::array<uint16_t, 3>> entries)
 }
 // EXTERNNAME of an add-in function: no sheet, the 8-bit name.
 inline Bytes ExternName(const std::string& name) {
-  return Cat({U16(0), U16(0), U16(0), U8(static_cast<uint8_t>(name.size())), U8(0), Latin(name), U16(2),
-              Bytes{0x1C, 0x17}});
+  return Cat({U16(0), U16(0), U16(0), U8(static_cast<uint8_t>(name.size())), U8(0), Latin(name),
+              U16(2), Bytes{0x1C, 0x17}});
 }
 inline Bytes Area3d(uint16_t ixti, uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2) {
   return Cat({U8(0x3B), U16(ixti), U16(r1), U16(r2), U16(c1), U16(c2)});
 }
-inline Bytes Ref3d(uint16_t ixti, uint16_t r, uint16_t c) { return Cat({U8(0x3A), U16(ixti), U16(r), U16(c)}); }
+inline Bytes Ref3d(uint16_t ixti, uint16_t r, uint16_t c) {
+  return Cat({U8(0x3A), U16(ixti), U16(r), U16(c)});
+}
 // A NAME record: options, the name (8-bit) or a built-in code, and the formula.
 inline Bytes Name(uint16_t options, const Bytes& nameChars, const Bytes& formula) {
   return Cat({U16(options), U8(0), U8(static_cast<uint8_t>(nameChars.size())),
-              U16(static_cast<uint16_t>(formula.size())), U16(0), U16(0), U32(0), U8(0), nameChars, formula});
+              U16(static_cast<uint16_t>(formula.size())), U16(0), U16(0), U32(0), U8(0), nameChars,
+              formula});
 }
 
 // ---- drawings ([MS-ODRAW] records inside MSODRAWING, with OBJ, TXO and NOTE) ----
 
 // One OfficeArt record; `length` other than the data size makes a damaged one.
-inline Bytes Odraw(uint16_t ver, uint16_t instance, uint16_t type, const Bytes& data, uint32_t length = 0xFFFFFFFF) {
+inline Bytes Odraw(uint16_t ver, uint16_t instance, uint16_t type, const Bytes& data,
+                   uint32_t length = 0xFFFFFFFF) {
   return Cat({U16(static_cast<uint16_t>(ver | instance << 4)), U16(type),
               U32(length == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : length), data});
 }
 inline Bytes Container(uint16_t type, const Bytes& inside) { return Odraw(0xF, 0, type, inside); }
-inline Bytes Anchor(uint16_t c1, uint16_t dx1, uint16_t r1, uint16_t dy1, uint16_t c2, uint16_t dx2, uint16_t r2,
-                    uint16_t dy2) {
-  return Odraw(0, 0, 0xF010, Cat({U16(2), U16(c1), U16(dx1), U16(r1), U16(dy1), U16(c2), U16(dx2), U16(r2), U16(dy2)}));
+inline Bytes Anchor(uint16_t c1, uint16_t dx1, uint16_t r1, uint16_t dy1, uint16_t c2, uint16_t dx2,
+                    uint16_t r2, uint16_t dy2) {
+  return Odraw(
+      0, 0, 0xF010,
+      Cat({U16(2), U16(c1), U16(dx1), U16(r1), U16(dy1), U16(c2), U16(dx2), U16(r2), U16(dy2)}));
 }
 // A shape container: the shape record of that shape type, then `more`.
 inline Bytes Shape(uint16_t shapeType, const Bytes& more) {
   return Container(0xF004, Cat({Odraw(2, shapeType, 0xF00A, Cat({U32(1025), U32(0xA00)})), more}));
 }
 // Shape options naming picture number `picture` of the store.
-inline Bytes PictureProps(uint32_t picture) { return Odraw(3, 1, 0xF00B, Cat({U16(0x4104), U32(picture)})); }
+inline Bytes PictureProps(uint32_t picture) {
+  return Odraw(3, 1, 0xF00B, Cat({U16(0x4104), U32(picture)}));
+}
 // An OBJ record: the common-object part (type, id), then the end part.
 inline Bytes Obj(uint16_t type, uint16_t id) {
   return Cat({U16(0x15), U16(0x12), U16(type), U16(id), Bytes(14, 0), U32(0)});
@@ -317,14 +361,20 @@ inline Bytes Obj(uint16_t type, uint16_t id) {
 inline Bytes Note(uint16_t row, uint16_t col, uint16_t id, const std::string& author) {
   return Cat({U16(row), U16(col), U16(0), U16(id), UString(author), U8(0)});
 }
-inline Bytes Txo(uint16_t length) { return Cat({U16(0x12), U16(0), Bytes(6, 0), U16(length), U16(16), U32(0)}); }
+inline Bytes Txo(uint16_t length) {
+  return Cat({U16(0x12), U16(0), Bytes(6, 0), U16(length), U16(16), U32(0)});
+}
 // The picture store: a PNG picture with these bytes, then one entry without data.
 inline Bytes DrawingGroup(const Bytes& png) {
   const Bytes blip = Odraw(0, 0x6E0, 0xF01E, Cat({Bytes(16, 0xAB), U8(0xFF), png}));
-  const Bytes bse1 = Odraw(2, 6, 0xF007, Cat({U8(6), U8(6), Bytes(16, 0xAB), U16(0), U32(static_cast<uint32_t>(blip.size())),
-                                             U32(1), U32(0), U8(0), U8(0), U8(0), U8(0), blip}));
-  const Bytes bse2 = Odraw(2, 6, 0xF007, Cat({U8(6), U8(6), Bytes(16, 0), U16(0), U32(0), U32(0), U32(0), Bytes(4, 0)}));
-  return Container(0xF000, Cat({Odraw(0, 0, 0xF006, Bytes(16, 0)), Container(0xF001, Cat({bse1, bse2}))}));
+  const Bytes bse1 =
+      Odraw(2, 6, 0xF007,
+            Cat({U8(6), U8(6), Bytes(16, 0xAB), U16(0), U32(static_cast<uint32_t>(blip.size())),
+                 U32(1), U32(0), U8(0), U8(0), U8(0), U8(0), blip}));
+  const Bytes bse2 = Odraw(
+      2, 6, 0xF007, Cat({U8(6), U8(6), Bytes(16, 0), U16(0), U32(0), U32(0), U32(0), Bytes(4, 0)}));
+  return Container(0xF000,
+                   Cat({Odraw(0, 0, 0xF006, Bytes(16, 0)), Container(0xF001, Cat({bse1, bse2}))}));
 }
 
 // ---- the container ----
@@ -343,13 +393,15 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
   for (auto& s : streams)
     if (s.data.size() < 4096) s.data.resize(4096, 0);
   uint32_t dataSectors = 0;
-  for (const auto& s : streams) dataSectors += static_cast<uint32_t>((s.data.size() + kSector - 1) / kSector);
+  for (const auto& s : streams)
+    dataSectors += static_cast<uint32_t>((s.data.size() + kSector - 1) / kSector);
   const uint32_t dirSectors = static_cast<uint32_t>((streams.size() + 1 + 3) / 4);
   uint32_t fatSectors = 1, difatSectors = 0;
   for (;;) {
     const uint32_t total = fatSectors + difatSectors + dirSectors + dataSectors;
     const uint32_t needFat = (total + kPerSector - 1) / kPerSector;
-    const uint32_t needDifat = needFat > 109 ? (needFat - 109 + kPerSector - 2) / (kPerSector - 1) : 0;
+    const uint32_t needDifat =
+        needFat > 109 ? (needFat - 109 + kPerSector - 2) / (kPerSector - 1) : 0;
     if (needFat == fatSectors && needDifat == difatSectors) break;
     fatSectors = needFat;
     difatSectors = needDifat;
@@ -361,7 +413,8 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
   const uint32_t firstDifat = next;
   for (uint32_t i = 0; i < difatSectors; ++i) fat[next++] = 0xFFFFFFFC;
   const uint32_t firstDir = next;
-  for (uint32_t i = 0; i < dirSectors; ++i, ++next) fat[next] = i + 1 < dirSectors ? next + 1 : 0xFFFFFFFE;
+  for (uint32_t i = 0; i < dirSectors; ++i, ++next)
+    fat[next] = i + 1 < dirSectors ? next + 1 : 0xFFFFFFFE;
   std::vector<uint32_t> starts;
   for (const auto& s : streams) {
     const uint32_t n = static_cast<uint32_t>((s.data.size() + kSector - 1) / kSector);
@@ -371,8 +424,13 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
 
   Bytes out(static_cast<size_t>(total + 1) * kSector, 0);
   auto at = [&](uint32_t sector) { return out.data() + static_cast<size_t>(sector + 1) * kSector; };
-  auto put32 = [](uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i)); };
-  auto put16 = [](uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); };
+  auto put32 = [](uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto put16 = [](uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  };
   const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::memcpy(out.data(), sig, 8);
   put16(out.data() + 0x18, 0x3E);
@@ -386,7 +444,8 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
   put32(out.data() + 0x3C, 0xFFFFFFFE);
   put32(out.data() + 0x44, difatSectors ? firstDifat : 0xFFFFFFFE);
   put32(out.data() + 0x48, difatSectors);
-  for (uint32_t i = 0; i < 109; ++i) put32(out.data() + 0x4C + 4 * i, i < fatSectors ? i : 0xFFFFFFFF);
+  for (uint32_t i = 0; i < 109; ++i)
+    put32(out.data() + 0x4C + 4 * i, i < fatSectors ? i : 0xFFFFFFFF);
   for (uint32_t d = 0; d < difatSectors; ++d) {
     uint8_t* p = at(firstDifat + d);
     for (uint32_t k = 0; k < kPerSector - 1; ++k) {
@@ -396,11 +455,13 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
     put32(p + 4 * (kPerSector - 1), d + 1 < difatSectors ? firstDifat + d + 1 : 0xFFFFFFFE);
   }
   for (uint32_t i = 0; i < fatSectors; ++i)
-    for (uint32_t k = 0; k < kPerSector; ++k) put32(at(i) + 4 * k, fat[static_cast<size_t>(i) * kPerSector + k]);
+    for (uint32_t k = 0; k < kPerSector; ++k)
+      put32(at(i) + 4 * k, fat[static_cast<size_t>(i) * kPerSector + k]);
 
   auto dirEntry = [&](uint32_t id) { return at(firstDir + id / 4) + (id % 4) * 128; };
   auto writeName = [&](uint8_t* e, const std::string& name) {
-    for (size_t i = 0; i < name.size() && i < 31; ++i) put16(e + 2 * i, static_cast<uint8_t>(name[i]));
+    for (size_t i = 0; i < name.size() && i < 31; ++i)
+      put16(e + 2 * i, static_cast<uint8_t>(name[i]));
     put16(e + 0x40, static_cast<uint16_t>((std::min<size_t>(name.size(), 31) + 1) * 2));
   };
   for (uint32_t id = 0; id < dirSectors * 4; ++id) {
@@ -429,11 +490,14 @@ inline Bytes BuildCompoundFile(std::vector<CfbStream> streams) {
 }
 
 // A workbook file with one "Workbook" stream.
-inline Bytes BuildWorkbookFile(const BiffWriter& w) { return BuildCompoundFile({{"Workbook", w.Data()}}); }
+inline Bytes BuildWorkbookFile(const BiffWriter& w) {
+  return BuildCompoundFile({{"Workbook", w.Data()}});
+}
 
 inline void SaveBytes(const Bytes& bytes, const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -479,7 +543,8 @@ class TestWorkbook {
     Sheet(sheet).Number(static_cast<uint16_t>(row), static_cast<uint16_t>(col), xf, value);
   }
   void Bool(int row, int col, bool value, uint16_t xf = 0, int sheet = 0) {
-    Sheet(sheet).BoolErr(static_cast<uint16_t>(row), static_cast<uint16_t>(col), xf, value ? 1 : 0, false);
+    Sheet(sheet).BoolErr(static_cast<uint16_t>(row), static_cast<uint16_t>(col), xf, value ? 1 : 0,
+                         false);
   }
 
   // The workbook stream. (The class names the byte type in full: Bytes is also a member here.)
@@ -487,11 +552,13 @@ class TestWorkbook {
     BiffWriter w;
     w.Bof(kGlobals);
     w.Record(kCODEPAGE, U16(1200));
-    for (size_t i = 0; i < formats_.size(); ++i) w.Format(static_cast<uint16_t>(164 + i), ToUtf16(formats_[i]));
+    for (size_t i = 0; i < formats_.size(); ++i)
+      w.Format(static_cast<uint16_t>(164 + i), ToUtf16(formats_[i]));
     w.Xf(0, 0, true);
     for (const uint16_t ifmt : xfIfmt_) w.Xf(ifmt);
     std::vector<size_t> positionAt;
-    for (size_t s = 0; s < sheets_.size(); ++s) positionAt.push_back(w.BoundSheet("Hoja" + std::to_string(s + 1)));
+    for (size_t s = 0; s < sheets_.size(); ++s)
+      positionAt.push_back(w.BoundSheet("Hoja" + std::to_string(s + 1)));
     if (!sst_.empty()) WriteSst(w, sst_, 8224, sstTotal_);
     w.Eof();
     for (size_t s = 0; s < sheets_.size(); ++s) {

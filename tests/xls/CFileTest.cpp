@@ -26,7 +26,9 @@ Bytes Pattern(size_t n, uint8_t seed) {
 
 // Layout of BuildCompoundFile with two 5000-byte streams: FAT at sector 0, directory at
 // sector 1, "Workbook" at sectors 2..11, "Other" at 12..21.
-Bytes TwoStreams() { return BuildCompoundFile({{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 99)}}); }
+Bytes TwoStreams() {
+  return BuildCompoundFile({{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 99)}});
+}
 
 void Put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -63,7 +65,7 @@ TEST(CFile, SeekAndPositionFollowThePlatformStream) {
   uint32_t dw = 0;
   EXPECT_TRUE(s->ReadDWord(dw));
   uint16_t w = 0;
-  EXPECT_FALSE(s->ReadWord(w));  // at the end
+  EXPECT_FALSE(s->ReadWord(w));     // at the end
   EXPECT_EQ(s->Seek(-1, 0), 5000);  // before the start: unchanged
   EXPECT_FALSE(s->ReadBytes(nullptr, 4));
   try {
@@ -77,7 +79,8 @@ TEST(CFile, SeekAndPositionFollowThePlatformStream) {
 
 TEST(CFile, SmallStreamsComeFromTheMiniStream) {
   // Written by LibreOffice: the summary streams are shorter than 4096 bytes.
-  TCFile file(TCFileCreateMode::cfCreateFromFile, std::string(VELMORA_FIXTURES) + "/xls/basics-libreoffice.xls");
+  TCFile file(TCFileCreateMode::cfCreateFromFile,
+              std::string(VELMORA_FIXTURES) + "/xls/basics-libreoffice.xls");
   auto* summary = dynamic_cast<TCFileStream*>(file.Root().FindItem("\x05SummaryInformation"));
   ASSERT_NE(summary, nullptr);
   ASSERT_GT(summary->Size(), 0);
@@ -108,7 +111,9 @@ class MemoryStreamBuf : public std::streambuf {
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
     if (!seekable_) return pos_type(off_type(-1));
     const off_type size = egptr() - eback();
-    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : size + extra_;
+    const off_type base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? gptr() - eback()
+                                                      : size + extra_;
     const off_type target = base + off;
     if (target < 0 || target > size + extra_) return pos_type(off_type(-1));
     setg(eback(), eback() + std::min(target, size), egptr());
@@ -152,24 +157,37 @@ TEST(CFile, DamagedLayoutsFailWithTheirCodes) {
     TCFileErrorCode code;
   } cases[] = {
       {"empty file", [](Bytes& b) { b.clear(); }, ECFILE_OPEN_DOCFILE},
-      {"bad signature", [](Bytes& b) { b[0] = 'P'; b[1] = 'K'; }, ECFILE_OPEN_DOCFILE},
+      {"bad signature",
+       [](Bytes& b) {
+         b[0] = 'P';
+         b[1] = 'K';
+       },
+       ECFILE_OPEN_DOCFILE},
       {"truncated header", [](Bytes& b) { b.resize(300); }, ECFILE_OPEN_DOCFILE},
       {"odd sector size", [](Bytes& b) { b[0x1E] = 10; }, ECFILE_OPEN_DOCFILE},
-      {"FAT count past the file", [](Bytes& b) { Put32(b, 0x2C, 0x7FFFFFFF); }, ECFILE_OPEN_DOCFILE},
+      {"FAT count past the file", [](Bytes& b) { Put32(b, 0x2C, 0x7FFFFFFF); },
+       ECFILE_OPEN_DOCFILE},
       {"FAT sector past the file", [](Bytes& b) { Put32(b, 0x4C, 5000); }, ECFILE_OPEN_DOCFILE},
-      {"directory sector past the file", [](Bytes& b) { Put32(b, 0x30, 9999); }, ECFILE_OPEN_DOCFILE},
+      {"directory sector past the file", [](Bytes& b) { Put32(b, 0x30, 9999); },
+       ECFILE_OPEN_DOCFILE},
       {"directory chain loops", [](Bytes& b) { Put32(b, FatEntry(1), 1); }, ECFILE_OPEN_DOCFILE},
-      {"directory sibling cycle", [](Bytes& b) { Put32(b, DirEntry(2) + 0x44, 1); }, ECFILE_OPEN_DOCFILE},
-      {"sibling id past the directory", [](Bytes& b) { Put32(b, DirEntry(1) + 0x44, 77); }, ECFILE_OPEN_DOCFILE},
+      {"directory sibling cycle", [](Bytes& b) { Put32(b, DirEntry(2) + 0x44, 1); },
+       ECFILE_OPEN_DOCFILE},
+      {"sibling id past the directory", [](Bytes& b) { Put32(b, DirEntry(1) + 0x44, 77); },
+       ECFILE_OPEN_DOCFILE},
       {"root is not a root", [](Bytes& b) { b[DirEntry(0) + 0x42] = 1; }, ECFILE_OPEN_DOCFILE},
       {"stream chain loops", [](Bytes& b) { Put32(b, FatEntry(5), 3); }, ECFILE_OPEN_STREAM},
-      {"stream chain leaves the file", [](Bytes& b) { Put32(b, FatEntry(5), 40000); }, ECFILE_OPEN_STREAM},
-      {"stream chain ends early", [](Bytes& b) { Put32(b, FatEntry(5), 0xFFFFFFFE); }, ECFILE_OPEN_STREAM},
-      {"stream start past the file", [](Bytes& b) { Put32(b, DirEntry(1) + 0x74, 0xFFFFFFF0); }, ECFILE_OPEN_STREAM},
-      {"absurd stream size", [](Bytes& b) { Put32(b, DirEntry(1) + 0x78, 0x7FFFFFF0); }, ECFILE_OPEN_STREAM},
-      {"streams share sectors", [](Bytes& b) { Put32(b, DirEntry(2) + 0x74, 2); }, ECFILE_OPEN_STREAM},
-      {"small stream without a mini stream",
-       [](Bytes& b) { Put32(b, DirEntry(2) + 0x78, 100); },
+      {"stream chain leaves the file", [](Bytes& b) { Put32(b, FatEntry(5), 40000); },
+       ECFILE_OPEN_STREAM},
+      {"stream chain ends early", [](Bytes& b) { Put32(b, FatEntry(5), 0xFFFFFFFE); },
+       ECFILE_OPEN_STREAM},
+      {"stream start past the file", [](Bytes& b) { Put32(b, DirEntry(1) + 0x74, 0xFFFFFFF0); },
+       ECFILE_OPEN_STREAM},
+      {"absurd stream size", [](Bytes& b) { Put32(b, DirEntry(1) + 0x78, 0x7FFFFFF0); },
+       ECFILE_OPEN_STREAM},
+      {"streams share sectors", [](Bytes& b) { Put32(b, DirEntry(2) + 0x74, 2); },
+       ECFILE_OPEN_STREAM},
+      {"small stream without a mini stream", [](Bytes& b) { Put32(b, DirEntry(2) + 0x78, 100); },
        ECFILE_OPEN_STREAM},
   };
   for (const auto& c : cases) {

@@ -41,7 +41,7 @@ TEST(WorkbookCommand, PrintsStoredCellsByRowThenColumn) {
   EXPECT_TRUE(has("1\t3\tdate\t45292\t"));
   EXPECT_TRUE(has("1\t4\tbool\tTRUE\t"));
   EXPECT_TRUE(has("3\t7\ttext\tDijo \"hola\" \\\\ barra\t"));  // backslash written as \\ .
-  EXPECT_TRUE(has("2\t6\tempty\t\t"));  // a #DIV/0! formula result
+  EXPECT_TRUE(has("2\t6\tempty\t\t"));                         // a #DIV/0! formula result
   int previousRow = -1, previousCol = -1;
   for (const auto& l : lines) {
     const int row = std::atoi(l.c_str());
@@ -57,7 +57,8 @@ TEST(WorkbookCommand, ErrorsAndUsage) {
   const CommandResult missing = RunCli({"workbook", Fixture("excel95-gnumeric.xls"), "--sheets"});
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.err, "Stream not found: Workbook. File format is not Excel 97 or higher.\n");
-  const CommandResult range = RunCli({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
+  const CommandResult range =
+      RunCli({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
   EXPECT_EQ(range.code, 2);
   EXPECT_EQ(range.err, "List index (3) out of bounds !\n");
   EXPECT_EQ(RunCli({"workbook"}).code, 2);

@@ -27,7 +27,8 @@ struct SheetSpec {
 };
 
 // Globals (`globals` after the sheet list), then one substream per sheet.
-Bytes Workbook(const RecordsFn& globals, const std::vector<SheetSpec>& sheets, const char* stream = "Workbook") {
+Bytes Workbook(const RecordsFn& globals, const std::vector<SheetSpec>& sheets,
+               const char* stream = "Workbook") {
   BiffWriter w;
   w.Bof(kGlobals);
   for (const SheetSpec& s : sheets) w.BoundSheet(s.name, 0, s.bofType == kChart ? 2 : 0);
@@ -47,7 +48,8 @@ Bytes OneSheet(const RecordsFn& globals, const RecordsFn& sheet) {
 
 std::string CellName(int row, int col) {
   std::string letters;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  for (int c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
   return letters + std::to_string(row + 1);
 }
 
@@ -84,7 +86,8 @@ std::string Loaded(const Bytes& file) {
     for (const TRange& r : sheet->Ranges())
       if (!r.Merged) out += " range=" + r.Name;
     if (!sheet->Images.empty()) out += " images=" + std::to_string(sheet->Images.size());
-    if (!sheet->CellComments.empty()) out += " comments=" + std::to_string(sheet->CellComments.size());
+    if (!sheet->CellComments.empty())
+      out += " comments=" + std::to_string(sheet->CellComments.size());
   }
   return out;
 }
@@ -141,7 +144,8 @@ TEST(AsWritten, WorkbooksLoadAsTheirProgramsMeantThem) {
        OneSheet([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
                 [](BiffWriter& w) {
                   w.Label(0, 0, 0, u"x");
-                  WriteContinued(w, kMSODRAWING, Container(0xF002, Container(0xF003, PictureShape(17000, 2))));
+                  WriteContinued(w, kMSODRAWING,
+                                 Container(0xF002, Container(0xF003, PictureShape(17000, 2))));
                   w.Record(kOBJ, Obj(8, 1));
                 }),
        "Hoja1: A1='x' images=1"},
@@ -152,28 +156,29 @@ TEST(AsWritten, WorkbooksLoadAsTheirProgramsMeantThem) {
                   w.Record(kMSODRAWING, Container(0xF002, Container(0xF003, PictureShape(0, 2))));
                   w.Record(kOBJ, Obj(8, 1));
                   WriteContinued(w, kCONTINUE,
-                                 Shape(75, Cat({Odraw(3, 0, 0xF122, Bytes(37000, 0x22)), PictureProps(1),
-                                                Anchor(4, 0, 4, 0, 5, 0, 6, 0)})));
+                                 Shape(75, Cat({Odraw(3, 0, 0xF122, Bytes(37000, 0x22)),
+                                                PictureProps(1), Anchor(4, 0, 4, 0, 5, 0, 6, 0)})));
                   w.Record(kOBJ, Obj(8, 2));
                 }),
        "Hoja1: A1='x' images=2"},
       {"object without a common-object part first",
-       OneSheet([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
-                [](BiffWriter& w) {
-                  w.Label(0, 0, 0, u"x");
-                  w.Record(kMSODRAWING, Container(0xF002, Container(0xF003, PictureShape(0, 2))));
-                  w.Record(kOBJ, Obj(8, 1));
-                  w.Record(kMSODRAWING, Shape(1, Anchor(0, 0, 8, 0, 1, 0, 9, 0)));
-                  w.Record(kOBJ, Cat({U32(1), U16(1), U16(2), U16(0), Bytes(20, 0)}));  // the old layout
-                }),
+       OneSheet(
+           [](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
+           [](BiffWriter& w) {
+             w.Label(0, 0, 0, u"x");
+             w.Record(kMSODRAWING, Container(0xF002, Container(0xF003, PictureShape(0, 2))));
+             w.Record(kOBJ, Obj(8, 1));
+             w.Record(kMSODRAWING, Shape(1, Anchor(0, 0, 8, 0, 1, 0, 9, 0)));
+             w.Record(kOBJ, Cat({U32(1), U16(1), U16(2), U16(0), Bytes(20, 0)}));  // the old layout
+           }),
        "Hoja1: A1='x' images=1"},
       {"drawing container of version 0 spanning two drawing records",
        OneSheet([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
                 [](BiffWriter& w) {
                   w.Label(0, 0, 0, u"x");
                   const Bytes first = PictureShape(0, 2), second = PictureShape(0, 8);
-                  w.Record(kMSODRAWING,
-                           Odraw(0, 0, 0xF002, first, static_cast<uint32_t>(first.size() + second.size())));
+                  w.Record(kMSODRAWING, Odraw(0, 0, 0xF002, first,
+                                              static_cast<uint32_t>(first.size() + second.size())));
                   w.Record(kOBJ, Obj(8, 1));
                   w.Record(kMSODRAWING, second);
                   w.Record(kOBJ, Obj(8, 2));
@@ -183,7 +188,10 @@ TEST(AsWritten, WorkbooksLoadAsTheirProgramsMeantThem) {
        OneSheet([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
                 [](BiffWriter& w) {
                   w.Label(0, 0, 0, u"x");
-                  w.Record(kMSODRAWING, Container(0xF002, Container(0xF003, Shape(202, Anchor(1, 0, 0, 0, 3, 0, 4, 0)))));
+                  w.Record(
+                      kMSODRAWING,
+                      Container(0xF002,
+                                Container(0xF003, Shape(202, Anchor(1, 0, 0, 0, 3, 0, 4, 0)))));
                   w.Record(kOBJ, Obj(25, 1));
                   w.Record(kTXO, Txo(4));
                   w.Record(kCONTINUE, Cat({U8(0), Latin("nota")}));
@@ -211,13 +219,15 @@ TEST(AsWritten, WorkbooksLoadAsTheirProgramsMeantThem) {
            [](BiffWriter& w) {
              w.Record(kSUPBOOK, SelfSupbook());
              w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
-             w.Record(kNAME, Name(0, Latin("Excel_BuiltIn__FilterDatabase_1 1"), Area3d(0, 0, 5, 0, 2)));
+             w.Record(kNAME,
+                      Name(0, Latin("Excel_BuiltIn__FilterDatabase_1 1"), Area3d(0, 0, 5, 0, 2)));
              w.Record(kNAME, Name(0, Latin("Datos"), Area3d(0, 0, 5, 0, 2)));
            },
            [](BiffWriter& w) { w.Number(0, 0, 0, 1); }),
        "Hoja1: A1=1 range=Datos"},
       {"BIFF8 stream named Book",
-       Workbook(nullptr, {{"Hoja1", kWorksheet, [](BiffWriter& w) { w.Number(0, 0, 0, 1); }}}, "Book"),
+       Workbook(nullptr, {{"Hoja1", kWorksheet, [](BiffWriter& w) { w.Number(0, 0, 0, 1); }}},
+                "Book"),
        "Hoja1: A1=1"},
       {"FORMULA stored with the BIFF4 type",
        OneSheet(nullptr, [](BiffWriter& w) { w.Record(0x0406, Formula(0, 0, 3)); }),

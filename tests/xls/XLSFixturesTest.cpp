@@ -19,7 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(VELMORA_FIXTURES) + "/xls/" + name;
+}
 
 json LoadExpected(const std::string& xlsName) {
   const std::string base = Fixture(xlsName.substr(0, xlsName.size() - 4) + ".expected.json");
@@ -140,7 +142,8 @@ TEST(FixtureLoad, WrongFormatsFailWithTheirMessages) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"excel95-gnumeric.xls", "Stream not found: Workbook. File format is not Excel 97 or higher."},
+      {"excel95-gnumeric.xls",
+       "Stream not found: Workbook. File format is not Excel 97 or higher."},
       {"xlsx-renamed.xls", "Can not open a file (probably it is already opened or does not exist)"},
       {"no-such-file.xls", "Can not open a file (probably it is already opened or does not exist)"},
   };

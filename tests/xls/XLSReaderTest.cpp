@@ -59,7 +59,8 @@ std::string ErrorOf(const Bytes& bytes, const std::string& password = "") {
 // A sheet showing SST entries 0..n-1 in column 0.
 RecordsFn ShowStrings(int n) {
   return [n](BiffWriter& w) {
-    for (int i = 0; i < n; ++i) w.LabelSst(static_cast<uint16_t>(i), 0, 0, static_cast<uint32_t>(i));
+    for (int i = 0; i < n; ++i)
+      w.LabelSst(static_cast<uint16_t>(i), 0, 0, static_cast<uint32_t>(i));
   };
 }
 
@@ -67,7 +68,7 @@ RecordsFn ShowStrings(int n) {
 
 struct SstCase {
   const char* name;
-  std::vector<Bytes> records;  // SST data, then each CONTINUE's data
+  std::vector<Bytes> records;         // SST data, then each CONTINUE's data
   std::vector<std::string> expected;  // UTF-8 texts of the entries
   std::vector<bool> wide;
 };
@@ -80,7 +81,8 @@ TEST_P(SstContinue, StringsComeOutWhole) {
   const SstCase& c = GetParam();
   const Bytes file = Book(
       [&](BiffWriter& w) {
-        for (size_t i = 0; i < c.records.size(); ++i) w.Record(i == 0 ? kSST : kCONTINUE, c.records[i]);
+        for (size_t i = 0; i < c.records.size(); ++i)
+          w.Record(i == 0 ? kSST : kCONTINUE, c.records[i]);
       },
       ShowStrings(static_cast<int>(c.expected.size())));
   TXLSFile book;
@@ -98,16 +100,23 @@ const Bytes kCounts = Cat({U32(9), U32(9)});
 INSTANTIATE_TEST_SUITE_P(
     Cases, SstContinue,
     ::testing::Values(
-        SstCase{"split inside 8-bit characters, continued 16-bit",
-                {Cat({kCounts, U16(8), U8(0), Latin("ABC")}), Cat({U8(1), Wide(u"DEF\u00F1\u20AC")})},
-                {"ABCDEF\xC3\xB1\xE2\x82\xAC"},
-                {true}},
+        SstCase{
+            "split inside 8-bit characters, continued 16-bit",
+            {Cat({kCounts, U16(8), U8(0), Latin("ABC")}), Cat({U8(1), Wide(u"DEF\u00F1\u20AC")})},
+            {"ABCDEF\xC3\xB1\xE2\x82\xAC"},
+            {true}},
         SstCase{"split inside 16-bit characters, continued 8-bit",
-                {Cat({kCounts, U16(5), U8(1), Wide(u"\u20AC\u00F1")}), Cat({U8(0), Latin("xyz")}),},
+                {
+                    Cat({kCounts, U16(5), U8(1), Wide(u"\u20AC\u00F1")}),
+                    Cat({U8(0), Latin("xyz")}),
+                },
                 {"\xE2\x82\xAC\xC3\xB1xyz"},
                 {true}},
         SstCase{"16-bit part meets a single leftover byte",
-                {Cat({kCounts, U16(3), U8(1), Wide(u"ab"), U8(0x63)}), Cat({U8(1), Wide(u"c")}), },
+                {
+                    Cat({kCounts, U16(3), U8(1), Wide(u"ab"), U8(0x63)}),
+                    Cat({U8(1), Wide(u"c")}),
+                },
                 {"abc"},
                 {true}},
         SstCase{"split between the header and the characters",
@@ -116,8 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"ok", "Hello", "go"},
                 {false, false, false}},
         SstCase{"split between the count and the flags",
-                {Cat({kCounts, U16(4)}), Cat({U8(0), Latin("Pe\xF1" "a")})},
-                {"Pe\xF1" "a"},  // 8-bit text stays raw bytes
+                {Cat({kCounts, U16(4)}), Cat({U8(0), Latin("Pe\xF1"
+                                                           "a")})},
+                {"Pe\xF1"
+                 "a"},  // 8-bit text stays raw bytes
                 {false}},
         SstCase{"rich-text runs crossing the boundary",
                 {Cat({kCounts, U16(4), U8(0x08), U16(2), Latin("Bold"), U16(0), U16(5)}),
@@ -133,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {Cat({kCounts, U16(2), U8(0x0D), U16(1), U32(2), Wide(u"\u00F1A"), U16(0), U16(7),
                       Bytes(2, 0)}),
                  Cat({U16(1), U8(0), Latin("z")})},
-                {"\xC3\xB1" "A", "z"},
+                {"\xC3\xB1"
+                 "A",
+                 "z"},
                 {true, false}},
         SstCase{"declared count larger than the strings present",
                 {Cat({U32(1000), U32(1000), U16(1), U8(0), Latin("a"), U16(1), U8(0), Latin("b")})},
@@ -141,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {false, false}}),
     [](const ::testing::TestParamInfo<SstCase>& info) {
       std::string n;
-      for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return n;
     });
 
@@ -160,7 +174,8 @@ TEST(SstContinue, RichRunsBecomeTheCellsRichFormat) {
 
 TEST(SstContinue, TableOfExactly8224BytesNeedsNoContinue) {
   std::vector<std::u16string> strings;
-  for (int i = 0; i < 8; ++i) strings.push_back(std::u16string(1024, static_cast<char16_t>(u'a' + i)));
+  for (int i = 0; i < 8; ++i)
+    strings.push_back(std::u16string(1024, static_cast<char16_t>(u'a' + i)));
   BiffWriter probe;
   WriteSst(probe, strings);
   ASSERT_EQ(probe.Data().size(), 4u + 8224u);  // one record, full to the limit
@@ -168,7 +183,8 @@ TEST(SstContinue, TableOfExactly8224BytesNeedsNoContinue) {
   const Bytes file = Book([&](BiffWriter& w) { WriteSst(w, strings); }, ShowStrings(8));
   TXLSFile book;
   Open(book, file);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(Text(CellOf(book, i, 0)), std::string(1024, static_cast<char>('a' + i)));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(Text(CellOf(book, i, 0)), std::string(1024, static_cast<char>('a' + i)));
 }
 
 TEST(SstContinue, ManyStringsSplitByTheWriterComeBackWhole) {
@@ -178,7 +194,8 @@ TEST(SstContinue, ManyStringsSplitByTheWriterComeBackWhole) {
     std::u16string s;
     const int len = 1 + static_cast<int>(rng() % 700);
     const bool wide = i % 3 == 0;
-    for (int k = 0; k < len; ++k) s.push_back(static_cast<char16_t>(wide ? 0x400 + rng() % 200 : 'a' + rng() % 26));
+    for (int k = 0; k < len; ++k)
+      s.push_back(static_cast<char16_t>(wide ? 0x400 + rng() % 200 : 'a' + rng() % 26));
     strings.push_back(s);
   }
   const Bytes file = Book([&](BiffWriter& w) { WriteSst(w, strings); }, ShowStrings(300));
@@ -195,8 +212,11 @@ TEST(SstContinue, ManyStringsSplitByTheWriterComeBackWhole) {
 }
 
 TEST(SstContinue, IndexBeyondTheTableFails) {
-  const Bytes file = Book([](BiffWriter& w) { w.Record(kSST, Cat({U32(10), U32(10), U16(1), U8(0), Latin("a")})); },
-                          [](BiffWriter& w) { w.LabelSst(0, 0, 0, 5); });
+  const Bytes file = Book(
+      [](BiffWriter& w) {
+        w.Record(kSST, Cat({U32(10), U32(10), U16(1), U8(0), Latin("a")}));
+      },
+      [](BiffWriter& w) { w.LabelSst(0, 0, 0, 5); });
   EXPECT_EQ(ErrorOf(file), "List index out of bounds (5)");
 }
 
@@ -253,11 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CellRecords, EveryValueKindLoads) {
   const Bytes file = Book(nullptr, [](BiffWriter& w) {
-    w.Record(kRK, Cat({U16(0), U16(0), U16(0), U32((1234u << 2) | 2)}));           // integer
-    w.Record(kRK, Cat({U16(0), U16(1), U16(0), U32((1234u << 2) | 3)}));           // integer / 100
-    w.Record(kRK, Cat({U16(0), U16(2), U16(0), U32(0x3FF00000u)}));                // 1.0 as a double
+    w.Record(kRK, Cat({U16(0), U16(0), U16(0), U32((1234u << 2) | 2)}));  // integer
+    w.Record(kRK, Cat({U16(0), U16(1), U16(0), U32((1234u << 2) | 3)}));  // integer / 100
+    w.Record(kRK, Cat({U16(0), U16(2), U16(0), U32(0x3FF00000u)}));       // 1.0 as a double
     w.Record(kRK, Cat({U16(0), U16(3), U16(0), U32(static_cast<uint32_t>(-5 << 2) | 2)}));
-    w.Record(kMULRK, Cat({U16(1), U16(2), U16(0), U32((7u << 2) | 2), U16(0), U32((8u << 2) | 2), U16(3)}));
+    w.Record(kMULRK,
+             Cat({U16(1), U16(2), U16(0), U32((7u << 2) | 2), U16(0), U32((8u << 2) | 2), U16(3)}));
     w.Record(kLABEL, Cat({U16(2), U16(0), U16(0), U16(3), U8(0), Latin("a\tb")}));
     w.Record(kLABEL, Cat({U16(2), U16(1), U16(0), U16(2), U8(1), Wide(u"\u20AC!")}));
     w.Record(kLABEL, Cat({U16(2), U16(2), U16(0), U16(0)}));
@@ -314,13 +335,16 @@ TEST(CellRecords, FormulaResults) {
 
 TEST(CellRecords, StringResultContinuesAcrossContinue) {
   const Bytes file = Book(nullptr, [](BiffWriter& w) {
-    w.Record(kFORMULA, Cat({U16(0), U16(0), U16(0), U8(0), Bytes(5, 0), U16(0xFFFF), U16(0), U32(0), U16(0)}));
+    w.Record(kFORMULA, Cat({U16(0), U16(0), U16(0), U8(0), Bytes(5, 0), U16(0xFFFF), U16(0), U32(0),
+                            U16(0)}));
     w.Record(kSTRING, Cat({U16(6), U8(0), Latin("abc")}));
     w.Record(kCONTINUE, Cat({U8(1), Wide(u"d\u00E9f")}));
   });
   TXLSFile book;
   Open(book, file);
-  EXPECT_EQ(Text(CellOf(book, 0, 0)), "abcd\xC3\xA9" "f");
+  EXPECT_EQ(Text(CellOf(book, 0, 0)),
+            "abcd\xC3\xA9"
+            "f");
 }
 
 TEST(CellRecords, BlankCellsAreStoredOnlyWithAFormat) {
@@ -360,7 +384,7 @@ TEST(Substreams, EmbeddedChartKeepsFillingItsSheet) {
   w.Eof();
   w.Bof(0x0010);
   w.Number(0, 0, 0, 1);
-  w.Bof(0x0020);  // an embedded chart
+  w.Bof(0x0020);          // an embedded chart
   w.Number(9, 9, 0, 99);  // a cached value of the chart: no cell of the sheet
   w.Eof();
   w.Number(1, 0, 0, 2);
@@ -390,21 +414,46 @@ TEST(LoadFailures, MessagesOfTheRecordsThatEndALoad) {
     Bytes file;
     const char* message;
   } cases[] = {
-      {"column 256", Book(nullptr, [](BiffWriter& w) { w.Number(0, 256, 0, 1); }), "Invalid row or column number."},
-      {"MULRK running past column 255",
-       Book(nullptr, [](BiffWriter& w) { w.Record(kMULRK, Cat({U16(0), U16(255), U16(0), U32(2), U16(0), U32(2), U16(256)})); }),
+      {"column 256", Book(nullptr, [](BiffWriter& w) { w.Number(0, 256, 0, 1); }),
        "Invalid row or column number."},
-      {"blank with an XF past the table", Book(nullptr, [](BiffWriter& w) { w.Record(kBLANK, Cat({U16(0), U16(0), U16(9)})); }),
+      {"MULRK running past column 255",
+       Book(nullptr,
+            [](BiffWriter& w) {
+              w.Record(kMULRK, Cat({U16(0), U16(255), U16(0), U32(2), U16(0), U32(2), U16(256)}));
+            }),
+       "Invalid row or column number."},
+      {"blank with an XF past the table",
+       Book(nullptr,
+            [](BiffWriter& w) {
+              w.Record(kBLANK, Cat({U16(0), U16(0), U16(9)}));
+            }),
        "List index out of bounds (9)"},
-      {"duplicate sheet name", Book([](BiffWriter& w) { w.BoundSheet("Hoja1"); }, nullptr), "Invalid or duplicated sheet name."},
-      {"blank sheet name", Book([](BiffWriter& w) { w.BoundSheet("  "); }, nullptr), "Invalid or duplicated sheet name."},
-      {"empty sheet name", Book([](BiffWriter& w) { w.BoundSheet(""); }, nullptr), "Sheet name must have a length 1..255."},
-      {"XOR obfuscation", Book([](BiffWriter& w) { w.Record(kFILEPASS, Cat({U16(0), U16(0x1234), U16(0x5678)})); }, nullptr),
+      {"duplicate sheet name", Book([](BiffWriter& w) { w.BoundSheet("Hoja1"); }, nullptr),
+       "Invalid or duplicated sheet name."},
+      {"blank sheet name", Book([](BiffWriter& w) { w.BoundSheet("  "); }, nullptr),
+       "Invalid or duplicated sheet name."},
+      {"empty sheet name", Book([](BiffWriter& w) { w.BoundSheet(""); }, nullptr),
+       "Sheet name must have a length 1..255."},
+      {"XOR obfuscation",
+       Book(
+           [](BiffWriter& w) {
+             w.Record(kFILEPASS, Cat({U16(0), U16(0x1234), U16(0x5678)}));
+           },
+           nullptr),
        "Error: data is protected, and this encryption type not supported."},
-      {"CryptoAPI RC4", Book([](BiffWriter& w) { w.Record(kFILEPASS, Cat({U16(1), U16(2), U16(2), Bytes(40, 0)})); }, nullptr),
+      {"CryptoAPI RC4",
+       Book(
+           [](BiffWriter& w) {
+             w.Record(kFILEPASS, Cat({U16(1), U16(2), U16(2), Bytes(40, 0)}));
+           },
+           nullptr),
        "Error: strong encryption not supported."},
       {"RC4 with a verifier no password opens",
-       Book([](BiffWriter& w) { w.Record(kFILEPASS, Cat({U16(1), U16(1), U16(1), Bytes(48, 0x5A)})); }, nullptr),
+       Book(
+           [](BiffWriter& w) {
+             w.Record(kFILEPASS, Cat({U16(1), U16(1), U16(1), Bytes(48, 0x5A)}));
+           },
+           nullptr),
        "Error: file is protected, and password is invalid!"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.file), c.message) << c.name;
@@ -431,10 +480,11 @@ TEST(LoadFailures, MessagesOfTheRecordsThatEndALoad) {
 
 TEST(LoadFailures, AFailedLoadKeepsWhatWasReadAndStaysReading) {
   TXLSFile book;
-  EXPECT_THROW(Open(book, Book(nullptr, [](BiffWriter& w) {
-                 w.Number(0, 0, 0, 5);
-                 w.Number(0, 300, 0, 1);
-               })),
+  EXPECT_THROW(Open(book, Book(nullptr,
+                               [](BiffWriter& w) {
+                                 w.Number(0, 0, 0, 5);
+                                 w.Number(0, 300, 0, 1);
+                               })),
                EXLSError);
   EXPECT_FALSE(book.DataFromFile());
   EXPECT_EQ(book.Workbook().ProcessingState(), TXLSProcessingState::psReading);
@@ -460,7 +510,9 @@ TEST(LoadFailures, EndsOfStreamEndTheLoadQuietly) {
 TEST(LoadFailures, DamagedFilesFailWithTheReadersErrorsOnly) {
   std::mt19937 rng(11);
   const Bytes good = Book(
-      [](BiffWriter& w) { WriteSst(w, {u"uno", u"dos", std::u16string(3000, u'x')}); },
+      [](BiffWriter& w) {
+        WriteSst(w, {u"uno", u"dos", std::u16string(3000, u'x')});
+      },
       [](BiffWriter& w) {
         for (uint16_t r = 0; r < 50; ++r) {
           w.LabelSst(r, 0, 0, r % 3);
@@ -468,7 +520,8 @@ TEST(LoadFailures, DamagedFilesFailWithTheReadersErrorsOnly) {
         }
       });
   std::vector<Bytes> inputs = {{}, Bytes(100, 0), Bytes(512, 0xFF)};
-  for (size_t cut : {100u, 511u, 513u, 1500u, 3000u, 6000u}) inputs.emplace_back(good.begin(), good.begin() + cut);
+  for (size_t cut : {100u, 511u, 513u, 1500u, 3000u, 6000u})
+    inputs.emplace_back(good.begin(), good.begin() + cut);
   for (int i = 0; i < 200; ++i) {
     Bytes b = good;
     for (int k = 0; k < 8; ++k) b[rng() % b.size()] = static_cast<uint8_t>(rng());
@@ -504,16 +557,18 @@ TEST(LoadFailures, FuzzFindingsStayFixed) {
 }
 
 TEST(SheetSettings, LayoutRecordsReachTheSheet) {
-  const Bytes file = Book([](BiffWriter& w) { w.Record(kPASSWORD, U16(0xABCD)); },
-                          [](BiffWriter& w) {
-                            w.Record(kPASSWORD, U16(0x1111));
-                            w.Record(kROW, Cat({U16(3), U16(0), U16(2), U16(600), U16(0), U16(0), U16(0x0060), U16(0)}));
-                            w.Record(0x007D, Cat({U16(1), U16(300), U16(512), U16(0), U16(0x0101), U16(0)}));
-                            w.Record(kMERGECELLS, Cat({U16(1), U16(0), U16(1), U16(0), U16(2), U8(0)}));
-                            w.Record(0x023E, Cat({U16(0x0200 | 0x0002), Bytes(16, 0)}));
-                            w.Record(0x00A0, Cat({U16(3), U16(4)}));
-                            w.Record(0x0014, Cat({U16(10), U8(0), Latin("&Lizq&Rder")}));
-                          });
+  const Bytes file =
+      Book([](BiffWriter& w) { w.Record(kPASSWORD, U16(0xABCD)); },
+           [](BiffWriter& w) {
+             w.Record(kPASSWORD, U16(0x1111));
+             w.Record(kROW,
+                      Cat({U16(3), U16(0), U16(2), U16(600), U16(0), U16(0), U16(0x0060), U16(0)}));
+             w.Record(0x007D, Cat({U16(1), U16(300), U16(512), U16(0), U16(0x0101), U16(0)}));
+             w.Record(kMERGECELLS, Cat({U16(1), U16(0), U16(1), U16(0), U16(2), U8(0)}));
+             w.Record(0x023E, Cat({U16(0x0200 | 0x0002), Bytes(16, 0)}));
+             w.Record(0x00A0, Cat({U16(3), U16(4)}));
+             w.Record(0x0014, Cat({U16(10), U8(0), Latin("&Lizq&Rder")}));
+           });
   TXLSFile book;
   Open(book, file);
   EXPECT_EQ(book.Workbook().ProtectPasswordHash, 0xABCD);

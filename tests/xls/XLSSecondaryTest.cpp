@@ -64,15 +64,21 @@ std::string Text(const TCell* cell) {
 }
 
 void Label(BiffWriter& w, uint16_t row, uint16_t col, const std::string& text) {
-  w.Record(kLABEL, Cat({U16(row), U16(col), U16(0), U16(static_cast<uint16_t>(text.size())), U8(0), Latin(text)}));
+  w.Record(kLABEL, Cat({U16(row), U16(col), U16(0), U16(static_cast<uint16_t>(text.size())), U8(0),
+                        Latin(text)}));
 }
 
-const Bytes kURLClsid = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
-const Bytes kFileClsid = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-const Bytes kStdLinkClsid = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const Bytes kURLClsid = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                         0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const Bytes kFileClsid = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+const Bytes kStdLinkClsid = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                             0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
 
 // A hyperlink string: character count with the terminating zero, UTF-16 characters.
-Bytes HlString(const std::u16string& s) { return Cat({U32(static_cast<uint32_t>(s.size() + 1)), Wide(s), U16(0)}); }
+Bytes HlString(const std::u16string& s) {
+  return Cat({U32(static_cast<uint32_t>(s.size() + 1)), Wide(s), U16(0)});
+}
 
 Bytes Hlink(uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2, uint32_t flags, const Bytes& rest) {
   return Cat({U16(r1), U16(r2), U16(c1), U16(c2), kStdLinkClsid, U32(2), U32(flags), rest});
@@ -81,19 +87,20 @@ Bytes Hlink(uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2, uint32_t flags, 
 // A URL link with a display name, the way Excel and LibreOffice write one.
 Bytes UrlLink(uint16_t row, uint16_t col, const std::u16string& url) {
   const Bytes urlBytes = Cat({Wide(url), U16(0)});
-  return Hlink(row, row, col, col, 0x17,
-               Cat({HlString(u"Texto"), kURLClsid, U32(static_cast<uint32_t>(urlBytes.size())), urlBytes}));
+  return Hlink(
+      row, row, col, col, 0x17,
+      Cat({HlString(u"Texto"), kURLClsid, U32(static_cast<uint32_t>(urlBytes.size())), urlBytes}));
 }
 
 Bytes FileLink(uint16_t row, uint16_t col, const std::string& ansi, const std::u16string& unicode) {
-  Bytes moniker = Cat({U16(0), U32(static_cast<uint32_t>(ansi.size() + 1)), Latin(ansi), U8(0), U16(0xFFFF),
-                       U16(0xDEAD), Bytes(16, 0), U32(0)});
+  Bytes moniker = Cat({U16(0), U32(static_cast<uint32_t>(ansi.size() + 1)), Latin(ansi), U8(0),
+                       U16(0xFFFF), U16(0xDEAD), Bytes(16, 0), U32(0)});
   if (unicode.empty()) {
     PutU32(moniker, 0);
   } else {
     const Bytes path = Wide(unicode);
-    moniker = Cat({moniker, U32(static_cast<uint32_t>(path.size() + 6)), U32(static_cast<uint32_t>(path.size())),
-                   U16(3), path});
+    moniker = Cat({moniker, U32(static_cast<uint32_t>(path.size() + 6)),
+                   U32(static_cast<uint32_t>(path.size())), U16(3), path});
   }
   return Hlink(row, row, col, col, 0x01, Cat({kFileClsid, moniker}));
 }
@@ -125,16 +132,18 @@ TEST(Hyperlinks, KindsAndTheirTexts) {
   };
   const std::vector<Case> cases = {
       {"url", UrlLink(0, 0, u"http://intranet/x"), TCellHyperlinkType::hltURL, "http://intranet/x"},
-      {"file 8-bit only", FileLink(0, 0, "..\\datos\\a.xls", u""), TCellHyperlinkType::hltFile, "..\\datos\\a.xls"},
-      {"file unicode path", FileLink(0, 0, "a.xls", u"c:\\a\u00f1o.xls"), TCellHyperlinkType::hltFile,
-       "c:\\a\xC3\xB1o.xls"},
-      {"file 8-bit longer", FileLink(0, 0, "c:\\largo\\a.xls", u"a.xls"), TCellHyperlinkType::hltFile,
-       "c:\\largo\\a.xls"},
-      {"unc", Hlink(0, 0, 0, 0, 0x103, HlString(u"\\\\servidor\\carpeta\\a.xls")), TCellHyperlinkType::hltUNC,
-       "\\\\servidor\\carpeta\\a.xls"},
+      {"file 8-bit only", FileLink(0, 0, "..\\datos\\a.xls", u""), TCellHyperlinkType::hltFile,
+       "..\\datos\\a.xls"},
+      {"file unicode path", FileLink(0, 0, "a.xls", u"c:\\a\u00f1o.xls"),
+       TCellHyperlinkType::hltFile, "c:\\a\xC3\xB1o.xls"},
+      {"file 8-bit longer", FileLink(0, 0, "c:\\largo\\a.xls", u"a.xls"),
+       TCellHyperlinkType::hltFile, "c:\\largo\\a.xls"},
+      {"unc", Hlink(0, 0, 0, 0, 0x103, HlString(u"\\\\servidor\\carpeta\\a.xls")),
+       TCellHyperlinkType::hltUNC, "\\\\servidor\\carpeta\\a.xls"},
       {"location", Hlink(0, 0, 0, 0, 0x1C, Cat({HlString(u"Ir"), HlString(u"Hoja2!A1")})),
        TCellHyperlinkType::hltCurrentWorkbook, "Hoja2!A1"},
-      {"frame name dropped", Hlink(0, 0, 0, 0, 0x88, Cat({HlString(u"_blank"), HlString(u"Hoja2!B2")})),
+      {"frame name dropped",
+       Hlink(0, 0, 0, 0, 0x88, Cat({HlString(u"_blank"), HlString(u"Hoja2!B2")})),
        TCellHyperlinkType::hltCurrentWorkbook, "Hoja2!B2"},
   };
   for (const Case& c : cases) {
@@ -166,21 +175,24 @@ TEST(Hyperlinks, RangesPastTheWorkbooksBudgetFail) {
   TXLSFile book;
   Open(book, Book(nullptr, [&](BiffWriter& w) { w.Record(kHLINK, column); }));
   EXPECT_EQ(book.Workbook().Sheets().GetSheet(0)->Cells().Count(), 65536);
-  EXPECT_EQ(ErrorOf(Book(nullptr, [](BiffWriter& w) {
-              w.Record(kHLINK, Hlink(0, 65535, 0, 255, 0x08, HlString(u"A1")));
-            })),
+  EXPECT_EQ(ErrorOf(Book(nullptr,
+                         [](BiffWriter& w) {
+                           w.Record(kHLINK, Hlink(0, 65535, 0, 255, 0x08, HlString(u"A1")));
+                         })),
             "Invalid data. Error in hyperlink.");
-  EXPECT_EQ(ErrorOf(Book(nullptr, [&](BiffWriter& w) {
-              w.Record(kHLINK, column);
-              w.Record(kHLINK, Hlink(0, 65535, 1, 16, 0x08, HlString(u"A1")));
-            })),
+  EXPECT_EQ(ErrorOf(Book(nullptr,
+                         [&](BiffWriter& w) {
+                           w.Record(kHLINK, column);
+                           w.Record(kHLINK, Hlink(0, 65535, 1, 16, 0x08, HlString(u"A1")));
+                         })),
             "Invalid data. Error in hyperlink.");
 }
 
 TEST(Hyperlinks, EveryCutOrForeignMonikerFails) {
-  const std::vector<Bytes> good = {UrlLink(0, 0, u"http://a/b"), FileLink(0, 0, "a.xls", u"c:\\a.xls"),
-                                   Hlink(0, 0, 0, 0, 0x103, HlString(u"\\\\s\\a")),
-                                   Hlink(0, 0, 0, 0, 0x1C, Cat({HlString(u"Ir"), HlString(u"Hoja2!A1")}))};
+  const std::vector<Bytes> good = {
+      UrlLink(0, 0, u"http://a/b"), FileLink(0, 0, "a.xls", u"c:\\a.xls"),
+      Hlink(0, 0, 0, 0, 0x103, HlString(u"\\\\s\\a")),
+      Hlink(0, 0, 0, 0, 0x1C, Cat({HlString(u"Ir"), HlString(u"Hoja2!A1")}))};
   for (const Bytes& record : good) {
     ASSERT_EQ(ErrorOf(Book(nullptr, [&](BiffWriter& w) { w.Record(kHLINK, record); })), "(loaded)");
     for (size_t cut = 0; cut < record.size(); ++cut) {
@@ -206,12 +218,15 @@ TEST(Names, PrintAreaTitlesAndUserRanges) {
       [](BiffWriter& w) {
         w.Record(kSUPBOOK, SelfSupbook());
         w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}, {0, 1, 1}}));
-        w.Record(kNAME, Name(0x20, U8(0x06), Cat({Area3d(0, 0, 5, 0, 3), Area3d(0, 10, 12, 0, 1)})));
-        w.Record(kNAME, Name(0x20, U8(0x07), Cat({U8(0x29), U16(22), Area3d(1, 0, 1, 0, 255),
-                                                 Area3d(1, 0, 65535, 0, 2), U8(0x10)})));
+        w.Record(kNAME,
+                 Name(0x20, U8(0x06), Cat({Area3d(0, 0, 5, 0, 3), Area3d(0, 10, 12, 0, 1)})));
+        w.Record(kNAME, Name(0x20, U8(0x07),
+                             Cat({U8(0x29), U16(22), Area3d(1, 0, 1, 0, 255),
+                                  Area3d(1, 0, 65535, 0, 2), U8(0x10)})));
         w.Record(kNAME, Name(0, Latin("Tasa"), Ref3d(0, 5, 1 | 0xC000)));
         w.Record(kNAME, Name(0, Latin("Lista"), Area3d(1, 1, 3, 0, 0)));
-        w.Record(kNAME, Name(0x01, Latin("Oculto"), Area3d(0, 0, 0, 0, 0)));  // hidden: not interpreted
+        w.Record(kNAME,
+                 Name(0x01, Latin("Oculto"), Area3d(0, 0, 0, 0, 0)));  // hidden: not interpreted
         w.Record(kNAME, Name(0, Latin("Constante"), Cat({U8(0x1E), U16(7)})));  // no reference
       },
       nullptr);
@@ -235,7 +250,8 @@ TEST(Names, PrintAreaTitlesAndUserRanges) {
   EXPECT_EQ(names[0].Name, "Print_Area");
   EXPECT_EQ(names[1].BuiltIn, TXLSBuiltInName::binPrintTitles);
   EXPECT_EQ(names[5].SheetIndex, -1);
-  EXPECT_EQ(book.Workbook().LinkTable().Local().SheetNames, (std::vector<std::string>{"Hoja1", "Hoja2"}));
+  EXPECT_EQ(book.Workbook().LinkTable().Local().SheetNames,
+            (std::vector<std::string>{"Hoja1", "Hoja2"}));
 }
 
 TEST(Names, ExternalBooksAndTheirNames) {
@@ -249,8 +265,12 @@ TEST(Names, ExternalBooksAndTheirNames) {
   feed(&TXLSLinkTable::ReadSUPBOOK, links, SelfSupbook());
   feed(&TXLSLinkTable::ReadSUPBOOK, links, Cat({U16(1), U16(0x3A01)}));
   feed(&TXLSLinkTable::ReadSUPBOOK, links,
-       Cat({U16(2), U16(6), U8(0), Latin("\x01" "b.xls"), U16(3), U8(0), Latin("Uno"), U16(3), U8(1), Wide(u"Dos")}));
-  feed(&TXLSLinkTable::ReadEXTERNNAME, links, Cat({U16(0), U16(2), U16(0), U8(4), U8(0), Latin("Tope")}));
+       Cat({U16(2), U16(6), U8(0),
+            Latin("\x01"
+                  "b.xls"),
+            U16(3), U8(0), Latin("Uno"), U16(3), U8(1), Wide(u"Dos")}));
+  feed(&TXLSLinkTable::ReadEXTERNNAME, links,
+       Cat({U16(0), U16(2), U16(0), U8(4), U8(0), Latin("Tope")}));
   feed(&TXLSLinkTable::ReadEXTERNSHEET, links, ExternSheet({}));
   feed(&TXLSLinkTable::ReadEXTERNSHEET, links, ExternSheet({{2, 0, 1}}));
   ASSERT_EQ(links.DocumentCount(), 3);
@@ -263,8 +283,11 @@ TEST(Names, ExternalBooksAndTheirNames) {
   ASSERT_EQ(links.Items().size(), 1u);  // the empty EXTERNSHEET added nothing
   std::string text;
   TPtgParser parser(links, ',');
-  ASSERT_TRUE(parser.Decode(Cat({U8(0x3A), U16(0), U16(0), U16(0xC000)}), 0, 0, 0, TSharedFormulas(), text));
-  EXPECT_EQ(text, "'[\x01" "b.xls]Uno:Dos'!A1");
+  ASSERT_TRUE(parser.Decode(Cat({U8(0x3A), U16(0), U16(0), U16(0xC000)}), 0, 0, 0,
+                            TSharedFormulas(), text));
+  EXPECT_EQ(text,
+            "'[\x01"
+            "b.xls]Uno:Dos'!A1");
   links.DropExternalSheetNames();
   EXPECT_TRUE(links.Document(2).SheetNames.empty());
   EXPECT_EQ(links.Local().SheetNames.size(), 1u);
@@ -278,25 +301,34 @@ TEST(Names, DamagedLinkRecordsFail) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"externsheet shorter than its count", [](BiffWriter& w) {
+      {"externsheet shorter than its count",
+       [](BiffWriter& w) {
          w.Record(kEXTERNSHEET, Cat({U16(2), U16(0), U16(0), U16(0)}));
-       }, kLink},
-      {"externsheet of one byte ignored", [](BiffWriter& w) { w.Record(kEXTERNSHEET, U8(5)); }, "(loaded)"},
-      {"externname before any document", [](BiffWriter& w) {
+       },
+       kLink},
+      {"externsheet of one byte ignored", [](BiffWriter& w) { w.Record(kEXTERNSHEET, U8(5)); },
+       "(loaded)"},
+      {"externname before any document",
+       [](BiffWriter& w) {
          w.Record(kEXTERNNAME, Cat({U16(0), U16(0), U16(0), U8(1), U8(0), Latin("x")}));
-       }, kLink},
-      {"name with an entry past the table", [](BiffWriter& w) {
+       },
+       kLink},
+      {"name with an entry past the table",
+       [](BiffWriter& w) {
          w.Record(kSUPBOOK, SelfSupbook());
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
          w.Record(kNAME, Name(0, Latin("Malo"), Ref3d(1, 0, 0)));
-       }, kLink},
-      {"name cut inside its formula", [](BiffWriter& w) {
+       },
+       kLink},
+      {"name cut inside its formula",
+       [](BiffWriter& w) {
          w.Record(kSUPBOOK, SelfSupbook());
          w.Record(kEXTERNSHEET, ExternSheet({{0, 0, 0}}));
          Bytes n = Name(0, Latin("Corto"), Area3d(0, 0, 1, 0, 1));
          n.resize(n.size() - 3);
          w.Record(kNAME, n);
-       }, "(loaded)"},
+       },
+       "(loaded)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(Book(c.globals, nullptr)), c.error) << c.name;
 }
@@ -304,9 +336,10 @@ TEST(Names, DamagedLinkRecordsFail) {
 // ---- data validation ----
 
 Bytes Dv(uint32_t flags, const Bytes& f1, const Bytes& f2, std::initializer_list<TRect> ranges) {
-  Bytes b = Cat({U32(flags), UString("Titulo"), UString("Error"), UString("Elija"), UString("\0"s),
-                 U16(static_cast<uint16_t>(f1.size())), U16(0), f1, U16(static_cast<uint16_t>(f2.size())), U16(0), f2,
-                 U16(static_cast<uint16_t>(ranges.size()))});
+  Bytes b =
+      Cat({U32(flags), UString("Titulo"), UString("Error"), UString("Elija"), UString("\0"s),
+           U16(static_cast<uint16_t>(f1.size())), U16(0), f1, U16(static_cast<uint16_t>(f2.size())),
+           U16(0), f2, U16(static_cast<uint16_t>(ranges.size()))});
   for (const TRect& r : ranges)
     b = Cat({b, U16(static_cast<uint16_t>(r.FirstRow)), U16(static_cast<uint16_t>(r.LastRow)),
              U16(static_cast<uint16_t>(r.FirstCol)), U16(static_cast<uint16_t>(r.LastCol))});
@@ -360,27 +393,32 @@ const Bytes kPng = {0x89, 'P', 'N', 'G', 1, 2, 3};
 // Sheet 1: a picture (columns 1..3, rows 2..6 with offsets) and a comment on C2; sheet 2: a
 // picture pointing at the empty store entry.
 Bytes PicturesAndComments(const RecordsFn& extra = nullptr) {
-  return Book([](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
-              [&](BiffWriter& w) {
-                Label(w, 1, 2, "con nota");
-                w.Record(kMSODRAWING,
-                         Container(0xF002, Cat({Container(0xF003, Cat({Shape(0, {}),
-                                                                       Shape(75, Cat({PictureProps(1),
-                                                                                      Anchor(1, 512, 2, 128, 3, 0, 6, 0)}))}))})));
-                w.Record(kOBJ, Obj(8, 1));
-                w.Record(kMSODRAWING, Shape(202, Anchor(3, 0, 0, 0, 5, 0, 4, 0)));
-                w.Record(kOBJ, Obj(25, 2));
-                w.Record(kMSODRAWING, Odraw(0, 0, 0xF00D, {}));
-                w.Record(kTXO, Txo(4));
-                w.Record(kCONTINUE, Cat({U8(1), Wide(u"\u00d1and\u00fa")}));
-                w.Record(kCONTINUE, Cat({U16(0), U16(1), U32(0), U16(2), U16(3), U32(0), U16(5), U16(0), U32(0)}));
-                w.Record(kNOTE, Note(1, 2, 2, "Corpus"));
-                if (extra) extra(w);
-              },
-              [](BiffWriter& w) {
-                w.Record(kMSODRAWING, Shape(75, Cat({PictureProps(2), Anchor(0, 0, 0, 0, 1, 0, 1, 0)})));
-                w.Record(kOBJ, Obj(8, 1));
-              });
+  return Book(
+      [](BiffWriter& w) { w.Record(kMSODRAWINGGROUP, DrawingGroup(kPng)); },
+      [&](BiffWriter& w) {
+        Label(w, 1, 2, "con nota");
+        w.Record(
+            kMSODRAWING,
+            Container(0xF002,
+                      Cat({Container(
+                          0xF003, Cat({Shape(0, {}),
+                                       Shape(75, Cat({PictureProps(1),
+                                                      Anchor(1, 512, 2, 128, 3, 0, 6, 0)}))}))})));
+        w.Record(kOBJ, Obj(8, 1));
+        w.Record(kMSODRAWING, Shape(202, Anchor(3, 0, 0, 0, 5, 0, 4, 0)));
+        w.Record(kOBJ, Obj(25, 2));
+        w.Record(kMSODRAWING, Odraw(0, 0, 0xF00D, {}));
+        w.Record(kTXO, Txo(4));
+        w.Record(kCONTINUE, Cat({U8(1), Wide(u"\u00d1and\u00fa")}));
+        w.Record(kCONTINUE,
+                 Cat({U16(0), U16(1), U32(0), U16(2), U16(3), U32(0), U16(5), U16(0), U32(0)}));
+        w.Record(kNOTE, Note(1, 2, 2, "Corpus"));
+        if (extra) extra(w);
+      },
+      [](BiffWriter& w) {
+        w.Record(kMSODRAWING, Shape(75, Cat({PictureProps(2), Anchor(0, 0, 0, 0, 1, 0, 1, 0)})));
+        w.Record(kOBJ, Obj(8, 1));
+      });
 }
 
 TEST(Drawings, PicturesAndCommentsReachTheirSheets) {
@@ -401,7 +439,9 @@ TEST(Drawings, PicturesAndCommentsReachTheirSheets) {
   const TCellComment& note = s1->CellComments[0];
   EXPECT_EQ(note.Row, 1);
   EXPECT_EQ(note.Col, 2);
-  EXPECT_EQ(note.Text, "\xC3\x91" "and\xC3\xBA");
+  EXPECT_EQ(note.Text,
+            "\xC3\x91"
+            "and\xC3\xBA");
   EXPECT_EQ(note.Author, "Corpus");
   EXPECT_EQ(note.Width, 128);
   EXPECT_EQ(note.Height, 68);
@@ -422,14 +462,18 @@ TEST(Drawings, DamagedDrawingDataCostsOnlyThePicturesAndComments) {
     RecordsFn extra;
   };
   const std::vector<Case> cases = {
-      {"anchor of 17 bytes", [](BiffWriter& w) { w.Record(kMSODRAWING, Odraw(0, 0, 0xF010, Bytes(17, 0))); }},
-      {"record longer than the data", [](BiffWriter& w) {
-         w.Record(kMSODRAWING, Odraw(0, 0, 0xF00B, Bytes(6, 0), 7));
+      {"anchor of 17 bytes",
+       [](BiffWriter& w) { w.Record(kMSODRAWING, Odraw(0, 0, 0xF010, Bytes(17, 0))); }},
+      {"record longer than the data",
+       [](BiffWriter& w) { w.Record(kMSODRAWING, Odraw(0, 0, 0xF00B, Bytes(6, 0), 7)); }},
+      {"object without its common part",
+       [](BiffWriter& w) {
+         w.Record(kOBJ, Cat({U16(0x15), U16(2), U16(8)}));
        }},
-      {"object without its common part", [](BiffWriter& w) { w.Record(kOBJ, Cat({U16(0x15), U16(2), U16(8)})); }},
       {"note naming no comment", [](BiffWriter& w) { w.Record(kNOTE, Note(0, 0, 9, "x")); }},
       {"note of 9 bytes", [](BiffWriter& w) { w.Record(kNOTE, Bytes(9, 0)); }},
-      {"comment text without a comment shape", [](BiffWriter& w) {
+      {"comment text without a comment shape",
+       [](BiffWriter& w) {
          w.Record(kMSODRAWING, Shape(1, {}));
          w.Record(kTXO, Txo(1));
          w.Record(kCONTINUE, Cat({U8(0), Latin("x")}));
@@ -482,8 +526,8 @@ TEST(FormulaText, TokensBecomeText) {
     d.Assign(name.data(), name.size());
     links.ReadNAME(d);
   }
-  const Bytes a1 = Cat({U8(0x24), U16(0), U16(0xC000)});        // A1
-  const Bytes b2abs = Cat({U8(0x44), U16(1), U16(1)});          // $B$2
+  const Bytes a1 = Cat({U8(0x24), U16(0), U16(0xC000)});                         // A1
+  const Bytes b2abs = Cat({U8(0x44), U16(1), U16(1)});                           // $B$2
   const Bytes area = Cat({U8(0x25), U16(0), U16(9), U16(0xC000), U16(0xC002)});  // A1:C10
   Bytes num = U8(0x1F);
   PutF64(num, 2.5);
@@ -494,11 +538,14 @@ TEST(FormulaText, TokensBecomeText) {
   };
   const std::vector<Case> cases = {
       {"sum of an area", Cat({area, U8(0x19), U8(0x10), U16(0)}), "SUM(A1:C10)"},
-      {"operators and parentheses", Cat({a1, b2abs, U8(0x03), U8(0x15), num, U8(0x05)}), "(A1+$B$2)*2.5"},
-      {"unary minus and percent", Cat({a1, U8(0x13), U8(0x1E), U16(5), U8(0x14), U8(0x0C)}), "-A1>=5%"},
+      {"operators and parentheses", Cat({a1, b2abs, U8(0x03), U8(0x15), num, U8(0x05)}),
+       "(A1+$B$2)*2.5"},
+      {"unary minus and percent", Cat({a1, U8(0x13), U8(0x1E), U16(5), U8(0x14), U8(0x0C)}),
+       "-A1>=5%"},
       {"string with a quote", Cat({U8(0x17), U8(3), U8(0), Latin("a\"b")}), "\"a\"\"b\""},
       {"fixed function", Cat({num, U8(0x1E), U16(0), U8(0x41), U16(27)}), "ROUND(2.5,0)"},
-      {"variable function", Cat({a1, U8(0x1D), U8(1), U8(0x17), U8(1), U8(0), Latin("x"), U8(0x42), U8(3), U16(1)}),
+      {"variable function",
+       Cat({a1, U8(0x1D), U8(1), U8(0x17), U8(1), U8(0), Latin("x"), U8(0x42), U8(3), U16(1)}),
        "IF(A1,TRUE,\"x\")"},
       {"3-D reference quoted", Cat({U8(0x3A), U16(0), U16(4), U16(0xC001)}), "'Mi hoja'!B5"},
       {"name", Cat({U8(0x23), U16(1), U16(0)}), "Tasa"},
@@ -522,13 +569,16 @@ TEST(FormulaText, TokensBecomeText) {
 }
 
 TEST(FormulaText, SharedFormulasFollowTheirCell) {
-  const Bytes tokens = Cat({U8(0x2C), U16(0xFFFF), U16(0xC000 | 0x00FF), U8(0x1E), U16(1), U8(0x03)});  // R[-1]C[-1]+1
+  const Bytes tokens = Cat(
+      {U8(0x2C), U16(0xFFFF), U16(0xC000 | 0x00FF), U8(0x1E), U16(1), U8(0x03)});  // R[-1]C[-1]+1
   auto formula = [](uint16_t row, uint16_t col, const Bytes& t) {
-    return Cat({U16(row), U16(col), U16(0), U32(0), U32(0), U16(0), U32(0), U16(static_cast<uint16_t>(t.size())), t});
+    return Cat({U16(row), U16(col), U16(0), U32(0), U32(0), U16(0), U32(0),
+                U16(static_cast<uint16_t>(t.size())), t});
   };
   const Bytes file = Book(nullptr, [&](BiffWriter& w) {
     w.Record(kFORMULA, formula(1, 1, Cat({U8(0x01), U16(1), U16(1)})));
-    w.Record(0x04BC, Cat({U16(1), U16(3), U8(1), U8(1), U8(0), U8(3), U16(static_cast<uint16_t>(tokens.size())), tokens}));
+    w.Record(0x04BC, Cat({U16(1), U16(3), U8(1), U8(1), U8(0), U8(3),
+                          U16(static_cast<uint16_t>(tokens.size())), tokens}));
     w.Record(kFORMULA, formula(3, 1, Cat({U8(0x01), U16(1), U16(1)})));
     w.Record(kFORMULA, formula(4, 1, Cat({U8(0x01), U16(9), U16(9)})));  // no such shared formula
   });
@@ -573,11 +623,16 @@ TEST(Fixture, HyperlinksNamesAndCommentsOfARealWorkbook) {
     ASSERT_EQ(s1->CellComments.size(), 2u);
     EXPECT_EQ(s1->CellComments[0].Row, 5);
     EXPECT_EQ(s1->CellComments[0].Col, 1);
-    EXPECT_EQ(s1->CellComments[0].Text, "Al\xC3\xAD" "cuota IVA");
+    EXPECT_EQ(s1->CellComments[0].Text,
+              "Al\xC3\xAD"
+              "cuota IVA");
     EXPECT_EQ(s1->CellComments[1].Row, 2);
     EXPECT_EQ(s1->CellComments[1].Col, 3);
     EXPECT_EQ(s1->CellComments[1].Author, "Corpus");
-    EXPECT_EQ(s1->CellComments[1].Text, "Comentario con acentos: se\xC3\xB1" "al, \xC3\x91" "and\xC3\xBA \xE2\x82\xAC \xE2\x80\x93 ok");
+    EXPECT_EQ(s1->CellComments[1].Text,
+              "Comentario con acentos: se\xC3\xB1"
+              "al, \xC3\x91"
+              "and\xC3\xBA \xE2\x82\xAC \xE2\x80\x93 ok");
     EXPECT_TRUE(s1->Images.empty());
   }
 }
@@ -590,7 +645,8 @@ TEST(Fixture, FormulasOfARealWorkbookBecomeText) {
       {1, 6, "B2*C2"},      {1, 7, "A2&\"x\""}, {2, 6, "1/0"},
       {3, 6, "SUM(B2:B4)"}, {4, 6, "B3>1"},     {5, 6, "IF(B2>100,\"grande\",\"\")"},
   };
-  for (const auto& [row, col, text] : expected) EXPECT_EQ(cells.FindCell(row, col)->Formula(), text);
+  for (const auto& [row, col, text] : expected)
+    EXPECT_EQ(cells.FindCell(row, col)->Formula(), text);
   TXLSFile strict;
   strict.Options().RaiseErrorOnReadUnknownFormula = true;
   EXPECT_NO_THROW(strict.OpenFile(std::string(VELMORA_FIXTURES) + "/xls/basics-libreoffice.xls"));

@@ -62,7 +62,8 @@ TEST(Cells, EveryStoredCellIsFoundInAnyInsertionOrder) {
     for (int c = 0; c <= r % 257 && c < 256; ++c) keys.emplace_back(r * 211 % 65536, c);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
   for (size_t i = 0; i < keys.size(); ++i)
-    cells.GetCell(keys[i].first, keys[i].second)->SetValue(TCellValue::FromDouble(static_cast<double>(i)));
+    cells.GetCell(keys[i].first, keys[i].second)
+        ->SetValue(TCellValue::FromDouble(static_cast<double>(i)));
   ASSERT_EQ(cells.Count(), static_cast<int>(keys.size()));
   for (size_t i = 0; i < keys.size(); ++i) {
     const TCell* c = cells.FindCell(keys[i].first, keys[i].second);
@@ -82,8 +83,10 @@ TEST(Cells, EveryStoredCellIsFoundInAnyInsertionOrder) {
   for (int r = 0; r < 65535; r += 97)
     for (int c = 0; c < 26; ++c) {
       const TCell* cell = dense.FindCell(r, c);
-      if (c == 25) EXPECT_EQ(cell, nullptr);
-      else ASSERT_TRUE(cell && cell->Value().AsDouble() == r * 25 + c);
+      if (c == 25)
+        EXPECT_EQ(cell, nullptr);
+      else
+        ASSERT_TRUE(cell && cell->Value().AsDouble() == r * 25 + c);
     }
 }
 
@@ -188,7 +191,8 @@ TEST(Sheets, NamesAndIndexes) {
   EXPECT_EQ(MessageOf([&] { sheets.Add("Sheet2"); }), "Invalid or duplicated sheet name.");
   EXPECT_EQ(MessageOf([&] { sheets.Add(" \t "); }), "Invalid or duplicated sheet name.");
   EXPECT_EQ(MessageOf([&] { sheets.Add(""); }), "Sheet name must have a length 1..255.");
-  EXPECT_EQ(MessageOf([&] { sheets.Add(std::string(256, 'x')); }), "Sheet name must have a length 1..255.");
+  EXPECT_EQ(MessageOf([&] { sheets.Add(std::string(256, 'x')); }),
+            "Sheet name must have a length 1..255.");
   EXPECT_EQ(sheets.Add(std::string(255, 'x'))->Index, 3);
   wb.Clear();
   EXPECT_EQ(wb.Sheets().Count(), 0);

@@ -14,7 +14,9 @@ namespace velmora::xlsx {
 namespace {
 
 std::string XlsFixture(const char* name) { return std::string(VELMORA_FIXTURES) + "/xls/" + name; }
-std::string XlsxFixture(const char* name) { return std::string(VELMORA_FIXTURES) + "/xlsx/" + name; }
+std::string XlsxFixture(const char* name) {
+  return std::string(VELMORA_FIXTURES) + "/xlsx/" + name;
+}
 
 std::string OpenError(const std::string& path) {
   xls::TXLSFile file;
@@ -38,7 +40,8 @@ TEST(WorkbookOpener, DetectsByTheFirstBytes) {
       {"", TWorkbookFormat::Xls},
       {"<?xml", TWorkbookFormat::Xls},
   };
-  for (const Case& c : cases) EXPECT_EQ(DetectWorkbookFormat(c.head.data(), c.head.size()), c.format) << c.head;
+  for (const Case& c : cases)
+    EXPECT_EQ(DetectWorkbookFormat(c.head.data(), c.head.size()), c.format) << c.head;
   EXPECT_EQ(DetectWorkbookFormat("/nonexistent/libro.xlsx"), TWorkbookFormat::Xls);
 }
 
@@ -69,9 +72,12 @@ TEST(WorkbookOpener, ReadsByContentNotByName) {
 TEST(WorkbookOpener, EachFailureIsOneLine) {
   // An encrypted .xlsx: a compound file with the encryption info and the encrypted package.
   const ::velmora::testing::Bytes encrypted = ::velmora::testing::BuildCompoundFile(
-      {{"EncryptionInfo", ::velmora::testing::Bytes{4, 0, 4, 0, 0x40, 0, 0, 0}}, {"EncryptedPackage", ::velmora::testing::Bytes(64, 0x5A)}});
-  const std::string encryptedPath = testing::WriteTempFile(std::string(encrypted.begin(), encrypted.end()), ".xlsx");
-  const std::string emptyZipPath = testing::WriteTempFile(std::string("PK\x05\x06", 4) + std::string(18, '\0'), ".xlsx");
+      {{"EncryptionInfo", ::velmora::testing::Bytes{4, 0, 4, 0, 0x40, 0, 0, 0}},
+       {"EncryptedPackage", ::velmora::testing::Bytes(64, 0x5A)}});
+  const std::string encryptedPath =
+      testing::WriteTempFile(std::string(encrypted.begin(), encrypted.end()), ".xlsx");
+  const std::string emptyZipPath =
+      testing::WriteTempFile(std::string("PK\x05\x06", 4) + std::string(18, '\0'), ".xlsx");
   const std::string truncatedPath = [] {
     const std::string whole = testing::BuildPackage(testing::OneSheetWorkbook());
     return testing::WriteTempFile(whole.substr(0, 100), ".xlsx");
@@ -80,13 +86,18 @@ TEST(WorkbookOpener, EachFailureIsOneLine) {
     std::string path;
     const char* message;
   } cases[] = {
-      {encryptedPath, "El libro está protegido con contraseña: guárdelo sin contraseña y vuelva a elegirlo."},
+      {encryptedPath,
+       "El libro está protegido con contraseña: guárdelo sin contraseña y vuelva a elegirlo."},
       {emptyZipPath, "No se puede leer el libro .xlsx: le falta la parte xl/workbook.xml."},
-      {truncatedPath, "No se puede leer el libro .xlsx: el archivo está dañado (no es un archivo ZIP válido)."},
+      {truncatedPath,
+       "No se puede leer el libro .xlsx: el archivo está dañado (no es un archivo ZIP válido)."},
       // The .xls path keeps its messages.
-      {XlsFixture("excel95-gnumeric.xls"), "Stream not found: Workbook. File format is not Excel 97 or higher."},
-      {XlsFixture("encrypted-libreoffice.xls"), "Error: file is protected, and password is invalid!"},
-      {"/nonexistent/libro.xlsx", "Can not open a file (probably it is already opened or does not exist)"},
+      {XlsFixture("excel95-gnumeric.xls"),
+       "Stream not found: Workbook. File format is not Excel 97 or higher."},
+      {XlsFixture("encrypted-libreoffice.xls"),
+       "Error: file is protected, and password is invalid!"},
+      {"/nonexistent/libro.xlsx",
+       "Can not open a file (probably it is already opened or does not exist)"},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenError(c.path), c.message) << c.path;
   for (const std::string& p : {encryptedPath, emptyZipPath, truncatedPath}) std::remove(p.c_str());

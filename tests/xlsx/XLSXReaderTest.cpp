@@ -31,15 +31,17 @@ void Load(TXLSFile& file, const Parts& parts, const TXLSXLimits& limits = {}) {
 std::string Describe(const TCell* cell) {
   if (!cell) return "absent";
   const TCellValue& v = cell->Value();
-  std::string kind = v.IsText() ? "text" : v.Kind() == TVarType::varBoolean ? "bool"
-                   : v.Kind() == TVarType::varDate                      ? "date"
-                   : v.IsNumeric()                                      ? "number"
-                                                                        : "empty";
-  std::string value = v.IsWideText()                  ? Utf16ToUtf8(v.AsWide())
-                    : v.Kind() == TVarType::varString ? xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage())
-                    : v.Kind() == TVarType::varBoolean ? (v.AsBool() ? "TRUE" : "FALSE")
-                    : v.IsNumeric() ? ShortestRoundTrip(v.AsDouble())
-                                    : "";
+  std::string kind = v.IsText()                         ? "text"
+                     : v.Kind() == TVarType::varBoolean ? "bool"
+                     : v.Kind() == TVarType::varDate    ? "date"
+                     : v.IsNumeric()                    ? "number"
+                                                        : "empty";
+  std::string value = v.IsWideText() ? Utf16ToUtf8(v.AsWide())
+                      : v.Kind() == TVarType::varString
+                          ? xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage())
+                      : v.Kind() == TVarType::varBoolean ? (v.AsBool() ? "TRUE" : "FALSE")
+                      : v.IsNumeric()                    ? ShortestRoundTrip(v.AsDouble())
+                                                         : "";
   return kind + " " + value + "|" + cell->GetValueAsString(FormatSettings::Invariant());
 }
 
@@ -62,7 +64,8 @@ TEST(XLSXReader, ReadsEveryCellKind) {
       "<row r=\"1\">"
       "<c r=\"A1\" t=\"s\"><v>0</v></c>"
       "<c r=\"B1\" t=\"s\"><v>1</v></c>"
-      "<c r=\"C1\" t=\"inlineStr\"><is><r><t>en </t></r><r><t xml:space=\"preserve\">línea </t></r></is></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><r><t>en </t></r><r><t xml:space=\"preserve\">línea "
+      "</t></r></is></c>"
       "<c r=\"D1\"><v>-1234.5</v></c>"
       "<c r=\"E1\" t=\"b\"><v>1</v></c>"
       "<c r=\"F1\" t=\"b\"><v>0</v></c>"
@@ -100,7 +103,7 @@ TEST(XLSXReader, ReadsEveryCellKind) {
       {9, "empty |"},   // a formula with an error result is kept without a value
       {10, "empty |"},  // and so is one whose result is the empty string
       {11, "text a\r\nb _x0041_ _xZZZZ_|a\r\nb _x0041_ _xZZZZ_"},
-      {12, "text |"},  // an empty shared string is an empty text
+      {12, "text |"},                      // an empty shared string is an empty text
       {13, "date 45366.4375|03/15/2024"},  // General shows a date in the short date form
       {14, "number 1e-300|1E-300"},
   };
@@ -117,7 +120,7 @@ TEST(XLSXReader, TextsAreHeldAsTheXlsReaderHoldsThem) {
   } cases[] = {
       {"plain", TVarType::varString},
       {"Peña Ñandú ü", TVarType::varString},
-      {"precio €", TVarType::varOleStr},   // 0x80 in Windows-1252, not one byte of Latin-1
+      {"precio €", TVarType::varOleStr},  // 0x80 in Windows-1252, not one byte of Latin-1
       {"Ω 中", TVarType::varOleStr},
       {"ctrl _x0085_", TVarType::varOleStr},  // U+0085 has no Windows-1252 byte of its own
   };
@@ -160,7 +163,8 @@ TEST(XLSXReader, StylesGiveNumberFormatsAndDates) {
       "<c r=\"E1\" s=\"1\"><v>61</v></c><c r=\"F1\" s=\"4\"><v>0.125</v></c>"
       "<c r=\"G1\" s=\"99\"><v>7</v></c><c r=\"H1\" s=\"5\"><v>3</v></c></row>");
   p["xl/styles.xml"] = StylesXml(
-      "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy hh:mm\"/><numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/>",
+      "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy hh:mm\"/><numFmt numFmtId=\"165\" "
+      "formatCode=\"#,##0.00\"/>",
       "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
       "<xf numFmtId=\"10\"/><xf numFmtId=\"200\"/>");
   TXLSFile file;
@@ -176,10 +180,13 @@ TEST(XLSXReader, StylesGiveNumberFormatsAndDates) {
 }
 
 TEST(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
-  Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>43830</v></c>"
-                             "<c r=\"C1\"><v>43830</v></c></row>");
-  p["xl/workbook.xml"] = WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>", "<workbookPr date1904=\"1\"/>");
-  p["xl/styles.xml"] = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>", "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
+  Parts p = OneSheetWorkbook(
+      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>43830</v></c>"
+      "<c r=\"C1\"><v>43830</v></c></row>");
+  p["xl/workbook.xml"] = WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>",
+                                     "<workbookPr date1904=\"1\"/>");
+  p["xl/styles.xml"] = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>",
+                                 "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
   TXLSFile file;
   Load(file, p);
   EXPECT_EQ(At(file, 0, 0), "date 1462|1904-01-01");
@@ -190,47 +197,58 @@ TEST(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
 // A blank cell is kept only when its format is not plain (fill, border, wrap, indent, unlocked,
 // a number format), as an .xls BLANK record.
 TEST(XLSXReader, FormattedBlanksAreKeptPlainOnesAreNot) {
-  Parts p = OneSheetWorkbook("<row r=\"2\"><c r=\"A2\" s=\"0\"/><c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"2\"/>"
-                             "<c r=\"D2\" s=\"3\"/><c r=\"E2\" s=\"4\"/><c r=\"F2\" s=\"5\"/><c r=\"G2\" s=\"6\"/>"
-                             "<c r=\"H2\" s=\"7\"/></row>");
+  Parts p = OneSheetWorkbook(
+      "<row r=\"2\"><c r=\"A2\" s=\"0\"/><c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"2\"/>"
+      "<c r=\"D2\" s=\"3\"/><c r=\"E2\" s=\"4\"/><c r=\"F2\" s=\"5\"/><c r=\"G2\" s=\"6\"/>"
+      "<c r=\"H2\" s=\"7\"/></row>");
   p["xl/styles.xml"] = StylesXml(
       "",
       "<xf numFmtId=\"0\" fillId=\"0\" borderId=\"0\"/><xf numFmtId=\"0\" fillId=\"2\"/>"
       "<xf numFmtId=\"0\" borderId=\"1\"/><xf numFmtId=\"0\"><alignment wrapText=\"1\"/></xf>"
-      "<xf numFmtId=\"0\"><alignment indent=\"2\"/></xf><xf numFmtId=\"0\"><protection locked=\"0\"/></xf>"
-      "<xf numFmtId=\"4\"/><xf numFmtId=\"0\" fillId=\"1\" borderId=\"0\"><alignment horizontal=\"center\"/></xf>",
-      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
-      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill></fills>"
+      "<xf numFmtId=\"0\"><alignment indent=\"2\"/></xf><xf numFmtId=\"0\"><protection "
+      "locked=\"0\"/></xf>"
+      "<xf numFmtId=\"4\"/><xf numFmtId=\"0\" fillId=\"1\" borderId=\"0\"><alignment "
+      "horizontal=\"center\"/></xf>",
+      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+      "patternType=\"gray125\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor "
+      "rgb=\"FFFF0000\"/></patternFill></fill></fills>"
       "<borders count=\"2\"><border><left/><right/><top/><bottom/></border>"
       "<border><left style=\"thin\"/><right/><top/><bottom/></border></borders>");
   TXLSFile file;
   Load(file, p);
-  const char* expected[] = {"absent", "empty |", "empty |", "empty |", "empty |", "empty |", "empty |", "empty |"};
+  const char* expected[] = {"absent",  "empty |", "empty |", "empty |",
+                            "empty |", "empty |", "empty |", "empty |"};
   for (int c = 0; c < 8; ++c) EXPECT_EQ(At(file, 1, c), expected[c]) << "column " << c;
 }
 
 TEST(XLSXReader, SheetsInWorkbookOrderWithTheirVisibility) {
   Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
   p["xl/workbook.xml"] = WorkbookXml(
-      "<sheet name=\"Última\" sheetId=\"9\" r:id=\"rId5\"/><sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\" state=\"visible\"/>"
+      "<sheet name=\"Última\" sheetId=\"9\" r:id=\"rId5\"/><sheet name=\"Hoja1\" sheetId=\"1\" "
+      "r:id=\"rId1\" state=\"visible\"/>"
       "<sheet name=\"Oculta\" sheetId=\"2\" r:id=\"rId6\" state=\"hidden\"/>"
       "<sheet name=\"MuyOculta\" sheetId=\"3\" r:id=\"rId7\" state=\"veryHidden\"/>"
       "<sheet name=\"Grafico\" sheetId=\"4\" r:id=\"rId8\"/>");
   p["xl/_rels/workbook.xml.rels"] = RelsXml(
-      Rel("rId1", "worksheet", "worksheets/sheet1.xml") + Rel("rId2", "sharedStrings", "sharedStrings.xml") +
-      Rel("rId3", "styles", "/xl/styles.xml") + Rel("rId5", "worksheet", "/xl/worksheets/last.xml") +
-      Rel("rId6", "worksheet", "worksheets/../worksheets/sheet1.xml") + Rel("rId7", "worksheet", "worksheets/empty.xml") +
+      Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
+      Rel("rId2", "sharedStrings", "sharedStrings.xml") + Rel("rId3", "styles", "/xl/styles.xml") +
+      Rel("rId5", "worksheet", "/xl/worksheets/last.xml") +
+      Rel("rId6", "worksheet", "worksheets/../worksheets/sheet1.xml") +
+      Rel("rId7", "worksheet", "worksheets/empty.xml") +
       Rel("rId8", "chartsheet", "chartsheets/sheet1.xml"));
   // Prefixed elements read as the default namespace does.
   p["xl/worksheets/last.xml"] = std::string("<x:worksheet xmlns:x=\"") + kMainNs +
-                                "\"><x:sheetData><x:row r=\"3\"><x:c r=\"B3\"><x:v>9</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+                                "\"><x:sheetData><x:row r=\"3\"><x:c "
+                                "r=\"B3\"><x:v>9</x:v></x:c></x:row></x:sheetData></x:worksheet>";
   p["xl/worksheets/empty.xml"] = SheetXml("");
   TXLSFile file;
   Load(file, p);
   const xls::TSheets& sheets = file.Workbook().Sheets();
   ASSERT_EQ(sheets.Count(), 5);
   const char* names[] = {"Última", "Hoja1", "Oculta", "MuyOculta", "Grafico"};
-  const bool visible[] = {true, true, false, true, true};  // "veryHidden" as the .xls rule leaves it
+  const bool visible[] = {true, true, false, true,
+                          true};  // "veryHidden" as the .xls rule leaves it
   const int cells[] = {1, 1, 1, 0, 0};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(sheets.GetSheet(i)->Name, names[i]);
@@ -241,7 +259,8 @@ TEST(XLSXReader, SheetsInWorkbookOrderWithTheirVisibility) {
 }
 
 TEST(XLSXReader, WorkbookWithoutPackageRelationshipsOrStylesStillReads) {
-  Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1.5</v></c><c r=\"B1\" t=\"e\"><f>1/0</f></c></row>");
+  Parts p = OneSheetWorkbook(
+      "<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1.5</v></c><c r=\"B1\" t=\"e\"><f>1/0</f></c></row>");
   p.erase("_rels/.rels");
   p.erase("xl/styles.xml");
   p["xl/_rels/workbook.xml.rels"] = RelsXml(Rel("rId1", "worksheet", "worksheets/sheet1.xml"));
@@ -258,9 +277,11 @@ TEST(XLSXReader, HyperlinksAndMergedRanges) {
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sitio</t></is></c></row>",
       "<mergeCells count=\"2\"><mergeCell ref=\"A5:B6\"/><mergeCell ref=\"A1:ZZ9\"/></mergeCells>"
       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B2:C2\" r:id=\"rId2\"/>"
-      "<hyperlink ref=\"D4\" location=\"'Hoja1'!A1\" display=\"Inicio\"/><hyperlink ref=\"IW1\" r:id=\"rId1\"/></hyperlinks>");
+      "<hyperlink ref=\"D4\" location=\"'Hoja1'!A1\" display=\"Inicio\"/><hyperlink ref=\"IW1\" "
+      "r:id=\"rId1\"/></hyperlinks>");
   p["xl/worksheets/_rels/sheet1.xml.rels"] =
-      RelsXml(Rel("rId1", "hyperlink", "https://example.com/año", true) + Rel("rId2", "hyperlink", "mailto:a@b.ar", true));
+      RelsXml(Rel("rId1", "hyperlink", "https://example.com/año", true) +
+              Rel("rId2", "hyperlink", "mailto:a@b.ar", true));
   TXLSFile file;
   Load(file, p);
   xls::TSheet* sheet = file.Workbook().Sheets().GetSheet(0);
@@ -269,14 +290,17 @@ TEST(XLSXReader, HyperlinksAndMergedRanges) {
   EXPECT_EQ(At(file, 1, 1), "text mailto:a@b.ar|mailto:a@b.ar");  // an empty one shows the link
   EXPECT_EQ(At(file, 1, 2), "text mailto:a@b.ar|mailto:a@b.ar");
   EXPECT_EQ(At(file, 3, 3), "text 'Hoja1'!A1|'Hoja1'!A1");
-  EXPECT_EQ(sheet->Cells().FindCell(3, 3)->HyperlinkType(), xls::TCellHyperlinkType::hltCurrentWorkbook);
+  EXPECT_EQ(sheet->Cells().FindCell(3, 3)->HyperlinkType(),
+            xls::TCellHyperlinkType::hltCurrentWorkbook);
   ASSERT_EQ(sheet->Ranges().size(), 1u);  // the range past column IV is left out
   EXPECT_EQ(sheet->Ranges()[0].Rects[0], (xls::TRect{4, 5, 0, 1}));
 }
 
 TEST(XLSXReader, ProgressRunsUpToOne) {
   std::string rows;
-  for (int r = 1; r <= 2000; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+  for (int r = 1; r <= 2000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
   TXLSFile file;
   std::vector<double> seen;
   file.OnProgress = [&](double rate) { seen.push_back(rate); };
@@ -316,32 +340,51 @@ TEST(XLSXReader, FailuresSayWhatAndWhere) {
       {"sheet relationship missing", with("xl/_rels/workbook.xml.rels", RelsXml("")),
        "No se puede leer el libro .xlsx: le falta la parte de la hoja \"Hoja1\"."},
       {"truncated XML", with("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"),
-       "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml tiene el XML dañado (línea 1, columna 28)."},
+       "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml tiene el XML dañado "
+       "(línea 1, columna 28)."},
       {"not XML", with("xl/styles.xml", "\x01\x02garbage"),
-       "No se puede leer el libro .xlsx: la parte xl/styles.xml tiene el XML dañado (línea 1, columna 1)."},
-      {"a DTD", with("xl/sharedStrings.xml",
-                     "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-                     "<sst><si><t>&b;</t></si></sst>"),
-       "No se puede leer el libro .xlsx: la parte xl/sharedStrings.xml declara un DTD, que no se admite."},
+       "No se puede leer el libro .xlsx: la parte xl/styles.xml tiene el XML dañado (línea 1, "
+       "columna 1)."},
+      {"a DTD",
+       with("xl/sharedStrings.xml",
+            "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+            "<sst><si><t>&b;</t></si></sst>"),
+       "No se puede leer el libro .xlsx: la parte xl/sharedStrings.xml declara un DTD, que no se "
+       "admite."},
       {"nesting", with("xl/worksheets/sheet1.xml", deep),
-       "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml anida demasiados elementos."},
-      {"column past IV", with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"IW1\"><v>1</v></c></row>")),
-       "No se puede leer el libro .xlsx: la hoja \"Hoja1\" tiene datos en la celda IW1, fuera de las 65.536 filas y "
+       "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml anida demasiados "
+       "elementos."},
+      {"column past IV",
+       with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"IW1\"><v>1</v></c></row>")),
+       "No se puede leer el libro .xlsx: la hoja \"Hoja1\" tiene datos en la celda IW1, fuera de "
+       "las 65.536 filas y "
        "256 columnas (A a IV) que se admiten."},
-      {"row past 65536", with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"65537\"><c r=\"B65537\" t=\"inlineStr\"><is><t>x</t></is></c></row>")),
-       "No se puede leer el libro .xlsx: la hoja \"Hoja1\" tiene datos en la celda B65537, fuera de las 65.536 filas "
+      {"row past 65536",
+       with("xl/worksheets/sheet1.xml",
+            SheetXml(
+                "<row r=\"65537\"><c r=\"B65537\" t=\"inlineStr\"><is><t>x</t></is></c></row>")),
+       "No se puede leer el libro .xlsx: la hoja \"Hoja1\" tiene datos en la celda B65537, fuera "
+       "de las 65.536 filas "
        "y 256 columnas (A a IV) que se admiten."},
-      {"shared string past the table", with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"C3\" t=\"s\"><v>0</v></c></row>")),
-       "No se puede leer el libro .xlsx: la celda C3 de la hoja \"Hoja1\" señala un texto compartido que no existe."},
-      {"a number that is none", with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"A1\"><v>1,5</v></c></row>")),
-       "No se puede leer el libro .xlsx: la celda A1 de la hoja \"Hoja1\" no tiene un número válido."},
-      {"a bad reference", with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")),
-       "No se puede leer el libro .xlsx: la celda 1A de la hoja \"Hoja1\" tiene una referencia inválida."},
+      {"shared string past the table",
+       with("xl/worksheets/sheet1.xml",
+            SheetXml("<row r=\"1\"><c r=\"C3\" t=\"s\"><v>0</v></c></row>")),
+       "No se puede leer el libro .xlsx: la celda C3 de la hoja \"Hoja1\" señala un texto "
+       "compartido que no existe."},
+      {"a number that is none",
+       with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"A1\"><v>1,5</v></c></row>")),
+       "No se puede leer el libro .xlsx: la celda A1 de la hoja \"Hoja1\" no tiene un número "
+       "válido."},
+      {"a bad reference",
+       with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")),
+       "No se puede leer el libro .xlsx: la celda 1A de la hoja \"Hoja1\" tiene una referencia "
+       "inválida."},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.parts), c.message) << c.what;
 
   // Formatted blanks past the grid carry nothing and are ignored.
-  EXPECT_EQ(ErrorOf(with("xl/worksheets/sheet1.xml", SheetXml("<row r=\"70000\"><c r=\"IZ70000\" s=\"0\"/></row>"))),
+  EXPECT_EQ(ErrorOf(with("xl/worksheets/sheet1.xml",
+                         SheetXml("<row r=\"70000\"><c r=\"IZ70000\" s=\"0\"/></row>"))),
             "(no error)");
 }
 
@@ -352,10 +395,13 @@ TEST(XLSXReader, ContainerFailures) {
     ReadXLSXBuffer(file, notZip.data(), notZip.size());
     FAIL() << "read";
   } catch (const EXLSXError& e) {
-    EXPECT_STREQ(e.what(), "No se puede leer el libro .xlsx: el archivo está dañado (no es un archivo ZIP válido).");
+    EXPECT_STREQ(
+        e.what(),
+        "No se puede leer el libro .xlsx: el archivo está dañado (no es un archivo ZIP válido).");
   }
   // A truncated archive: its central directory is gone.
-  const std::string whole = BuildPackage(OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  const std::string whole =
+      BuildPackage(OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
   const std::string cut = whole.substr(0, whole.size() / 2);
   EXPECT_THROW(ReadXLSXBuffer(file, cut.data(), cut.size()), EXLSXError);
   // An entry whose data was damaged after it was written: inflating or its CRC fails.
@@ -367,7 +413,8 @@ TEST(XLSXReader, ContainerFailures) {
     ReadXLSXBuffer(file, damaged.data(), damaged.size());
     FAIL() << "read";
   } catch (const EXLSXError& e) {
-    EXPECT_NE(std::string(e.what()).find("No se puede leer el libro .xlsx: "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No se puede leer el libro .xlsx: "), std::string::npos)
+        << e.what();
   }
 }
 
@@ -378,16 +425,20 @@ TEST(XLSXReader, InflatedSizeAndRatioAreBounded) {
   Parts p = OneSheetWorkbook();
   p["xl/worksheets/sheet1.xml"] = SheetXml("", "<extLst>" + filler + "</extLst>");
   EXPECT_EQ(ErrorOf(p),
-            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime en una proporción sospechosa.");
+            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime en "
+            "una proporción sospechosa.");
   TXLSXLimits small;
   small.MaxPartBytes = 1 << 20;
   EXPECT_EQ(ErrorOf(p, small),
-            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime a un tamaño excesivo.");
+            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime a "
+            "un tamaño excesivo.");
   TXLSXLimits shortText;
   shortText.MaxText = 16;
-  Parts q = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>diecisiete letras</t></is></c></row>");
+  Parts q = OneSheetWorkbook(
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>diecisiete letras</t></is></c></row>");
   EXPECT_EQ(ErrorOf(q, shortText),
-            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml tiene un texto demasiado largo.");
+            "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml tiene un texto "
+            "demasiado largo.");
 }
 
 // A failure after some sheets were read leaves them in the workbook; a later load starts afresh.

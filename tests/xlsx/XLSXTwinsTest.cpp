@@ -31,7 +31,9 @@ Outcome Invoke(std::vector<std::string> args) {
   return {code, out.str(), err.str()};
 }
 
-std::string Fixture(const std::string& name) { return std::string(VELMORA_FIXTURES) + "/xlsx/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(VELMORA_FIXTURES) + "/xlsx/" + name;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -43,7 +45,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> f;
   size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) f.push_back(line.substr(start, tab - start));
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    f.push_back(line.substr(start, tab - start));
   f.push_back(line.substr(start));
   return f;
 }
@@ -98,19 +101,17 @@ void ExpectSameOrKnown(const std::string& fixture, const std::string& x, const s
   ASSERT_EQ(fx.size(), fs.size());
   switch (k->allowed) {
     case Allowed::DisplayTextOnly:
-      EXPECT_EQ(std::vector<std::string>(fx.begin(), fx.end() - 1), std::vector<std::string>(fs.begin(), fs.end() - 1)) << x;
+      EXPECT_EQ(std::vector<std::string>(fx.begin(), fx.end() - 1),
+                std::vector<std::string>(fs.begin(), fs.end() - 1))
+          << x;
       break;
-    case Allowed::Value:
-      EXPECT_EQ(fx[0] + fx[1], fs[0] + fs[1]) << x;
-      break;
+    case Allowed::Value: EXPECT_EQ(fx[0] + fx[1], fs[0] + fs[1]) << x; break;
     case Allowed::Dates1904:
       ASSERT_EQ(fx[2], "date") << x;
       // 1,462 days between the epochs, one less where the .xls path moves a serial up to 60.
       EXPECT_EQ(Number(fx[3]) - Number(fs[3]), Number(fs[3]) <= 61 ? 1461 : 1462) << x;
       break;
-    case Allowed::Visibility:
-      EXPECT_EQ(fx.back() + fs.back(), "visiblehidden") << x;
-      break;
+    case Allowed::Visibility: EXPECT_EQ(fx.back() + fs.back(), "visiblehidden") << x; break;
   }
 }
 
@@ -131,7 +132,8 @@ TEST_P(Twins, SameWorkbookAndMessageUnderBothLocales) {
   for (const char* locale : {"es_AR.UTF-8", "en_US.UTF-8"}) {
     SCOPED_TRACE(locale);
     setenv("LC_ALL", locale, 1);
-    const Outcome sx = Invoke({"workbook", xlsx, "--sheets"}), ss = Invoke({"workbook", xls, "--sheets"});
+    const Outcome sx = Invoke({"workbook", xlsx, "--sheets"}),
+                  ss = Invoke({"workbook", xls, "--sheets"});
     ASSERT_EQ(sx.code, 0) << sx.err;
     ASSERT_EQ(ss.code, 0) << ss.err;
     const auto sheetsX = Lines(sx.out), sheetsS = Lines(ss.out);
@@ -146,8 +148,10 @@ TEST_P(Twins, SameWorkbookAndMessageUnderBothLocales) {
       for (size_t k = 0; k < x.size(); ++k) ExpectSameOrKnown(name, x[k], s[k]);
     }
     for (const char* annex : {"anexo_6", "anexo_d", "anexo_a", "anexo_l"}) {
-      const Outcome mx = Invoke({"message", "--annex", annex, "--workbook", xlsx, "--period", "2026-11-01"});
-      const Outcome ms = Invoke({"message", "--annex", annex, "--workbook", xls, "--period", "2026-11-01"});
+      const Outcome mx =
+          Invoke({"message", "--annex", annex, "--workbook", xlsx, "--period", "2026-11-01"});
+      const Outcome ms =
+          Invoke({"message", "--annex", annex, "--workbook", xls, "--period", "2026-11-01"});
       EXPECT_EQ(mx.code, ms.code) << annex;
       EXPECT_EQ(mx.out, ms.out) << annex;
       EXPECT_EQ(mx.err, ms.err) << annex;
@@ -156,10 +160,12 @@ TEST_P(Twins, SameWorkbookAndMessageUnderBothLocales) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Twins,
-                         ::testing::Values("anexo_6-libreoffice", "anexo_6-xlsxwriter", "anexo_6-inline-xlsxwriter",
-                                           "anexo_d-openpyxl", "basics-libreoffice", "basics-openpyxl",
-                                           "chart-libreoffice", "dates1904-openpyxl", "features-libreoffice",
-                                           "features-xlsxwriter", "formats-xlsxwriter", "sheets-openpyxl"),
+                         ::testing::Values("anexo_6-libreoffice", "anexo_6-xlsxwriter",
+                                           "anexo_6-inline-xlsxwriter", "anexo_d-openpyxl",
+                                           "basics-libreoffice", "basics-openpyxl",
+                                           "chart-libreoffice", "dates1904-openpyxl",
+                                           "features-libreoffice", "features-xlsxwriter",
+                                           "formats-xlsxwriter", "sheets-openpyxl"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string n = info.param;
                            for (char& c : n)
@@ -170,13 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Twins,
 // The annex workbooks import: a message with rows, not an error.
 TEST(TwinsMessages, AnnexWorkbooksGiveRows) {
   setenv("LC_ALL", "es_AR.UTF-8", 1);
-  for (const char* name : {"anexo_6-libreoffice", "anexo_6-xlsxwriter", "anexo_6-inline-xlsxwriter"}) {
-    const Outcome m = Invoke({"message", "--annex", "anexo_6", "--workbook", Fixture(std::string(name) + ".xlsx"),
-                           "--period", "2026-11-01"});
+  for (const char* name :
+       {"anexo_6-libreoffice", "anexo_6-xlsxwriter", "anexo_6-inline-xlsxwriter"}) {
+    const Outcome m = Invoke({"message", "--annex", "anexo_6", "--workbook",
+                              Fixture(std::string(name) + ".xlsx"), "--period", "2026-11-01"});
     ASSERT_EQ(m.code, 0) << name << m.err;
     EXPECT_NE(m.out.find("\"LOTE\": [{"), std::string::npos) << name;
   }
-  const Outcome d = Invoke({"message", "--annex", "anexo_d", "--workbook", Fixture("anexo_d-openpyxl.xlsx"), "--period", "2026-11-01"});
+  const Outcome d = Invoke({"message", "--annex", "anexo_d", "--workbook",
+                            Fixture("anexo_d-openpyxl.xlsx"), "--period", "2026-11-01"});
   ASSERT_EQ(d.code, 0) << d.err;
   // Eight rows down to the first empty first cell; the mask follows the first row's decimals.
   EXPECT_NE(d.out.find("\"NRO_ORDEN\":\"0008\""), std::string::npos) << d.out;

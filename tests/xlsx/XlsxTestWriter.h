@@ -18,13 +18,16 @@ namespace velmora::xlsx::testing {
 using Parts = std::map<std::string, std::string>;
 
 inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr const char* kPkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr const char* kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kPkgRelNs =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
 
 // A worksheet part whose sheetData holds `rows` (row elements) followed by `after`.
 inline std::string SheetXml(const std::string& rows, const std::string& after = "") {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + kMainNs +
-         "\" xmlns:r=\"" + kRelNs + "\"><sheetData>" + rows + "</sheetData>" + after + "</worksheet>";
+         "\" xmlns:r=\"" + kRelNs + "\"><sheetData>" + rows + "</sheetData>" + after +
+         "</worksheet>";
 }
 
 inline std::string SharedStringsXml(const std::string& items) {
@@ -59,12 +62,14 @@ inline std::string Rel(const std::string& id, const std::string& type, const std
 // styles; the sheet, strings and styles start empty.
 inline Parts OneSheetWorkbook(const std::string& sheetRows = "") {
   return {
-      {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
       {"_rels/.rels", RelsXml(Rel("rId1", "officeDocument", "xl/workbook.xml"))},
       {"xl/workbook.xml", WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>")},
-      {"xl/_rels/workbook.xml.rels",
-       RelsXml(Rel("rId1", "worksheet", "worksheets/sheet1.xml") + Rel("rId2", "sharedStrings", "sharedStrings.xml") +
-               Rel("rId3", "styles", "styles.xml"))},
+      {"xl/_rels/workbook.xml.rels", RelsXml(Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
+                                             Rel("rId2", "sharedStrings", "sharedStrings.xml") +
+                                             Rel("rId3", "styles", "styles.xml"))},
       {"xl/worksheets/sheet1.xml", SheetXml(sheetRows)},
       {"xl/sharedStrings.xml", SharedStringsXml("")},
       {"xl/styles.xml", StylesXml("", "<xf numFmtId=\"0\"/>")},
@@ -82,7 +87,8 @@ inline std::string BuildPackage(const Parts& parts) {
   if (!z) throw std::runtime_error("zip_open failed");
   for (const auto& [name, data] : parts) {
     zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip_file_add failed");
+    if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0)
+      throw std::runtime_error("zip_file_add failed");
   }
   if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
   std::ifstream in(path, std::ios::binary);

@@ -71,32 +71,31 @@ class TServidorDemo {
       r["success"]["user"]["email"] = email;
       res.set_content(r.dump(), "application/json");
     });
-    server_->Post(R"(/api/v1\.1/(anexo_[a-z0-9_]+))",
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                    nlohmann::json r;
-                    if (req.get_header_value("Authorization") != "Bearer " + Token()) {
-                      r["success"] = false;
-                      r["data"]["error"] = {{"message", "Token inválido o vencido"}, {"code", 401}};
-                      res.status = 401;
-                      res.set_content(r.dump(), "application/json");
-                      return;
-                    }
-                    const auto cuerpo = nlohmann::json::parse(req.body, nullptr, false);
-                    if (cuerpo.is_discarded() || !cuerpo.contains("LOTE") ||
-                        !cuerpo["LOTE"].is_array()) {
-                      r["success"] = false;
-                      r["data"]["error"] = {{"message", "El cuerpo no es un anexo"}, {"code", 400}};
-                      res.status = 400;
-                      res.set_content(r.dump(), "application/json");
-                      return;
-                    }
-                    char id[32];
-                    std::snprintf(id, sizeof id, "DEMO-%06d", ++operaciones_);
-                    r["success"] = true;
-                    r["data"]["operation_id"] = id;
-                    r["data"]["rows"] = cuerpo["LOTE"].size();
-                    res.set_content(r.dump(), "application/json");
-                  });
+    server_->Post(R"(/api/v1\.1/(anexo_[a-z0-9_]+))", [this](const httplib::Request& req,
+                                                             httplib::Response& res) {
+      nlohmann::json r;
+      if (req.get_header_value("Authorization") != "Bearer " + Token()) {
+        r["success"] = false;
+        r["data"]["error"] = {{"message", "Token inválido o vencido"}, {"code", 401}};
+        res.status = 401;
+        res.set_content(r.dump(), "application/json");
+        return;
+      }
+      const auto cuerpo = nlohmann::json::parse(req.body, nullptr, false);
+      if (cuerpo.is_discarded() || !cuerpo.contains("LOTE") || !cuerpo["LOTE"].is_array()) {
+        r["success"] = false;
+        r["data"]["error"] = {{"message", "El cuerpo no es un anexo"}, {"code", 400}};
+        res.status = 400;
+        res.set_content(r.dump(), "application/json");
+        return;
+      }
+      char id[32];
+      std::snprintf(id, sizeof id, "DEMO-%06d", ++operaciones_);
+      r["success"] = true;
+      r["data"]["operation_id"] = id;
+      r["data"]["rows"] = cuerpo["LOTE"].size();
+      res.set_content(r.dump(), "application/json");
+    });
     server_->Get(R"(/api/v1\.1/operation/status/(.+))",
                  [](const httplib::Request& req, httplib::Response& res) {
                    nlohmann::json r;

@@ -52,8 +52,7 @@ api::TLimitesEspera LimitesDelComando(const CommandArgs& args) {
 }
 
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
-                          const settings::TCredenciales& cred,
-                          const api::TLimitesEspera& limites) {
+                          const settings::TCredenciales& cred, const api::TLimitesEspera& limites) {
   api::TAPIConnect session(endpoint);
   session.Limites = limites;
   session.Usuario = cred.Usuario;
@@ -66,16 +65,16 @@ std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint
   return session.Token;
 }
 
-std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx,
-                                             const api::TAPIEndpoint& endpoint,
+std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                                              const settings::TCredenciales& cred,
                                              const CommandArgs& args,
                                              api::IRegistroEnvios& registro) {
   const api::TLimitesEspera limites = LimitesDelComando(args);
   const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
   if (token.empty()) return nullptr;
-  auto log = std::make_unique<api::TLogEnvio>(
-      endpoint, registro, [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; });
+  auto log = std::make_unique<api::TLogEnvio>(endpoint, registro, [&ctx](const std::string& l) {
+    ctx.out << l << '\n' << std::flush;
+  });
   log->Token = token;
   log->Limites = limites;
   return log;

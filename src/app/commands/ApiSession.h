@@ -42,8 +42,7 @@ std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint
 // Signs in with the limits of the command's --timeout and makes the log window's exchange, its
 // lines printed on the command's output, with the token and those limits set. nullptr when the
 // sign-in was refused (the reason is already printed).
-std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx,
-                                             const api::TAPIEndpoint& endpoint,
+std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                                              const settings::TCredenciales& cred,
                                              const CommandArgs& args,
                                              api::IRegistroEnvios& registro);

@@ -43,8 +43,9 @@ int CmdInitDb(CommandContext& ctx) {
   if (c.DataBase.empty()) throw UsageError("no se indicó la base de datos");
   if (history::EsBaseDatosRemota(c.DataBase)) {
     // On a server the file is not visible here: an attach that succeeds means it exists.
-    orm::TFDManager::AddConnectionDef("velmora-init-db", "FB",
-                                      {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
+    orm::TFDManager::AddConnectionDef(
+        "velmora-init-db", "FB",
+        {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
     orm::TFDConnection prueba;
     prueba.SetConnectionDefName("velmora-init-db");
     try {
@@ -73,10 +74,12 @@ int CmdHistory(CommandContext& ctx) {
   std::string error;
   const auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
   if (!error.empty()) throw std::runtime_error(error);
-  ctx.out << "APIEnvioID\tPeríodo\tTipo\tVersión\tAnexo\tID Recibido\tFilas Enviadas\tMomento\tResultado\n";
+  ctx.out << "APIEnvioID\tPeríodo\tTipo\tVersión\tAnexo\tID Recibido\tFilas "
+             "Enviadas\tMomento\tResultado\n";
   for (const auto& f : filas) {
-    ctx.out << f.APIEnvioID << '\t' << Fecha(f.Periodo) << '\t' << CampoTSV(f.Tipo) << '\t' << f.Version << '\t'
-            << CampoTSV(f.AnexoEnviado) << '\t' << CampoTSV(f.IdentificacionEnvio) << '\t' << f.FilasEnviadas << '\t'
+    ctx.out << f.APIEnvioID << '\t' << Fecha(f.Periodo) << '\t' << CampoTSV(f.Tipo) << '\t'
+            << f.Version << '\t' << CampoTSV(f.AnexoEnviado) << '\t'
+            << CampoTSV(f.IdentificacionEnvio) << '\t' << f.FilasEnviadas << '\t'
             << FechaHora(f.Momento) << '\t' << CampoTSV(f.Resultado) << '\n';
   }
   return filas.empty() ? 1 : 0;

@@ -9,15 +9,16 @@
 
 namespace velmora::app {
 
-// login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]: signs in (stored credentials when no user is
-// given); --save stores the credentials used, as the main window offers to. The token is never
-// printed.
+// login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]: signs in (stored credentials
+// when no user is given); --save stores the credentials used, as the main window offers to. The
+// token is never printed.
 int CmdLogin(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
   const CommandArgs args(ctx.args, {kOpcionUsuario, kOpcionTiempo}, {kOpcionClaveStdin, "--save"});
   RechazarArgumentosDeMas(args);
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
-  const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(settings::TIniFile(ctx.settingsPath));
+  const api::TAPIEndpoint endpoint =
+      settings::LeerEndpointAPI(settings::TIniFile(ctx.settingsPath));
   if (IniciarSesion(ctx, endpoint, cred, LimitesDelComando(args)).empty()) return 1;
   ctx.out << "Conexión exitosa\n";
   if (args.Flag("--save")) {

@@ -33,9 +33,9 @@ int CmdMessage(CommandContext& ctx) {
   annex::SheetTable table;
   table.SetColumns(annex::ColumnSpecsFor(*entry));
   annex::ImportarExcel(*entry, workbook, fs, table);
-  const std::string message = annex::ArmarMensajeJSON(
-      periodo, annex::TipoEnvio(rectification.has_value()),
-      rectification ? static_cast<int32_t>(*rectification) : 0, table, fs);
+  const std::string message =
+      annex::ArmarMensajeJSON(periodo, annex::TipoEnvio(rectification.has_value()),
+                              rectification ? static_cast<int32_t>(*rectification) : 0, table, fs);
 
   if (output) {
     platform::WriteFileAtomically(*output, annex::MensajeJSONComoTexto(message));

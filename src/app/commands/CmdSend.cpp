@@ -26,9 +26,10 @@ namespace velmora::app {
 
 int CmdSend(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
-  const CommandArgs args(ctx.args, {"--annex", "--workbook", "--period", "--rectification",
-                                    kOpcionUsuario, kOpcionTiempo},
-                         {kOpcionClaveStdin});
+  const CommandArgs args(
+      ctx.args,
+      {"--annex", "--workbook", "--period", "--rectification", kOpcionUsuario, kOpcionTiempo},
+      {kOpcionClaveStdin});
   RechazarArgumentosDeMas(args);
   const annex::AnnexEntry* entry = annex::FindAnnexByPath(args.Required("--annex"));
   if (!entry) throw UsageError("anexo desconocido: " + args.Required("--annex"));

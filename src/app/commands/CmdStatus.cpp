@@ -1,7 +1,7 @@
-// status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]: the consult-mode lines of the log window
-// for one operation; the status code is stored in the send's history row.
-// Exit: 0 shown and stored, 1 refused sign-in, an answer without a status (nothing stored) or no
-// send with that id to store into, 2 error.
+// status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]: the consult-mode lines
+// of the log window for one operation; the status code is stored in the send's history row. Exit: 0
+// shown and stored, 1 refused sign-in, an answer without a status (nothing stored) or no send with
+// that id to store into, 2 error.
 #include <ostream>
 
 #include "api/uLogEnvio.h"

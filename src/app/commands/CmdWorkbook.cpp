@@ -25,14 +25,17 @@ const char* KindName(const xls::TCellValue& v) {
 }
 
 std::string ValueText(const xls::TCellValue& v) {
-  if (v.Kind() == xls::TVarType::varString) return xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage());
+  if (v.Kind() == xls::TVarType::varString)
+    return xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage());
   if (v.IsWideText()) return Utf16ToUtf8(v.AsWide());
   if (v.Kind() == xls::TVarType::varBoolean) return v.AsBool() ? "TRUE" : "FALSE";
   if (v.IsNumeric()) return ShortestRoundTrip(v.AsDouble());
   return {};
 }
 
-std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) { return cell.GetValueAsString(fs); }
+std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) {
+  return cell.GetValueAsString(fs);
+}
 
 }  // namespace
 

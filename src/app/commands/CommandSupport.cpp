@@ -18,7 +18,8 @@ TDateTime LeerFecha(const std::string& opcion, const std::string& texto) {
   TDateTime valor = 0;
   if (!forma || !TryEncodeDate(std::stoi(texto.substr(0, 4)), std::stoi(texto.substr(5, 2)),
                                std::stoi(texto.substr(8, 2)), valor))
-    throw UsageError("fecha inválida en " + opcion + ": " + texto + " (se espera " + kFormatoFecha + ")");
+    throw UsageError("fecha inválida en " + opcion + ": " + texto + " (se espera " + kFormatoFecha +
+                     ")");
   return valor;
 }
 

@@ -90,10 +90,8 @@ TMascara::TMascara(std::string_view mask) {
 
 bool TMascara::CoincideUno(const Elemento& e, char32_t c) const {
   switch (e.clase) {
-    case Clase::Literal:
-      return e.caracter == Plegar(c);
-    case Clase::Uno:
-      return true;
+    case Clase::Literal: return e.caracter == Plegar(c);
+    case Clase::Uno: return true;
     case Clase::Conjunto: {
       const char32_t f = Plegar(c);
       bool dentro = false;
@@ -105,8 +103,7 @@ bool TMascara::CoincideUno(const Elemento& e, char32_t c) const {
       }
       return dentro != e.negado;
     }
-    case Clase::Estrella:
-      break;
+    case Clase::Estrella: break;
   }
   return false;
 }

@@ -29,8 +29,8 @@ class TMascara {
   enum class Clase { Literal, Uno, Estrella, Conjunto };
   struct Elemento {
     Clase clase = Clase::Literal;
-    char32_t caracter = 0;  // Literal, already folded
-    bool negado = false;    // Conjunto
+    char32_t caracter = 0;                              // Literal, already folded
+    bool negado = false;                                // Conjunto
     std::vector<std::pair<char32_t, char32_t>> rangos;  // Conjunto, folded bounds
   };
   bool CoincideUno(const Elemento& e, char32_t c) const;

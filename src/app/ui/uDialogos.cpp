@@ -73,9 +73,7 @@ QString TDialogos::GuardarArchivo(QWidget* padre, const QString& nombrePropuesto
   return dlg.selectedFiles().first();
 }
 
-bool TDialogos::AbrirDireccion(const QString& url) {
-  return QDesktopServices::openUrl(QUrl(url));
-}
+bool TDialogos::AbrirDireccion(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 TDialogos& Dialogos() { return gActual ? *gActual : gPredeterminado; }
 

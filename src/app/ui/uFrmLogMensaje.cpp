@@ -37,9 +37,9 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   jvgTitulo = new QLabel(QString::fromUtf8("Envío de ANEXOS"), barSuperior);
   jvgTitulo->setObjectName(QStringLiteral("jvgTitulo"));
   jvgTitulo->setFont(FuenteEnPixeles(21, true));
-  lblSubtitulo = new QLabel(
-      QString::fromUtf8("Permite visualizar el estao del envío del anexo seleccionado"),
-      barSuperior);
+  lblSubtitulo =
+      new QLabel(QString::fromUtf8("Permite visualizar el estao del envío del anexo seleccionado"),
+                 barSuperior);
   lblSubtitulo->setObjectName(QStringLiteral("lblSubtitulo"));
   lblSubtitulo->setFont(FuenteEnPixeles(11, true));
   titulos->addWidget(jvgTitulo);

@@ -131,10 +131,7 @@ void TFrmLogin::Conectar() {
   intento->conexion.Clave = edtClave->text().toStdString();
   cancelacion_ = &intento->cancelacion;
   trabajo_.Iniciar(
-      this,
-      [intento] {
-        intento->aceptado = intento->conexion.DOConnect(&intento->cancelacion);
-      },
+      this, [intento] { intento->aceptado = intento->conexion.DOConnect(&intento->cancelacion); },
       [this, intento](std::exception_ptr error) {
         cancelacion_ = nullptr;
         esperando_ = false;

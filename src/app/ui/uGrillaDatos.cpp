@@ -36,8 +36,7 @@ QVariant TModeloGrilla::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (index.row() % 2 == 0) return QColor(kTintaFilaPar[0], kTintaFilaPar[1], kTintaFilaPar[2]);
       return {};
-    default:
-      return DatoCelda(fila, index.column(), role);
+    default: return DatoCelda(fila, index.column(), role);
   }
 }
 
@@ -288,8 +287,7 @@ void TNxGrilla::AjustarColumnas() {
     if (isColumnHidden(c)) continue;
     int ancho = fmCabecera.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 24;
     for (int r : muestra)
-      ancho = std::max(ancho,
-                       fmCelda.horizontalAdvance(m->index(r, c).data().toString()) + 12);
+      ancho = std::max(ancho, fmCelda.horizontalAdvance(m->index(r, c).data().toString()) + 12);
     setColumnWidth(c, std::min(ancho, 480));
   }
 }

@@ -36,7 +36,8 @@ QPixmap LogoVelmora(const QSize& size) {
 
 QIcon IconoAplicacion() {
   QIcon icono;
-  for (const int lado : {16, 24, 32, 48, 64, 128, 256}) icono.addPixmap(LogoVelmora(QSize(lado, lado)));
+  for (const int lado : {16, 24, 32, 48, 64, 128, 256})
+    icono.addPixmap(LogoVelmora(QSize(lado, lado)));
   return icono;
 }
 

@@ -59,7 +59,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
  public:
   // What start-up may take from outside (tests fix the date; empty values mean the real ones).
   struct TArranque {
-    QDate hoy;                 // today's date
+    QDate hoy;                     // today's date
     std::string nombreEjecutable;  // the key of the credential blob
     FormatSettings formato = FormatSettings::FromEnvironment();
   };

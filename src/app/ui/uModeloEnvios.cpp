@@ -24,36 +24,27 @@ QVariant TModeloEnvios::headerData(int section, Qt::Orientation orientation, int
       section >= kColumnas)
     return QAbstractTableModel::headerData(section, orientation, role);
   static const char* const kTitulos[kColumnas] = {
-      "",      "Período",     "Tipo",           "Versión", "Anexo",
-      "ID Recibido", "Filas Enviadas", "Momento", "Resultado"};
+      "",        "Período",  "Tipo", "Versión", "Anexo", "ID Recibido", "Filas Enviadas",
+      "Momento", "Resultado"};
   return QString::fromUtf8(kTitulos[section]);
 }
 
-std::string_view TModeloEnvios::TextoCelda(size_t fila, size_t columna,
-                                           std::string& buffer) const {
+std::string_view TModeloEnvios::TextoCelda(size_t fila, size_t columna, std::string& buffer) const {
   const TFilaEnvio& f = filas_.at(fila);
   switch (columna) {
-    case colEnvioID:
-      return buffer = std::to_string(f.APIEnvioID);
+    case colEnvioID: return buffer = std::to_string(f.APIEnvioID);
     case colPeriodo:
       return buffer = f.Periodo == 0 ? std::string() : FormatDateTime("ddddd", f.Periodo, fs_);
-    case colTipo:
-      return f.Tipo;
-    case colVersion:
-      return buffer = std::to_string(f.Version);
-    case colAnexo:
-      return f.AnexoEnviado;
-    case colIdentificacion:
-      return f.IdentificacionEnvio;
-    case colFilasEnviadas:
-      return buffer = std::to_string(f.FilasEnviadas);
+    case colTipo: return f.Tipo;
+    case colVersion: return buffer = std::to_string(f.Version);
+    case colAnexo: return f.AnexoEnviado;
+    case colIdentificacion: return f.IdentificacionEnvio;
+    case colFilasEnviadas: return buffer = std::to_string(f.FilasEnviadas);
     case colMomento:
-      return buffer = f.Momento == 0 ? std::string()
-                                          : FormatDateTime("ddddd hh:nn:ss", f.Momento, fs_);
-    case colResultado:
-      return f.Resultado;
-    default:
-      return {};
+      return buffer =
+                 f.Momento == 0 ? std::string() : FormatDateTime("ddddd hh:nn:ss", f.Momento, fs_);
+    case colResultado: return f.Resultado;
+    default: return {};
   }
 }
 
@@ -76,11 +67,11 @@ void TModeloEnvios::sort(int column, Qt::SortOrder order) {
     std::vector<double> v(filas_.size());
     for (size_t i = 0; i < v.size(); ++i) {
       const TFilaEnvio& f = filas_[i];
-      v[i] = column == colEnvioID     ? f.APIEnvioID
-             : column == colPeriodo   ? f.Periodo
-             : column == colVersion   ? f.Version
-             : column == colMomento   ? f.Momento
-                                      : f.FilasEnviadas;
+      v[i] = column == colEnvioID   ? f.APIEnvioID
+             : column == colPeriodo ? f.Periodo
+             : column == colVersion ? f.Version
+             : column == colMomento ? f.Momento
+                                    : f.FilasEnviadas;
     }
     perm = OrdenPorColumna(column, order, &v);
   } else {

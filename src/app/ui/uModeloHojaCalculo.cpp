@@ -35,8 +35,7 @@ int TModeloHojaCalculo::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(tabla_.ColumnCount());
 }
 
-QVariant TModeloHojaCalculo::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant TModeloHojaCalculo::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 ||
       section >= static_cast<int>(tabla_.ColumnCount()))
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -49,8 +48,7 @@ std::string_view TModeloHojaCalculo::TextoCelda(size_t fila, size_t columna,
                                                 std::string& buffer) const {
   const annex::SheetColumn& c = tabla_.Column(columna);
   switch (c.kind) {
-    case ColumnKind::Text:
-      return tabla_.Text(fila, columna);
+    case ColumnKind::Text: return tabla_.Text(fila, columna);
     case ColumnKind::Number: {
       const double v = tabla_.Number(fila, columna);
       buffer.clear();

@@ -74,8 +74,11 @@ void ConfigureEmbeddedEngine(const std::string& folder) {
   const fs::path root(folder);
   std::error_code ec;
   fs::create_directories(root / "intl", ec);
-  if (ec) throw EFBError("no se pudo crear la carpeta del motor Firebird " + root.string() + ": " + ec.message());
-  if (ReadWhole(root / "firebird.conf") != kEngineConf) WriteAtomically(root / "firebird.conf", kEngineConf);
+  if (ec)
+    throw EFBError("no se pudo crear la carpeta del motor Firebird " + root.string() + ": " +
+                   ec.message());
+  if (ReadWhole(root / "firebird.conf") != kEngineConf)
+    WriteAtomically(root / "firebird.conf", kEngineConf);
 
   // Without the character-set module UTF8 still works but the WIN1252 family does not. The
   // engine refuses a link here, so the module is copied (and refreshed when the package changes).

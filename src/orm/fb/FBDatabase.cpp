@@ -26,7 +26,8 @@ ISC_DATE ToIscDate(TDateTime v) { return static_cast<ISC_DATE>(DateSerial(v) + k
 
 ISC_TIME ToIscTime(TDateTime v) {
   const TimeParts t = DecodeTime(v);
-  return static_cast<ISC_TIME>(((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.millisecond * 10);
+  return static_cast<ISC_TIME>(((t.hour * 60 + t.minute) * 60 + t.second) * 10000 +
+                               t.millisecond * 10);
 }
 
 TDateTime FromIsc(ISC_DATE date, ISC_TIME time) {
@@ -36,9 +37,17 @@ TDateTime FromIsc(ISC_DATE date, ISC_TIME time) {
 }
 
 std::vector<unsigned char> Tpb(bool soloLectura) {
-  return {isc_tpb_version3, static_cast<unsigned char>(soloLectura ? isc_tpb_read : isc_tpb_write),
-          isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 4,
-          static_cast<unsigned char>(FBDatabase::kLockTimeoutSeconds), 0, 0, 0};
+  return {isc_tpb_version3,
+          static_cast<unsigned char>(soloLectura ? isc_tpb_read : isc_tpb_write),
+          isc_tpb_read_committed,
+          isc_tpb_rec_version,
+          isc_tpb_wait,
+          isc_tpb_lock_timeout,
+          4,
+          static_cast<unsigned char>(FBDatabase::kLockTimeoutSeconds),
+          0,
+          0,
+          0};
 }
 
 std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
@@ -56,7 +65,8 @@ std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, IS
   return out;
 }
 
-ISC_QUAD WriteBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::string& bytes) {
+ISC_QUAD WriteBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra,
+                   const std::string& bytes) {
   FBStatus st;
   ISC_QUAD id{};
   FBRef<Firebird::IBlob> blob(att->createBlob(&st, tra, &id, 0, nullptr));
@@ -69,7 +79,8 @@ ISC_QUAD WriteBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, cons
 }
 
 FBRef<Firebird::IXpbBuilder> MakeDpb(FBStatus& st, const FBConnectParams& p, bool create) {
-  FBRef<Firebird::IXpbBuilder> dpb(FBUtil()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+  FBRef<Firebird::IXpbBuilder> dpb(
+      FBUtil()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
   if (!p.user.empty()) dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
   if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
   if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
@@ -88,7 +99,8 @@ FBRef<Firebird::IXpbBuilder> MakeDpb(FBStatus& st, const FBConnectParams& p, boo
     const std::string text = err.what();
     if (text.find("incompatible with current") != std::string::npos ||
         text.find("engine instance") != std::string::npos)
-      throw EFBError("La base de datos " + database + " está en uso por otro programa.\n" + text, err.Codes());
+      throw EFBError("La base de datos " + database + " está en uso por otro programa.\n" + text,
+                     err.Codes());
     // A refused login or an unreachable server says nothing of which database was asked for;
     // with several desktops on one server the user needs to know.
     if (text.find(database) == std::string::npos)
@@ -110,7 +122,9 @@ struct FBDatabase::Prepared {
   std::vector<unsigned> outOffsets;
   std::vector<unsigned> outNullOffsets;
 
-  bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
+  bool IsSelect() const {
+    return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+  }
 
   ~Prepared() {
     if (!stmt) return;
@@ -189,7 +203,8 @@ FBTransaction FBDatabase::Begin(bool soloLectura) {
   const auto tpb = Tpb(soloLectura);
   try {
     FBStatus st;
-    return FBTransaction(attachment_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
+    return FBTransaction(
+        attachment_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
   } catch (const FbException& e) {
     Rethrow(e);
   }
@@ -262,7 +277,8 @@ FBResult FBDatabase::Run(const std::string& sql, const std::vector<FBValue>& par
   // each listing and count the start of a transaction (a synchronous header-page write).
   const Prepared& prepared = Prepare(sql);
   const bool soloLectura = prepared.type == isc_info_sql_stmt_select &&
-                           sql.find("GEN_ID") == std::string::npos && sql.find("gen_id") == std::string::npos;
+                           sql.find("GEN_ID") == std::string::npos &&
+                           sql.find("gen_id") == std::string::npos;
   if (soloLectura) {
     if (!readTransaction_) readTransaction_ = Begin(true);
     return RunIn(readTransaction_.get(), sql, params);
@@ -349,14 +365,9 @@ std::vector<unsigned char> FBDatabase::InputMessage(Firebird::IMessageMetadata* 
     const int16_t isNull = v.IsNull() ? -1 : 0;
     std::memcpy(in.data() + meta->getNullOffset(&st, k), &isNull, sizeof isNull);
     switch (v.kind) {
-      case FBKind::Null:
-        break;
-      case FBKind::Integer:
-        std::memcpy(field, &v.i, 8);
-        break;
-      case FBKind::Float:
-        std::memcpy(field, &v.d, 8);
-        break;
+      case FBKind::Null: break;
+      case FBKind::Integer: std::memcpy(field, &v.i, 8); break;
+      case FBKind::Float: std::memcpy(field, &v.d, 8); break;
       case FBKind::Text:
         if (v.s.size() <= kMaxVarchar) {
           const uint16_t len = static_cast<uint16_t>(v.s.size());
@@ -421,12 +432,37 @@ FBRow FBDatabase::ReadRow(const Prepared& prepared, const std::vector<unsigned c
       }
     };
     switch (c.type) {
-      case SQL_SHORT: { int16_t x; std::memcpy(&x, f, 2); scaled(x); break; }
-      case SQL_LONG: { int32_t x; std::memcpy(&x, f, 4); scaled(x); break; }
-      case SQL_INT64: { int64_t x; std::memcpy(&x, f, 8); scaled(x); break; }
-      case SQL_FLOAT: { float x; std::memcpy(&x, f, 4); v = FBValue::Float(x); break; }
+      case SQL_SHORT: {
+        int16_t x;
+        std::memcpy(&x, f, 2);
+        scaled(x);
+        break;
+      }
+      case SQL_LONG: {
+        int32_t x;
+        std::memcpy(&x, f, 4);
+        scaled(x);
+        break;
+      }
+      case SQL_INT64: {
+        int64_t x;
+        std::memcpy(&x, f, 8);
+        scaled(x);
+        break;
+      }
+      case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, f, 4);
+        v = FBValue::Float(x);
+        break;
+      }
       case SQL_DOUBLE:
-      case SQL_D_FLOAT: { double x; std::memcpy(&x, f, 8); v = FBValue::Float(x); break; }
+      case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, f, 8);
+        v = FBValue::Float(x);
+        break;
+      }
       case SQL_TEXT: {
         std::string s(reinterpret_cast<const char*>(f), c.length);
         if (c.charSet == kOctets) {
@@ -444,8 +480,18 @@ FBRow FBDatabase::ReadRow(const Prepared& prepared, const std::vector<unsigned c
         v = c.charSet == kOctets ? FBValue::Bytes(std::move(s)) : FBValue::Text(std::move(s));
         break;
       }
-      case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, f, sizeof d); v = FBValue::Date(FromIsc(d, 0)); break; }
-      case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, f, sizeof t); v = FBValue::Time(FromIsc(kDayZero, t)); break; }
+      case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, f, sizeof d);
+        v = FBValue::Date(FromIsc(d, 0));
+        break;
+      }
+      case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, f, sizeof t);
+        v = FBValue::Time(FromIsc(kDayZero, t));
+        break;
+      }
       case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts;
         std::memcpy(&ts, f, sizeof ts);
@@ -469,7 +515,8 @@ FBRow FBDatabase::ReadRow(const Prepared& prepared, const std::vector<unsigned c
   return row;
 }
 
-FBResult FBDatabase::RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params) {
+FBResult FBDatabase::RunIn(Firebird::ITransaction* tra, const std::string& sql,
+                           const std::vector<FBValue>& params) {
   Prepared& prepared = Prepare(sql);
   FBResult result;
   try {
@@ -484,12 +531,15 @@ FBResult FBDatabase::RunIn(Firebird::ITransaction* tra, const std::string& sql, 
     result.columns = prepared.columns;
     std::vector<unsigned char> out(prepared.outLength, 0);
     if (prepared.IsSelect()) {
-      FBRef<Firebird::IResultSet> rs(prepared.stmt->openCursor(&st, tra, meta.get(), in.data(), prepared.out.get(), 0));
-      while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK) result.rows.push_back(ReadRow(prepared, out, tra));
+      FBRef<Firebird::IResultSet> rs(
+          prepared.stmt->openCursor(&st, tra, meta.get(), in.data(), prepared.out.get(), 0));
+      while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK)
+        result.rows.push_back(ReadRow(prepared, out, tra));
       rs.End([&](Firebird::IResultSet* r) { r->close(&st); });
     } else {
       const bool returns = !prepared.columns.empty();
-      prepared.stmt->execute(&st, tra, meta.get(), in.data(), returns ? prepared.out.get() : nullptr,
+      prepared.stmt->execute(&st, tra, meta.get(), in.data(),
+                             returns ? prepared.out.get() : nullptr,
                              returns ? out.data() : nullptr);
       if (returns) result.rows.push_back(ReadRow(prepared, out, tra));
     }

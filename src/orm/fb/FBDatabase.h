@@ -94,14 +94,18 @@ class FBDatabase {
   void EndWork();
   struct Prepared;
   Prepared& Prepare(const std::string& sql);
-  FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql, const std::vector<FBValue>& params);
+  FBResult RunIn(Firebird::ITransaction* tra, const std::string& sql,
+                 const std::vector<FBValue>& params);
   // The three steps of RunIn: the input message's description, built from the values sent (the
   // engine converts each one to the type the statement expects); the message itself (blob
   // values written in `tra`); one fetched row of the output message.
-  FBRef<Firebird::IMessageMetadata> InputMetadata(const Prepared& prepared, const std::vector<FBValue>& params);
-  std::vector<unsigned char> InputMessage(Firebird::IMessageMetadata* meta, const std::vector<FBValue>& params,
+  FBRef<Firebird::IMessageMetadata> InputMetadata(const Prepared& prepared,
+                                                  const std::vector<FBValue>& params);
+  std::vector<unsigned char> InputMessage(Firebird::IMessageMetadata* meta,
+                                          const std::vector<FBValue>& params,
                                           Firebird::ITransaction* tra);
-  FBRow ReadRow(const Prepared& prepared, const std::vector<unsigned char>& message, Firebird::ITransaction* tra);
+  FBRow ReadRow(const Prepared& prepared, const std::vector<unsigned char>& message,
+                Firebird::ITransaction* tra);
   FBTransaction Begin(bool soloLectura = false);
 
   FBRef<Firebird::IAttachment> attachment_;

@@ -138,21 +138,15 @@ fb::FBValue TFDConnection::ToFB(const TParam& param) {
   switch (param.DataType()) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-      return fb::FBValue::Int(v.AsInt64(fs));
-    case TFieldType::ftBoolean:
-      return fb::FBValue::Bool(v.AsBoolean(fs));
-    case TFieldType::ftFloat:
-      return fb::FBValue::Float(v.AsDouble(fs));
+    case TFieldType::ftLargeint: return fb::FBValue::Int(v.AsInt64(fs));
+    case TFieldType::ftBoolean: return fb::FBValue::Bool(v.AsBoolean(fs));
+    case TFieldType::ftFloat: return fb::FBValue::Float(v.AsDouble(fs));
     case TFieldType::ftBCD:
       return v.EsEntero() ? fb::FBValue::Int(v.AsInt64(fs)) : fb::FBValue::Float(v.AsDouble(fs));
-    case TFieldType::ftDate:
-      return fb::FBValue::Date(v.AsDateTime(fs));
-    case TFieldType::ftTime:
-      return fb::FBValue::Time(v.AsDateTime(fs));
+    case TFieldType::ftDate: return fb::FBValue::Date(v.AsDateTime(fs));
+    case TFieldType::ftTime: return fb::FBValue::Time(v.AsDateTime(fs));
     case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp:
-      return fb::FBValue::TimeStamp(v.AsDateTime(fs));
+    case TFieldType::ftTimeStamp: return fb::FBValue::TimeStamp(v.AsDateTime(fs));
     case TFieldType::ftString:
     case TFieldType::ftMemo:
       if (v.Tipo() == TTipoValor::vtBytes) {
@@ -166,54 +160,41 @@ fb::FBValue TFDConnection::ToFB(const TParam& param) {
       const TBytes b = v.AsBytes();
       return fb::FBValue::Bytes(std::string(b.begin(), b.end()));
     }
-    case TFieldType::ftUnknown:
-      break;
+    case TFieldType::ftUnknown: break;
   }
   switch (v.Tipo()) {
     case TTipoValor::vtByte:
     case TTipoValor::vtSmallInt:
     case TTipoValor::vtInteger:
-    case TTipoValor::vtInt64:
-      return fb::FBValue::Int(v.AsInt64(fs));
-    case TTipoValor::vtDouble:
-      return fb::FBValue::Float(v.AsDouble(fs));
-    case TTipoValor::vtDateTime:
-      return fb::FBValue::TimeStamp(v.AsDateTime(fs));
-    case TTipoValor::vtBoolean:
-      return fb::FBValue::Bool(v.AsBoolean(fs));
-    case TTipoValor::vtString:
-      return fb::FBValue::Text(v.Texto());
+    case TTipoValor::vtInt64: return fb::FBValue::Int(v.AsInt64(fs));
+    case TTipoValor::vtDouble: return fb::FBValue::Float(v.AsDouble(fs));
+    case TTipoValor::vtDateTime: return fb::FBValue::TimeStamp(v.AsDateTime(fs));
+    case TTipoValor::vtBoolean: return fb::FBValue::Bool(v.AsBoolean(fs));
+    case TTipoValor::vtString: return fb::FBValue::Text(v.Texto());
     case TTipoValor::vtBytes: {
       const TBytes& b = v.Bytes();
       return fb::FBValue::Bytes(std::string(b.begin(), b.end()));
     }
     case TTipoValor::vtUnassigned:
-    case TTipoValor::vtNull:
-      break;
+    case TTipoValor::vtNull: break;
   }
   return fb::FBValue::Null();
 }
 
 TValor TFDConnection::FromFB(const fb::FBValue& value, const fb::FBColumn& column) {
   switch (value.kind) {
-    case fb::FBKind::Null:
-      return TValor::Null();
+    case fb::FBKind::Null: return TValor::Null();
     case fb::FBKind::Integer:
       if (column.type == SQL_SHORT) return TValor::FromSmallInt(static_cast<int16_t>(value.i));
       if (column.type == SQL_LONG) return TValor::FromInteger(static_cast<int32_t>(value.i));
       return TValor::FromInt64(value.i);
-    case fb::FBKind::Float:
-      return TValor::FromDouble(value.d);
-    case fb::FBKind::Text:
-      return TValor::FromString(value.s);
-    case fb::FBKind::Bytes:
-      return TValor::FromBytes(TBytes(value.s.begin(), value.s.end()));
+    case fb::FBKind::Float: return TValor::FromDouble(value.d);
+    case fb::FBKind::Text: return TValor::FromString(value.s);
+    case fb::FBKind::Bytes: return TValor::FromBytes(TBytes(value.s.begin(), value.s.end()));
     case fb::FBKind::Date:
     case fb::FBKind::Time:
-    case fb::FBKind::TimeStamp:
-      return TValor::FromDateTime(value.d);
-    case fb::FBKind::Boolean:
-      return TValor::FromBoolean(value.i != 0);
+    case fb::FBKind::TimeStamp: return TValor::FromDateTime(value.d);
+    case fb::FBKind::Boolean: return TValor::FromBoolean(value.i != 0);
   }
   return TValor::Null();
 }

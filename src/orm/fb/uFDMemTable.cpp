@@ -56,7 +56,8 @@ int TFDMemTable::FindField(const std::string& name) const {
 
 void TFDMemTable::SetFieldValue(int index, const TValor& value) {
   if (!FEditing) throw std::logic_error("la tabla en memoria no está agregando una fila (Append)");
-  if (index < 0 || index >= FieldCount()) throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
+  if (index < 0 || index >= FieldCount())
+    throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
   const TFieldDef& def = FFieldDefs[static_cast<size_t>(index)];
   TValor v = value;
   if (!v.EstaVacio()) {
@@ -70,27 +71,16 @@ void TFDMemTable::SetFieldValue(int index, const TValor& value) {
         break;
       }
       case TFieldType::ftSmallint:
-      case TFieldType::ftInteger:
-        v = TValor::FromInteger(v.AsInteger(fs));
-        break;
-      case TFieldType::ftLargeint:
-        v = TValor::FromInt64(v.AsInt64(fs));
-        break;
+      case TFieldType::ftInteger: v = TValor::FromInteger(v.AsInteger(fs)); break;
+      case TFieldType::ftLargeint: v = TValor::FromInt64(v.AsInt64(fs)); break;
       case TFieldType::ftFloat:
-      case TFieldType::ftBCD:
-        v = TValor::FromDouble(v.AsDouble(fs));
-        break;
+      case TFieldType::ftBCD: v = TValor::FromDouble(v.AsDouble(fs)); break;
       case TFieldType::ftDate:
       case TFieldType::ftTime:
       case TFieldType::ftDateTime:
-      case TFieldType::ftTimeStamp:
-        v = TValor::FromDateTime(v.AsDateTime(fs));
-        break;
-      case TFieldType::ftBoolean:
-        v = TValor::FromBoolean(v.AsBoolean(fs));
-        break;
-      default:
-        break;
+      case TFieldType::ftTimeStamp: v = TValor::FromDateTime(v.AsDateTime(fs)); break;
+      case TFieldType::ftBoolean: v = TValor::FromBoolean(v.AsBoolean(fs)); break;
+      default: break;
     }
   }
   FEditRow[static_cast<size_t>(index)] = std::move(v);
@@ -110,12 +100,14 @@ void TFDMemTable::Cancel() {
 }
 
 std::string TFDMemTable::FieldName(int index) const {
-  if (index < 0 || index >= FieldCount()) throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
+  if (index < 0 || index >= FieldCount())
+    throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
   return FFieldDefs[static_cast<size_t>(index)].Name;
 }
 
 const TValor& TFDMemTable::Cell(int index) const {
-  if (index < 0 || index >= FieldCount()) throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
+  if (index < 0 || index >= FieldCount())
+    throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw std::out_of_range("la tabla en memoria no tiene filas");
   return FRows[FCursor.Row()][static_cast<size_t>(index)];
 }

@@ -47,13 +47,15 @@ void TFDQuery::Last() {
 }
 
 std::string TFDQuery::FieldName(int index) const {
-  if (index < 0 || index >= FieldCount()) throw EFBError("Columna " + std::to_string(index) + " inexistente");
+  if (index < 0 || index >= FieldCount())
+    throw EFBError("Columna " + std::to_string(index) + " inexistente");
   return FColumns[static_cast<size_t>(index)].name;
 }
 
 const fb::FBValue& TFDQuery::Cell(int index) const {
   if (!FActive) throw EFBError("La consulta no está abierta");
-  if (index < 0 || index >= FieldCount()) throw EFBError("Columna " + std::to_string(index) + " inexistente");
+  if (index < 0 || index >= FieldCount())
+    throw EFBError("Columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw EFBError("La consulta no tiene filas");
   return FRows[FCursor.Row()][static_cast<size_t>(index)];
 }
@@ -67,7 +69,8 @@ TValor TFDQuery::AsVariant(int index) const {
 TBytes TFDQuery::BlobBytes(int index) const {
   const fb::FBValue& v = Cell(index);
   if (v.IsNull()) return {};
-  if (v.kind == fb::FBKind::Bytes || v.kind == fb::FBKind::Text) return TBytes(v.s.begin(), v.s.end());
+  if (v.kind == fb::FBKind::Bytes || v.kind == fb::FBKind::Text)
+    return TBytes(v.s.begin(), v.s.end());
   return TDataSet::BlobBytes(index);
 }
 
