@@ -7,8 +7,8 @@
 #include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
 
-extern "C" __attribute__((visibility("default"))) int velmora_ventana_main(int* argc, char** argv,
-                                                                          const char* settingsPath) {
+extern "C" __attribute__((visibility("default"))) int velmora_ventana_main(
+    int* argc, char** argv, const char* settingsPath) {
   QApplication app(*argc, argv);
   // The standard boxes and file dialogs speak the program's language; set before any window.
   velmora::app::CargarTraduccionesQt(app);
@@ -16,9 +16,9 @@ extern "C" __attribute__((visibility("default"))) int velmora_ventana_main(int* 
   // Lets the desktop match the windows with the menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("velmora-anexos"));
   velmora::app::TFrmAPIAnexosMain window(settingsPath);
-  velmora::app::QuitOnTerminationSignals(&window);
-  // The database engine, started on its own thread once the window shows, installs handlers of
-  // its own for these signals: ours go back in once it is up.
+  // The database engine, started on its own thread with the window, installs handlers of its own
+  // for these signals: ours go in once it is up (or has failed), never before, so that none of
+  // them is lost to the engine's. Until then a signal ends the program as it would any other.
   QObject::connect(&window, &velmora::app::TFrmAPIAnexosMain::baseDeDatosPreparada, &window,
                    [&window] { velmora::app::QuitOnTerminationSignals(&window); });
   window.show();

@@ -167,8 +167,7 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   ebtnLogin = boton(QStringLiteral("ebtnLogin"), QStringLiteral("Login"), 0);
   connect(ebtnLogin, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnLoginClick);
   for (const annex::AnnexEntry& entry : annex::Catalogue()) {
-    QToolButton* b =
-        boton(QLatin1String(entry.button), QString::fromUtf8(entry.caption), 1);
+    QToolButton* b = boton(QLatin1String(entry.button), QString::fromUtf8(entry.caption), 1);
     b->setEnabled(false);
     connect(b, &QToolButton::clicked, this, [this, &entry, b] { AnexoClick(entry, b); });
     FBotonesAnexo.push_back(b);
@@ -176,8 +175,7 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   ebtnVerEnvios = boton(QStringLiteral("ebtnVerEnvios"), QString::fromUtf8("Envíos realizados"), 3);
   connect(ebtnVerEnvios, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnVerEnviosClick);
   ebtnSobreVelmora = boton(QStringLiteral("ebtnSobreVelmora"), QStringLiteral("Sobre Velmora"), 4);
-  connect(ebtnSobreVelmora, &QToolButton::clicked, this,
-          &TFrmAPIAnexosMain::ebtnSobreVelmoraClick);
+  connect(ebtnSobreVelmora, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnSobreVelmoraClick);
   lista->addStretch(1);
   jvxprsMenu->setWidget(contenido);
   return jvxprsMenu;
@@ -275,8 +273,7 @@ QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   edtArchivoExcel->setToolTip(actBuscarArchivo->toolTip());
   edtArchivoExcel->installEventFilter(this);
   connect(actBuscarArchivo, &QAction::triggered, this, &TFrmAPIAnexosMain::BuscarArchivoExcel);
-  connect(edtArchivoExcel, &QLineEdit::returnPressed, this,
-          &TFrmAPIAnexosMain::BuscarArchivoExcel);
+  connect(edtArchivoExcel, &QLineEdit::returnPressed, this, &TFrmAPIAnexosMain::BuscarArchivoExcel);
   prgImportacion = new QProgressBar(pnlArchivo);
   prgImportacion->setObjectName(QStringLiteral("prgImportacion"));
   prgImportacion->setRange(0, 100);
@@ -335,8 +332,7 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(FModeloContenido),
                                 static_cast<QAbstractItemModel*>(FModeloEnvios)}) {
     connect(m, &QAbstractItemModel::modelReset, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
-    connect(m, &QAbstractItemModel::layoutChanged, this,
-            &TFrmAPIAnexosMain::ActualizarLineaFilas);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
     connect(m, &QAbstractItemModel::rowsInserted, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
     connect(m, &QAbstractItemModel::rowsRemoved, this, &TFrmAPIAnexosMain::ActualizarLineaFilas);
   }
@@ -372,8 +368,7 @@ QFrame* TFrmAPIAnexosMain::CrearPie() {
   abajo->addStretch(1);
   abajo->addWidget(btnGuardar);
   abajo->addWidget(btnEnviar);
-  connect(chkRectificatoria, &QCheckBox::clicked, this,
-          &TFrmAPIAnexosMain::chkRectificatoriaClick);
+  connect(chkRectificatoria, &QCheckBox::clicked, this, &TFrmAPIAnexosMain::chkRectificatoriaClick);
   connect(btnGuardar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnGuardarClick);
   connect(btnEnviar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnEnviarClick);
   return pnlBottom;
@@ -419,8 +414,8 @@ void TFrmAPIAnexosMain::ActualizarLineaFilas() {
   const bool historial = nxtgrdEnviosRealizados->isVisibleTo(this);
   const TModeloGrilla* m = historial ? static_cast<TModeloGrilla*>(FModeloEnvios)
                                      : static_cast<TModeloGrilla*>(FModeloContenido);
-  lblFilas->setText(TextoLineaFilas(m->rowCount(), static_cast<int>(m->FilasTotales()),
-                                    !historial));
+  lblFilas->setText(
+      TextoLineaFilas(m->rowCount(), static_cast<int>(m->FilasTotales()), !historial));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,22 +440,25 @@ void TFrmAPIAnexosMain::FormCreate() {
 void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
   FEnPreparacionBD = true;
   lblBaseDatos->setText(QStringLiteral("Abriendo la base de datos..."));
-  FHistorial->ConfigurarConexionBDEnFondo(this, [this](std::exception_ptr error, std::string creada) {
-    FEnPreparacionBD = false;
-    if (error) {
-      lblBaseDatos->setText(QStringLiteral("Sin base de datos de historial"));
-      lblBaseDatos->setToolTip(TextoDeError(error));
-      Dialogos().Error(this, TextoDeError(error));
-    } else {
-      lblBaseDatos->clear();
-      // The very first run made the history: the user learns where it lives.
-      if (!creada.empty())
-        Dialogos().Informacion(
-            this, QString::fromUtf8("Información"),
-            QString::fromUtf8("Se creó la base de datos del historial de envíos en ") + Utf8(creada));
-    }
-    emit baseDeDatosPreparada(!error);
-  });
+  FHistorial->ConfigurarConexionBDEnFondo(
+      this, [this](std::exception_ptr error, std::string creada) {
+        FEnPreparacionBD = false;
+        // Said before any box: a box waits for the user, the end of start-up must not.
+        emit baseDeDatosPreparada(!error);
+        if (error) {
+          lblBaseDatos->setText(QStringLiteral("Sin base de datos de historial"));
+          lblBaseDatos->setToolTip(TextoDeError(error));
+          Dialogos().Error(this, TextoDeError(error));
+        } else {
+          lblBaseDatos->clear();
+          // The very first run made the history: the user learns where it lives.
+          if (!creada.empty())
+            Dialogos().Informacion(
+                this, QString::fromUtf8("Información"),
+                QString::fromUtf8("Se creó la base de datos del historial de envíos en ") +
+                    Utf8(creada));
+        }
+      });
 }
 
 void TFrmAPIAnexosMain::LoginAutomatico() {
@@ -706,8 +704,9 @@ void TFrmAPIAnexosMain::btnGuardarClick() {
 
 void TFrmAPIAnexosMain::btnEnviarClick() {
   if (!FLibro) {
-    Dialogos().Informacion(this, QString::fromUtf8("Información"),
-                           QStringLiteral("Debe seleccionar un archivo excel para enviar el anexo"));
+    Dialogos().Informacion(
+        this, QString::fromUtf8("Información"),
+        QStringLiteral("Debe seleccionar un archivo excel para enviar el anexo"));
     return;
   }
   Proteger([this] { EnviarAnexo(); });
@@ -788,9 +787,11 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
   const int32_t id = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
   const std::string bytes = FHistorial->LeerArchivoEnviado(id);
   // The stored workbook keeps its format: a ZIP container is an .xlsx.
-  const bool xlsx = xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
+  const bool xlsx =
+      xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
   const QString archivo = Dialogos().GuardarArchivo(
-      this, QString(), xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
+      this, QString(),
+      xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
       xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
   if (archivo.isEmpty()) return;
   platform::WriteFileAtomically(archivo.toStdString(), bytes);
