@@ -94,6 +94,15 @@ void TFormatStrings::Reset() {
   }
 }
 
+TFormatValueKind TFormatStrings::ClassifyFormat(int index) const {
+  if (index < 0 || index >= FormatsCount()) return TFormatValueKind::fvkNone;
+  const TNumberFormat& nf = FFormats[static_cast<size_t>(index)];
+  const TFormatValueKind kind = ClassifyBuiltinIfmt(nf.ifmt);
+  if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty())
+    return ClassifyFormatString(nf.FormatString);
+  return kind;
+}
+
 const TNumberFormat& TFormatStrings::GetFormat(int index) const {
   if (index < 0 || index >= FormatsCount()) throw EListError(index);
   return FFormats[static_cast<size_t>(index)];

@@ -44,6 +44,9 @@ class TFormatStrings {
   int GetIndexByIfmt(uint16_t ifmt) const;
   // The string of that ifmt, or empty.
   std::string GetFormatByIfmt(uint16_t ifmt) const;
+  // What the format at that position shows: its ifmt's built-in kind, else its string's;
+  // fvkNone for a position outside the list.
+  TFormatValueKind ClassifyFormat(int index) const;
   // Replaces the string of an existing ifmt (built-ins too) or appends; answers the position.
   int AddFormatAndIfmt(const std::string& format, uint16_t ifmt);
   // Appends with ifmt = max(FMaxIfmt + 1, 164); answers the position.

@@ -650,15 +650,7 @@ void TXLSReader::ApplyXF(TCell* cell, uint16_t xf) {
   if (xf == FCacheXFIndex) {
     kind = FCacheBaseValueType;
   } else {
-    kind = TFormatValueKind::fvkNone;
-    const int position = cell->GetFormatStringIndex();
-    const TFormatStrings& formats = FWorkbook.FormatStrings();
-    if (position < formats.FormatsCount()) {
-      const TNumberFormat& nf = formats.GetFormat(position);
-      kind = ClassifyBuiltinIfmt(nf.ifmt);
-      if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty())
-        kind = ClassifyFormatString(nf.FormatString);
-    }
+    kind = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
     FCacheXFIndex = xf;
     FCacheBaseValueType = kind;
   }

@@ -553,17 +553,8 @@ void TXLSXReader::ApplyXF(TCell* cell, int xf) {
   if (xf < 0 || xf >= FWorkbook.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
   if (xf != FCacheXF) {
-    TFormatValueKind kind = TFormatValueKind::fvkNone;
-    const int position = cell->GetFormatStringIndex();
-    const TFormatStrings& formats = FWorkbook.FormatStrings();
-    if (position < formats.FormatsCount()) {
-      const TNumberFormat& nf = formats.GetFormat(position);
-      kind = ClassifyBuiltinIfmt(nf.ifmt);
-      if (kind == TFormatValueKind::fvkNone && !nf.FormatString.empty())
-        kind = ClassifyFormatString(nf.FormatString);
-    }
     FCacheXF = xf;
-    FCacheKind = kind;
+    FCacheKind = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
   }
   const TCellValue& v = cell->Value();
   if (FCacheKind != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
