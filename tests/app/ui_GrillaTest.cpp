@@ -10,6 +10,7 @@
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
 #include "core/DateTime.h"
+#include "support/Locales.h"
 #include "ui_DialogosPrueba.h"
 
 using namespace velmora;
@@ -19,14 +20,7 @@ using annex::SheetColumn;
 
 namespace {
 
-FormatSettings Argentina() {
-  FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = ",";
-  fs.ThousandSeparator = ".";
-  fs.DateSeparator = "/";
-  fs.ShortDateFormat = "dd/mm/yyyy";
-  return fs;
-}
+FormatSettings Argentina() { return velmora::testing::CommaDecimal(); }
 
 std::vector<SheetColumn> Columnas() {
   return {{"NOMBRE", ColumnKind::Text, "", annex::Alignment::Left},

@@ -4,17 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Locales.h"
+
 namespace velmora {
 namespace {
 
-FormatSettings Comma() {
-  FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = ",";
-  fs.ThousandSeparator = ".";
-  fs.DateSeparator = "/";
-  fs.ShortDateFormat = "dd/mm/yyyy";
-  return fs;
-}
+FormatSettings Comma() { return velmora::testing::CommaDecimal(); }
 
 TEST(TryStrToFloat, GroupingRefusedOrSkipped) {
   const struct {

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <random>
 
+#include "support/Locales.h"
+
 namespace velmora::orm {
 namespace {
 
 // A Spanish (Argentina) layout built by hand, so the tests do not depend on installed locales.
 FormatSettings Argentina() {
-  FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = ",";
-  fs.ThousandSeparator = ".";
-  fs.DateSeparator = "/";
-  fs.ShortDateFormat = "dd/mm/yyyy";
+  FormatSettings fs = velmora::testing::CommaDecimal();
   fs.LongTimeFormat = "hh:nn:ss";
   return fs;
 }

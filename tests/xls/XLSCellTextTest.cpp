@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/Locales.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSWorkbook.h"
 
@@ -12,12 +13,8 @@ namespace {
 
 // Comma decimal separator, full-stop thousands, slash dates, colon times, "$", Spanish names.
 FormatSettings Comma() {
-  FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = ",";
-  fs.ThousandSeparator = ".";
-  fs.DateSeparator = "/";
+  FormatSettings fs = velmora::testing::CommaDecimal();
   fs.TimeSeparator = ":";
-  fs.ShortDateFormat = "dd/mm/yyyy";
   fs.ShortTimeFormat = "hh:nn";
   fs.CurrencyString = "$";
   fs.CurrencyFormat = 2;  // "$ 1"
