@@ -14,19 +14,9 @@
 #include "core/FloatPicture.h"
 #include "xls/XLSReader.h"
 
-using namespace velmora::xls;
+#include "FuzzLocale.h"
 
-// A comma-decimal locale with a multi-byte currency sign, so that every substitution shows.
-static const velmora::FormatSettings& CellTextLocale() {
-  static const velmora::FormatSettings fs = [] {
-    velmora::FormatSettings s = velmora::FormatSettings::Invariant();
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    s.CurrencyString = "\xE2\x82\xAC";
-    return s;
-  }();
-  return fs;
-}
+using namespace velmora::xls;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

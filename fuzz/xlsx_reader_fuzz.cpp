@@ -13,18 +13,9 @@
 #include "core/FloatPicture.h"
 #include "xlsx/XLSXReader.h"
 
-using namespace velmora::xls;
+#include "FuzzLocale.h"
 
-static const velmora::FormatSettings& CellTextLocale() {
-  static const velmora::FormatSettings fs = [] {
-    velmora::FormatSettings s = velmora::FormatSettings::Invariant();
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    s.CurrencyString = "\xE2\x82\xAC";
-    return s;
-  }();
-  return fs;
-}
+using namespace velmora::xls;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::xlsx::TXLSXLimits limits;

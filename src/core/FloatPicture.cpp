@@ -163,14 +163,7 @@ FloatPicture::Section FloatPicture::Scan(size_t begin, size_t end) const {
 }
 
 void FloatPicture::AppendTo(std::string& out, double value, const FormatSettings& fs) const {
-  if (std::isnan(value)) {
-    out += "NAN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value > 0 ? "INF" : "-INF";
-    return;
-  }
+  if (AppendNonFinite(out, value)) return;
   if (picture_.empty()) {
     out += FloatToStrGeneral(value, 15, fs.DecimalSeparator);
     return;

@@ -30,16 +30,21 @@ DecimalDigits RoundToSignificant(double value, int precision) {
   return d;
 }
 
-void AppendFloatGeneral(std::string& out, double value, int precision,
-                        std::string_view decimalSeparator) {
+bool AppendNonFinite(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "NAN";
-    return;
+    return true;
   }
   if (std::isinf(value)) {
     out += value > 0 ? "INF" : "-INF";
-    return;
+    return true;
   }
+  return false;
+}
+
+void AppendFloatGeneral(std::string& out, double value, int precision,
+                        std::string_view decimalSeparator) {
+  if (AppendNonFinite(out, value)) return;
   if (value == 0) {
     out += '0';
     return;

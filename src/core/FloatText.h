@@ -20,6 +20,9 @@ struct DecimalDigits {
 };
 DecimalDigits RoundToSignificant(double value, int precision);
 
+// A value that is not finite is written "NAN", "INF" or "-INF" (answers true); a finite one
+// writes nothing (answers false).
+bool AppendNonFinite(std::string& out, double value);
 // General format with the given decimal separator, appended to out without other allocations.
 void AppendFloatGeneral(std::string& out, double value, int precision,
                         std::string_view decimalSeparator);
