@@ -3,10 +3,12 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
 
+#include "xlsx/PlainXml.h"
 #include "xlsx/XLSXErrors.h"
 
 namespace velmora::xlsx {
@@ -24,17 +26,65 @@ struct ParserFree {
   void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
 
-// The state expat's callbacks share while one part is parsed. C++ exceptions never cross
-// expat's frames: a callback that fails stops the parser and leaves its exception here.
+// What the events of one part do to its handler, whether they come from the plain scanner or from
+// expat: the bound on nesting, and the collection of text with its bound. What it throws is the
+// handler's or the bound's.
+class EventSink : public TXmlEvents {
+ public:
+  EventSink(TXmlPartHandler& handler, bool& collectFlag, const std::string& part,
+            const TXLSXLimits& limits)
+      : FHandler(handler), FCollectFlag(collectFlag), FPart(part), FLimits(limits) {}
+
+  void Start(const char* name, const char** atts) override {
+    if (++FDepth > FLimits.MaxDepth) throw EXLSXError::TooBig(FPart, "anida demasiados elementos");
+    FCollectFlag = false;
+    FHandler.Start(LocalName(name), TXmlAttributes(atts));
+    if (FCollectFlag && FCollectDepth < 0) {
+      FCollectDepth = FDepth;
+      FText.clear();
+    }
+  }
+  void End(const char* name) override {
+    if (FCollectDepth == FDepth) {
+      FCollectDepth = -1;
+      FHandler.End(LocalName(name), FText);
+    } else {
+      std::string none;
+      FHandler.End(LocalName(name), none);
+    }
+    --FDepth;
+  }
+  void Text(const char* text, size_t len) override {
+    if (FCollectDepth < 0) return;
+    if (FText.size() + len > FLimits.MaxText)
+      throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
+    FText.append(text, len);
+  }
+
+ private:
+  TXmlPartHandler& FHandler;
+  bool& FCollectFlag;
+  const std::string& FPart;
+  const TXLSXLimits& FLimits;
+  int FDepth = 0;
+  int FCollectDepth = -1;  // depth of the element whose text is collected, -1 when none
+  std::string FText;
+};
+
+std::unique_ptr<XML_ParserStruct, ParserFree> NewParser(void* userData) {
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  // Parameter entities stay unparsed (the default); any DTD stops the parse before use.
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetUserData(parser.get(), userData);
+  return parser;
+}
+
+// The callbacks of a parse share this. C++ exceptions never cross expat's frames: a callback that
+// fails stops the parser and leaves its exception here.
 struct ParseState {
-  TXmlPartHandler* handler;
-  XML_Parser parser;
-  const std::string* part;
-  const TXLSXLimits* limits;
-  bool* collectFlag;
-  int depth = 0;
-  int collectDepth = -1;  // depth of the element whose text is collected, -1 when none
-  std::string text;
+  XML_Parser parser = nullptr;
+  const std::string* part = nullptr;
   std::exception_ptr failure;
 
   void Fail(std::exception_ptr e) {
@@ -42,51 +92,6 @@ struct ParseState {
     XML_StopParser(parser, XML_FALSE);
   }
 };
-
-void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
-  auto* s = static_cast<ParseState*>(data);
-  if (s->failure) return;
-  try {
-    if (++s->depth > s->limits->MaxDepth)
-      throw EXLSXError::TooBig(*s->part, "anida demasiados elementos");
-    *s->collectFlag = false;
-    s->handler->Start(LocalName(name), TXmlAttributes(atts));
-    if (*s->collectFlag && s->collectDepth < 0) {
-      s->collectDepth = s->depth;
-      s->text.clear();
-    }
-  } catch (...) {
-    s->Fail(std::current_exception());
-  }
-}
-
-void XMLCALL OnEnd(void* data, const XML_Char* name) {
-  auto* s = static_cast<ParseState*>(data);
-  if (s->failure) return;
-  try {
-    if (s->collectDepth == s->depth) {
-      s->collectDepth = -1;
-      s->handler->End(LocalName(name), s->text);
-    } else {
-      std::string none;
-      s->handler->End(LocalName(name), none);
-    }
-    --s->depth;
-  } catch (...) {
-    s->Fail(std::current_exception());
-  }
-}
-
-void XMLCALL OnText(void* data, const XML_Char* text, int len) {
-  auto* s = static_cast<ParseState*>(data);
-  if (s->failure || s->collectDepth < 0) return;
-  if (s->text.size() + static_cast<size_t>(len) > s->limits->MaxText) {
-    s->Fail(
-        std::make_exception_ptr(EXLSXError::TooBig(*s->part, "tiene un texto demasiado largo")));
-    return;
-  }
-  s->text.append(text, static_cast<size_t>(len));
-}
 
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   auto* s = static_cast<ParseState*>(data);
@@ -97,6 +102,100 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
                           const XML_Char*, const XML_Char*, const XML_Char*) {
   auto* s = static_cast<ParseState*>(data);
   s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
+}
+
+void RefuseDtds(XML_Parser parser) {
+  XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+  XML_SetEntityDeclHandler(parser, OnEntityDecl);
+}
+
+// Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
+// whatever the archive claims, and their ratio to the part's compressed bytes.
+class PartInflater {
+ public:
+  PartInflater(zip_file_t* file, const std::string& part, uint64_t compressed, uint64_t& total,
+               const TXLSXLimits& limits)
+      : FFile(file), FPart(part), FCompressed(compressed), FTotal(total), FLimits(limits) {}
+
+  // Fills buffer with up to kChunk bytes; 0 at the end of the part.
+  size_t Next(void* buffer) {
+    const zip_int64_t n = zip_fread(FFile, buffer, kChunk);
+    if (n < 0) throw EXLSXError::Damaged("la parte " + FPart + " no se puede descomprimir");
+    FInflated += static_cast<uint64_t>(n);
+    FTotal += static_cast<uint64_t>(n);
+    if (FInflated > FLimits.MaxPartBytes || FTotal > FLimits.MaxTotalBytes)
+      throw EXLSXError::TooBig(FPart, "se descomprime a un tamaño excesivo");
+    if (FInflated > FLimits.RatioFloor && FInflated > FLimits.MaxRatio * (FCompressed + 1))
+      throw EXLSXError::TooBig(FPart, "se descomprime en una proporción sospechosa");
+    return static_cast<size_t>(n);
+  }
+
+ private:
+  zip_file_t* FFile;
+  const std::string& FPart;
+  uint64_t FCompressed;
+  uint64_t& FTotal;
+  const TXLSXLimits& FLimits;
+  uint64_t FInflated = 0;
+};
+
+struct DirectState : ParseState {
+  TXmlEvents* sink = nullptr;
+};
+
+void XMLCALL DirectStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto* s = static_cast<DirectState*>(data);
+  if (s->failure) return;
+  try {
+    s->sink->Start(name, atts);
+  } catch (...) {
+    s->Fail(std::current_exception());
+  }
+}
+
+void XMLCALL DirectEnd(void* data, const XML_Char* name) {
+  auto* s = static_cast<DirectState*>(data);
+  if (s->failure) return;
+  try {
+    s->sink->End(name);
+  } catch (...) {
+    s->Fail(std::current_exception());
+  }
+}
+
+void XMLCALL DirectText(void* data, const XML_Char* text, int len) {
+  auto* s = static_cast<DirectState*>(data);
+  if (s->failure) return;
+  try {
+    s->sink->Text(text, static_cast<size_t>(len));
+  } catch (...) {
+    s->Fail(std::current_exception());
+  }
+}
+
+void ParseWithExpat(PartInflater& inflater, const std::string& part, TXmlEvents& sink,
+                    const std::function<void(size_t)>& onBytes) {
+  DirectState state;
+  state.part = &part;
+  state.sink = &sink;
+  const auto parser = NewParser(&state);
+  state.parser = parser.get();
+  RefuseDtds(parser.get());
+  XML_SetElementHandler(parser.get(), DirectStart, DirectEnd);
+  XML_SetCharacterDataHandler(parser.get(), DirectText);
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser.get(), kChunk);
+    if (!buffer) throw std::bad_alloc();
+    const size_t n = inflater.Next(buffer);
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+      if (state.failure) std::rethrow_exception(state.failure);
+      throw EXLSXError::BadXml(part, XML_GetCurrentLineNumber(parser.get()),
+                               XML_GetCurrentColumnNumber(parser.get()) + 1);
+    }
+    if (state.failure) std::rethrow_exception(state.failure);
+    if (onBytes && n > 0) onBytes(n);
+    if (n == 0) break;
+  }
 }
 
 [[noreturn]] void ThrowOpenError(zip_error_t& error) {
@@ -187,39 +286,35 @@ void TXLSXPackage::Parse(const std::string& part, TXmlPartHandler& handler,
       throw EXLSXError::Encrypted();
     throw EXLSXError::Damaged("la parte " + part + " no se puede leer");
   }
-
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) throw std::bad_alloc();
-  // Parameter entities stay unparsed (the default); any DTD stops the parse before use.
-  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-  ParseState state{&handler, parser.get(), &part, &FLimits, &handler.FCollect, 0, -1, {}, {}};
-  XML_SetUserData(parser.get(), &state);
-  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser.get(), OnText);
-  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
-  XML_SetEntityDeclHandler(parser.get(), OnEntityDecl);
-
-  uint64_t inflated = 0;
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kChunk);
-    if (!buffer) throw std::bad_alloc();
-    const zip_int64_t n = zip_fread(file.get(), buffer, kChunk);
-    if (n < 0) throw EXLSXError::Damaged("la parte " + part + " no se puede descomprimir");
-    inflated += static_cast<uint64_t>(n);
-    FTotal += static_cast<uint64_t>(n);
-    if (inflated > FLimits.MaxPartBytes || FTotal > FLimits.MaxTotalBytes)
-      throw EXLSXError::TooBig(part, "se descomprime a un tamaño excesivo");
-    if (inflated > FLimits.RatioFloor && inflated > FLimits.MaxRatio * (compressed + 1))
-      throw EXLSXError::TooBig(part, "se descomprime en una proporción sospechosa");
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
-      if (state.failure) std::rethrow_exception(state.failure);
-      throw EXLSXError::BadXml(part, XML_GetCurrentLineNumber(parser.get()),
-                               XML_GetCurrentColumnNumber(parser.get()) + 1);
+  EventSink sink(handler, handler.FCollect, part, FLimits);
+  uint64_t reported = 0, passed = 0;
+  if (FLimits.PlainScanner) {
+    const uint64_t totalBefore = FTotal;
+    {
+      PartInflater inflater(file.get(), part, compressed, FTotal, FLimits);
+      TPlainXmlScanner scanner(sink);
+      for (;;) {
+        const size_t n = inflater.Next(scanner.Space(kChunk));
+        if (n == 0 ? !scanner.Finish() : !scanner.Commit(n)) break;
+        if (n == 0) return;
+        if (onBytes) onBytes(n);
+        reported += n;
+      }
+      passed = scanner.ElementEvents();
     }
-    if (state.failure) std::rethrow_exception(state.failure);
-    if (onBytes && n > 0) onBytes(static_cast<size_t>(n));
-    if (n == 0) break;
+    // Not in the plain form: expat reads the part from its start; what the scanner passed and
+    // reported is not passed or reported again.
+    file.reset(zip_fopen_index(FZip, static_cast<zip_uint64_t>(index), 0));
+    if (!file) throw EXLSXError::Damaged("la parte " + part + " no se puede leer");
+    FTotal = totalBefore;
   }
+  PartInflater inflater(file.get(), part, compressed, FTotal, FLimits);
+  TXmlSkippingEvents rest(sink, passed);
+  ParseWithExpat(inflater, part, rest, [&](size_t n) {
+    const size_t again = static_cast<size_t>(std::min<uint64_t>(n, reported));
+    reported -= again;
+    if (onBytes && n > again) onBytes(n - again);
+  });
 }
 
 std::string ResolvePartName(std::string_view sourcePart, std::string_view target) {

@@ -5,7 +5,9 @@
 // nesting of elements and the length of a collected text. A part that declares a DTD is refused,
 // so no entity is ever expanded.
 //
-// Single-threaded; one package per open, released with its archive on every path.
+// A part in the plain form writers use is read by a fast scanner, anything else by expat, with
+// the same events, progress and failures either way (xlsx/PlainXml.h). Single-threaded; one
+// package per open, released with its archive on every path.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,9 @@ struct TXLSXLimits {
   uint64_t MaxRatio = 250;                     // inflated / compressed bytes of one part
   int MaxDepth = 64;                           // element nesting
   size_t MaxText = size_t{1} << 20;            // bytes of one collected text
+  // Whether parts in the plain form go through the fast scanner; false sends every part through
+  // expat alone, which the tests use to show that both read alike.
+  bool PlainScanner = true;
 };
 
 // One element's attributes as expat gives them: name, value, name, value, ..., null.
@@ -93,7 +98,7 @@ class TXLSXPackage {
 
   zip_t* FZip;
   TXLSXLimits FLimits;
-  uint64_t FTotal = 0;
+  uint64_t FTotal = 0;  // inflated bytes of every part read so far
 };
 
 // Resolves a relationship target against the folder of its source part: "worksheets/s1.xml"

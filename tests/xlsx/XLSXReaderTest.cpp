@@ -22,10 +22,33 @@ using xls::TCellValue;
 using xls::TVarType;
 using xls::TXLSFile;
 
-void Load(TXLSFile& file, const Parts& parts, const TXLSXLimits& limits = {}) {
-  const std::string bytes = BuildPackage(parts);
-  ReadXLSXBuffer(file, bytes.data(), bytes.size(), limits);
-}
+// Every test runs twice: with the fast scanner for parts in the plain form (as the program reads)
+// and with expat alone; both must read, and fail, alike.
+class XLSXReader : public ::testing::TestWithParam<bool> {
+ protected:
+  static TXLSXLimits Limits(TXLSXLimits limits = {}) {
+    limits.PlainScanner = GetParam();
+    return limits;
+  }
+  void Load(TXLSFile& file, const Parts& parts, const TXLSXLimits& given = {}) {
+    const TXLSXLimits limits = Limits(given);
+    const std::string bytes = BuildPackage(parts);
+    ReadXLSXBuffer(file, bytes.data(), bytes.size(), limits);
+  }
+  std::string ErrorOf(const Parts& parts, const TXLSXLimits& limits = {}) {
+    TXLSFile file;
+    try {
+      Load(file, parts, limits);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Parsers, XLSXReader, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "PlainScanner" : "ExpatOnly";
+                         });
 
 // "kind value|text" of a cell as the workbook command would tell them apart.
 std::string Describe(const TCell* cell) {
@@ -49,17 +72,7 @@ std::string At(TXLSFile& file, int row, int col, int sheet = 0) {
   return Describe(file.Workbook().Sheets().GetSheet(sheet)->Cells().FindCell(row, col));
 }
 
-std::string ErrorOf(const Parts& parts, const TXLSXLimits& limits = {}) {
-  TXLSFile file;
-  try {
-    Load(file, parts, limits);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-TEST(XLSXReader, ReadsEveryCellKind) {
+TEST_P(XLSXReader, ReadsEveryCellKind) {
   Parts p = OneSheetWorkbook(
       "<row r=\"1\">"
       "<c r=\"A1\" t=\"s\"><v>0</v></c>"
@@ -113,7 +126,7 @@ TEST(XLSXReader, ReadsEveryCellKind) {
 
 // Texts are 8-bit where an .xls writer would store them "compressed" (every character one byte of
 // Windows-1252), else UTF-16: the kind shows in the import's conversion error.
-TEST(XLSXReader, TextsAreHeldAsTheXlsReaderHoldsThem) {
+TEST_P(XLSXReader, TextsAreHeldAsTheXlsReaderHoldsThem) {
   struct Case {
     const char* text;
     TVarType kind;
@@ -142,7 +155,7 @@ TEST(XLSXReader, TextsAreHeldAsTheXlsReaderHoldsThem) {
   EXPECT_EQ(At(file, 0, 1), "text Peña Ñandú ü|Peña Ñandú ü");
 }
 
-TEST(XLSXReader, CellsWithoutReferencesFollowTheirNeighbours) {
+TEST_P(XLSXReader, CellsWithoutReferencesFollowTheirNeighbours) {
   TXLSFile file;
   Load(file, OneSheetWorkbook("<row><c><v>1</v></c><c><v>2</v></c></row>"
                               "<row r=\"5\"><c r=\"C5\"><v>3</v></c><c><v>4</v></c></row>"
@@ -156,7 +169,7 @@ TEST(XLSXReader, CellsWithoutReferencesFollowTheirNeighbours) {
 
 // Number formats by cellXfs: built-in and custom formats, dates by either, and the 1900 rule
 // that keeps serials above 60 and moves those up to 60 a day.
-TEST(XLSXReader, StylesGiveNumberFormatsAndDates) {
+TEST_P(XLSXReader, StylesGiveNumberFormatsAndDates) {
   Parts p = OneSheetWorkbook(
       "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c><c r=\"B1\" s=\"2\"><v>45292.5</v></c>"
       "<c r=\"C1\" s=\"3\"><v>1234.5678</v></c><c r=\"D1\" s=\"1\"><v>60</v></c>"
@@ -179,7 +192,7 @@ TEST(XLSXReader, StylesGiveNumberFormatsAndDates) {
   EXPECT_EQ(At(file, 0, 7), "number 3|3");  // an unknown numFmtId is General
 }
 
-TEST(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
+TEST_P(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
   Parts p = OneSheetWorkbook(
       "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>43830</v></c>"
       "<c r=\"C1\"><v>43830</v></c></row>");
@@ -196,7 +209,7 @@ TEST(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
 
 // A blank cell is kept only when its format is not plain (fill, border, wrap, indent, unlocked,
 // a number format), as an .xls BLANK record.
-TEST(XLSXReader, FormattedBlanksAreKeptPlainOnesAreNot) {
+TEST_P(XLSXReader, FormattedBlanksAreKeptPlainOnesAreNot) {
   Parts p = OneSheetWorkbook(
       "<row r=\"2\"><c r=\"A2\" s=\"0\"/><c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"2\"/>"
       "<c r=\"D2\" s=\"3\"/><c r=\"E2\" s=\"4\"/><c r=\"F2\" s=\"5\"/><c r=\"G2\" s=\"6\"/>"
@@ -222,7 +235,7 @@ TEST(XLSXReader, FormattedBlanksAreKeptPlainOnesAreNot) {
   for (int c = 0; c < 8; ++c) EXPECT_EQ(At(file, 1, c), expected[c]) << "column " << c;
 }
 
-TEST(XLSXReader, SheetsInWorkbookOrderWithTheirVisibility) {
+TEST_P(XLSXReader, SheetsInWorkbookOrderWithTheirVisibility) {
   Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
   p["xl/workbook.xml"] = WorkbookXml(
       "<sheet name=\"Última\" sheetId=\"9\" r:id=\"rId5\"/><sheet name=\"Hoja1\" sheetId=\"1\" "
@@ -258,7 +271,7 @@ TEST(XLSXReader, SheetsInWorkbookOrderWithTheirVisibility) {
   EXPECT_EQ(At(file, 2, 1, 0), "number 9|9");
 }
 
-TEST(XLSXReader, WorkbookWithoutPackageRelationshipsOrStylesStillReads) {
+TEST_P(XLSXReader, WorkbookWithoutPackageRelationshipsOrStylesStillReads) {
   Parts p = OneSheetWorkbook(
       "<row r=\"1\"><c r=\"A1\" s=\"3\"><v>1.5</v></c><c r=\"B1\" t=\"e\"><f>1/0</f></c></row>");
   p.erase("_rels/.rels");
@@ -271,7 +284,7 @@ TEST(XLSXReader, WorkbookWithoutPackageRelationshipsOrStylesStillReads) {
   EXPECT_EQ(At(file, 0, 1), "empty |");
 }
 
-TEST(XLSXReader, HyperlinksAndMergedRanges) {
+TEST_P(XLSXReader, HyperlinksAndMergedRanges) {
   Parts p = OneSheetWorkbook();
   p["xl/worksheets/sheet1.xml"] = SheetXml(
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sitio</t></is></c></row>",
@@ -296,7 +309,7 @@ TEST(XLSXReader, HyperlinksAndMergedRanges) {
   EXPECT_EQ(sheet->Ranges()[0].Rects[0], (xls::TRect{4, 5, 0, 1}));
 }
 
-TEST(XLSXReader, ProgressRunsUpToOne) {
+TEST_P(XLSXReader, ProgressRunsUpToOne) {
   std::string rows;
   for (int r = 1; r <= 2000; ++r)
     rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
@@ -311,7 +324,7 @@ TEST(XLSXReader, ProgressRunsUpToOne) {
 }
 
 // One line each, naming what failed and where.
-TEST(XLSXReader, FailuresSayWhatAndWhere) {
+TEST_P(XLSXReader, FailuresSayWhatAndWhere) {
   auto with = [](const std::string& part, const std::string& xml) {
     Parts p = OneSheetWorkbook();
     p[part] = xml;
@@ -388,11 +401,11 @@ TEST(XLSXReader, FailuresSayWhatAndWhere) {
             "(no error)");
 }
 
-TEST(XLSXReader, ContainerFailures) {
+TEST_P(XLSXReader, ContainerFailures) {
   TXLSFile file;
   const std::string notZip = "PK\x03\x04 this is no archive";
   try {
-    ReadXLSXBuffer(file, notZip.data(), notZip.size());
+    ReadXLSXBuffer(file, notZip.data(), notZip.size(), Limits());
     FAIL() << "read";
   } catch (const EXLSXError& e) {
     EXPECT_STREQ(
@@ -403,14 +416,14 @@ TEST(XLSXReader, ContainerFailures) {
   const std::string whole =
       BuildPackage(OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
   const std::string cut = whole.substr(0, whole.size() / 2);
-  EXPECT_THROW(ReadXLSXBuffer(file, cut.data(), cut.size()), EXLSXError);
+  EXPECT_THROW(ReadXLSXBuffer(file, cut.data(), cut.size(), Limits()), EXLSXError);
   // An entry whose data was damaged after it was written: inflating or its CRC fails.
   std::string damaged = whole;
   const size_t at = damaged.find("xl/worksheets/sheet1.xml");
   ASSERT_NE(at, std::string::npos);
   for (size_t i = at + 30; i < at + 60; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
   try {
-    ReadXLSXBuffer(file, damaged.data(), damaged.size());
+    ReadXLSXBuffer(file, damaged.data(), damaged.size(), Limits());
     FAIL() << "read";
   } catch (const EXLSXError& e) {
     EXPECT_NE(std::string(e.what()).find("No se puede leer el libro .xlsx: "), std::string::npos)
@@ -420,7 +433,7 @@ TEST(XLSXReader, ContainerFailures) {
 
 // A part that inflates to much more than the archive holds is stopped by the ratio, one that
 // is merely big by the size limit, whatever the archive claims.
-TEST(XLSXReader, InflatedSizeAndRatioAreBounded) {
+TEST_P(XLSXReader, InflatedSizeAndRatioAreBounded) {
   const std::string filler(std::size_t{20} << 20, ' ');
   Parts p = OneSheetWorkbook();
   p["xl/worksheets/sheet1.xml"] = SheetXml("", "<extLst>" + filler + "</extLst>");
@@ -442,7 +455,7 @@ TEST(XLSXReader, InflatedSizeAndRatioAreBounded) {
 }
 
 // A failure after some sheets were read leaves them in the workbook; a later load starts afresh.
-TEST(XLSXReader, LoadEmptiesTheWorkbookFirst) {
+TEST_P(XLSXReader, LoadEmptiesTheWorkbookFirst) {
   TXLSFile file;
   Load(file, OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
   Load(file, OneSheetWorkbook("<row r=\"2\"><c r=\"B2\"><v>2</v></c></row>"));

@@ -1,0 +1,471 @@
+#include "xlsx/PlainXml.h"
+
+#include <cstring>
+
+namespace velmora::xlsx {
+
+namespace {
+
+// Past these the scanner leaves the part to expat, which has bounds of its own.
+constexpr size_t kMaxPending = size_t{1} << 20;  // bytes of one unfinished tag
+constexpr size_t kMaxText = size_t{1} << 20;     // bytes of one text between tags
+constexpr size_t kMaxAttributes = 64;
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// Text bytes that need no second look: printable ASCII but for '<', '&', ']' and '>'.
+struct PlainTable {
+  bool Plain[256] = {};
+  constexpr PlainTable() {
+    for (int c = 0x20; c < 0x7F; ++c) Plain[c] = c != '<' && c != '&' && c != ']' && c != '>';
+    Plain[static_cast<int>('\t')] = Plain[static_cast<int>('\n')] = true;
+  }
+};
+constexpr PlainTable kPlain;
+
+enum class Got { Done, More, Bad };
+
+// An ASCII name at p: letters, digits, '_', '-', '.', and at most one ':' inside. `len` is set
+// when Done; More when the bytes end before something that can't be part of it.
+Got Name(const char* p, const char* end, size_t& len) {
+  if (p == end) return Got::More;
+  if (!IsNameStart(static_cast<unsigned char>(*p))) return Got::Bad;
+  const char* q = p + 1;
+  int colons = 0;
+  while (q < end && IsNameChar(static_cast<unsigned char>(*q))) colons += *q++ == ':';
+  if (q == end) return Got::More;
+  if (colons > 1 || q[-1] == ':') return Got::Bad;
+  len = static_cast<size_t>(q - p);
+  return Got::Done;
+}
+
+// The length of the UTF-8 sequence at p when it is a character XML allows (none of U+0080..,
+// surrogates, U+FFFE, U+FFFF, overlong forms or past U+10FFFF is let through).
+Got Utf8(const char* at, const char* end, size_t& len) {
+  const auto* p = reinterpret_cast<const unsigned char*>(at);
+  const auto* e = reinterpret_cast<const unsigned char*>(end);
+  const unsigned char c = p[0];
+  len = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+  if (len == 0) return Got::Bad;
+  for (size_t i = 1; i < len; ++i) {
+    if (p + i == e) return Got::More;
+    if ((p[i] & 0xC0) != 0x80) return Got::Bad;
+  }
+  if (len == 3 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) ||
+                   (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)))
+    return Got::Bad;
+  if (len == 4 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))) return Got::Bad;
+  return Got::Done;
+}
+
+size_t PutUtf8(uint32_t v, char* out) {
+  if (v < 0x80) {
+    out[0] = static_cast<char>(v);
+    return 1;
+  }
+  if (v < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (v >> 6));
+    out[1] = static_cast<char>(0x80 | (v & 0x3F));
+    return 2;
+  }
+  if (v < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (v >> 12));
+    out[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (v & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (v >> 18));
+  out[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (v & 0x3F));
+  return 4;
+}
+
+// The reference at p ('&'): one of the five predefined entities or a character reference to a
+// character XML allows. `used` is its length in the input, out (4 bytes) gets its UTF-8.
+Got Reference(const char* p, const char* end, char* out, size_t& outLen, size_t& used) {
+  constexpr size_t kLongest = 12;  // "&#x0010FFFF;"
+  const char* semi = p + 1;
+  while (semi < end && *semi != ';' && static_cast<size_t>(semi - p) < kLongest) ++semi;
+  if (semi == end) return static_cast<size_t>(semi - p) < kLongest ? Got::More : Got::Bad;
+  if (*semi != ';') return Got::Bad;
+  const std::string_view body(p + 1, static_cast<size_t>(semi - p - 1));
+  used = static_cast<size_t>(semi - p) + 1;
+  char c = 0;
+  if (body == "lt")
+    c = '<';
+  else if (body == "gt")
+    c = '>';
+  else if (body == "amp")
+    c = '&';
+  else if (body == "quot")
+    c = '"';
+  else if (body == "apos")
+    c = '\'';
+  if (c) {
+    out[0] = c;
+    outLen = 1;
+    return Got::Done;
+  }
+  if (body.size() < 2 || body[0] != '#') return Got::Bad;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return Got::Bad;
+  uint32_t v = 0;
+  for (char d : digits) {
+    int k;
+    if (d >= '0' && d <= '9')
+      k = d - '0';
+    else if (hex && d >= 'a' && d <= 'f')
+      k = d - 'a' + 10;
+    else if (hex && d >= 'A' && d <= 'F')
+      k = d - 'A' + 10;
+    else
+      return Got::Bad;
+    v = v * (hex ? 16 : 10) + static_cast<uint32_t>(k);
+    if (v > 0x10FFFF) return Got::Bad;
+  }
+  const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
+                       (v >= 0xE000 && v <= 0xFFFD) || v >= 0x10000;
+  if (!allowed) return Got::Bad;
+  outLen = PutUtf8(v, out);
+  return Got::Done;
+}
+
+// A quoted attribute value at p (the quote): no '<', no literal tab or line end (expat would
+// turn them to spaces), known references only, characters XML allows. `len` counts the bytes
+// between the quotes.
+Got QuotedValue(const char* p, const char* end, size_t& len, bool& refs) {
+  const char quote = *p;
+  const char* q = p + 1;
+  refs = false;
+  char scratch[4];
+  while (q < end && *q != quote) {
+    const auto c = static_cast<unsigned char>(*q);
+    size_t n = 1;
+    if (c == '&') {
+      size_t outLen;
+      const Got g = Reference(q, end, scratch, outLen, n);
+      if (g != Got::Done) return g;
+      refs = true;
+    } else if (c >= 0x80) {
+      const Got g = Utf8(q, end, n);
+      if (g != Got::Done) return g;
+    } else if (c < 0x20 || c == '<') {
+      return Got::Bad;
+    }
+    q += n;
+  }
+  if (q == end) return Got::More;
+  len = static_cast<size_t>(q - p - 1);
+  return Got::Done;
+}
+
+// Decodes the references of a value checked by QuotedValue in place; returns its new length.
+size_t DecodeInPlace(char* p, size_t len) {
+  size_t in = 0, out = 0;
+  while (in < len) {
+    if (p[in] == '&') {
+      char buf[4];
+      size_t outLen = 0, used = 0;
+      Reference(p + in, p + len, buf, outLen, used);
+      std::memcpy(p + out, buf, outLen);
+      out += outLen;
+      in += used;
+    } else {
+      p[out++] = p[in++];
+    }
+  }
+  return out;
+}
+
+const char* SkipSpaces(const char* p, const char* end) {
+  while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+bool Matches(const char* p, const char* end, std::string_view text) {
+  return static_cast<size_t>(end - p) >= text.size() &&
+         std::memcmp(p, text.data(), text.size()) == 0;
+}
+
+}  // namespace
+
+char* TPlainXmlScanner::Space(size_t size) {
+  if (FPos > 0) {
+    std::memmove(FBuf.get(), FBuf.get() + FPos, FEnd - FPos);
+    FEnd -= FPos;
+    FPos = 0;
+  }
+  if (FEnd + size > FCapacity) {
+    size_t capacity = FCapacity ? FCapacity : size;
+    while (capacity < FEnd + size) capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (FEnd) std::memcpy(grown.get(), FBuf.get(), FEnd);
+    FBuf = std::move(grown);
+    FCapacity = capacity;
+  }
+  return FBuf.get() + FEnd;
+}
+
+bool TPlainXmlScanner::Commit(size_t size) {
+  FEnd += size;
+  return !FGaveUp && Scan();
+}
+
+bool TPlainXmlScanner::Finish() {
+  if (!FGaveUp && (FStage != Stage::Epilog || FPos != FEnd)) FGaveUp = true;
+  return !FGaveUp;
+}
+
+bool TPlainXmlScanner::Scan() {
+  while (FPos < FEnd) {
+    Step step;
+    if (FStage == Stage::Start) {
+      step = Prolog();
+    } else if (FStage == Stage::Root) {
+      step = FBuf[FPos] == '<' ? Tag() : TextRun();
+    } else {
+      // Before and after the root: only white space and (before it) the root's tag.
+      const char* p = SkipSpaces(FBuf.get() + FPos, FBuf.get() + FEnd);
+      FPos = static_cast<size_t>(p - FBuf.get());
+      if (FPos == FEnd) return true;
+      step = FStage == Stage::Prolog && *p == '<' ? Tag() : Step::GiveUp;
+    }
+    if (step == Step::GiveUp) break;
+    if (step == Step::More) {
+      if (FEnd - FPos <= kMaxPending) return true;
+      break;
+    }
+  }
+  if (FPos == FEnd) return true;
+  FGaveUp = true;
+  return false;
+}
+
+// The byte-order mark and the XML declaration, when there: version 1.0, encoding UTF-8.
+TPlainXmlScanner::Step TPlainXmlScanner::Prolog() {
+  const char* p = FBuf.get() + FPos;
+  const char* const end = FBuf.get() + FEnd;
+  if (end - p < 6) return Step::More;
+  if (Matches(p, end, "\xEF\xBB\xBF")) p += 3;
+  if (end - p < 6) return Step::More;
+  if (Matches(p, end, "<?xml") && IsSpace(static_cast<unsigned char>(p[5]))) {
+    const char* close = nullptr;
+    for (const char* q = p; q + 1 < end; ++q)
+      if (q[0] == '?' && q[1] == '>') {
+        close = q;
+        break;
+      }
+    if (!close) return Step::More;
+    // Pseudo-attributes in their order: version, then optional encoding and standalone.
+    const char* q = p + 5;
+    const std::string_view names[] = {"version", "encoding", "standalone"};
+    size_t next = 0;
+    for (;;) {
+      const char* s = q;
+      q = SkipSpaces(q, close);
+      if (q == close) break;
+      if (q == s) return Step::GiveUp;
+      size_t which = next;
+      while (which < 3 && !Matches(q, close, names[which])) ++which;
+      if (which == 3 || (which > 0 && next == 0)) return Step::GiveUp;
+      q = SkipSpaces(q + names[which].size(), close);
+      if (q == close || *q != '=') return Step::GiveUp;
+      q = SkipSpaces(q + 1, close);
+      if (q == close || (*q != '"' && *q != '\'')) return Step::GiveUp;
+      const char* valueEnd = static_cast<const char*>(std::memchr(q + 1, *q, close - q - 1));
+      if (!valueEnd) return Step::GiveUp;
+      std::string value(q + 1, valueEnd);
+      if (which == 1)
+        for (char& c : value)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if ((which == 0 && value != "1.0") || (which == 1 && value != "UTF-8") ||
+          (which == 2 && value != "yes" && value != "no"))
+        return Step::GiveUp;
+      q = valueEnd + 1;
+      next = which + 1;
+    }
+    if (next == 0) return Step::GiveUp;
+    p = close + 2;
+  } else if (Matches(p, end, "<?")) {
+    return Step::GiveUp;
+  }
+  FPos = static_cast<size_t>(p - FBuf.get());
+  FStage = Stage::Prolog;
+  return Step::Done;
+}
+
+TPlainXmlScanner::Step TPlainXmlScanner::Tag() {
+  if (FEnd - FPos < 2) return Step::More;
+  const char c = FBuf[FPos + 1];
+  if (c == '/') return FStage == Stage::Root ? EndTag() : Step::GiveUp;
+  if (c == '!' || c == '?') return Step::GiveUp;
+  return StartTag();
+}
+
+void TPlainXmlScanner::FlushText() {
+  if (FText.empty()) return;
+  FEvents.Text(FText.data(), FText.size());
+  FText.clear();
+}
+
+TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
+  const char* p = FBuf.get() + FPos;
+  const char* const end = FBuf.get() + FEnd;
+  Step step = Step::Done;
+  while (p < end) {
+    const char* q = p;
+    while (q < end && kPlain.Plain[static_cast<unsigned char>(*q)]) ++q;
+    if (q > p) {
+      FText.append(p, q);
+      FBrackets = 0;
+      p = q;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '<') break;
+    size_t n = 1;
+    if (c == '&') {
+      char buf[4];
+      size_t outLen;
+      const Got g = Reference(p, end, buf, outLen, n);
+      if (g == Got::Bad) return Step::GiveUp;
+      if (g == Got::More) {
+        step = Step::More;
+        break;
+      }
+      FText.append(buf, outLen);
+      FBrackets = 0;
+    } else if (c >= 0x80) {
+      const Got g = Utf8(p, end, n);
+      if (g == Got::Bad) return Step::GiveUp;
+      if (g == Got::More) {
+        step = Step::More;
+        break;
+      }
+      FText.append(p, n);
+      FBrackets = 0;
+    } else if (c == ']') {
+      FText += ']';
+      ++FBrackets;
+    } else if (c == '>') {
+      if (FBrackets >= 2) return Step::GiveUp;  // "]]>" may not stand in text
+      FText += '>';
+      FBrackets = 0;
+    } else {
+      return Step::GiveUp;  // a control character or a carriage return
+    }
+    p += n;
+  }
+  if (FText.size() > kMaxText) return Step::GiveUp;
+  FPos = static_cast<size_t>(p - FBuf.get());
+  return step;
+}
+
+TPlainXmlScanner::Step TPlainXmlScanner::EndTag() {
+  char* const base = FBuf.get();
+  const char* const end = base + FEnd;
+  const char* p = base + FPos + 2;
+  size_t len;
+  const Got g = Name(p, end, len);
+  if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
+  const char* q = SkipSpaces(p + len, end);
+  if (q == end) return Step::More;
+  if (*q != '>' || FDepth == 0) return Step::GiveUp;
+  const std::string& open = FOpen[FDepth - 1];
+  if (open.size() != len || std::memcmp(open.data(), p, len) != 0) return Step::GiveUp;
+  FPos = static_cast<size_t>(q + 1 - base);
+  FBrackets = 0;
+  FlushText();
+  --FDepth;
+  ++FElementEvents;
+  FEvents.End(open.c_str());
+  if (FDepth == 0) FStage = Stage::Epilog;
+  return Step::Done;
+}
+
+TPlainXmlScanner::Step TPlainXmlScanner::StartTag() {
+  char* const base = FBuf.get();
+  const char* const end = base + FEnd;
+  const char* p = base + FPos + 1;
+  size_t nameLen;
+  Got g = Name(p, end, nameLen);
+  if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
+  const size_t name = static_cast<size_t>(p - base);
+  p += nameLen;
+  FSpans.clear();
+  bool empty = false;
+  for (;;) {
+    const char* s = p;
+    p = SkipSpaces(p, end);
+    if (p == end) return Step::More;
+    if (*p == '>') {
+      ++p;
+      break;
+    }
+    if (*p == '/') {
+      if (p + 1 == end) return Step::More;
+      if (p[1] != '>') return Step::GiveUp;
+      p += 2;
+      empty = true;
+      break;
+    }
+    if (p == s || FSpans.size() == kMaxAttributes) return Step::GiveUp;
+    Span span{static_cast<size_t>(p - base), 0, 0, 0, false};
+    g = Name(p, end, span.NameLen);
+    if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
+    p = SkipSpaces(p + span.NameLen, end);
+    if (p == end) return Step::More;
+    if (*p != '=') return Step::GiveUp;
+    p = SkipSpaces(p + 1, end);
+    if (p == end) return Step::More;
+    if (*p != '"' && *p != '\'') return Step::GiveUp;
+    g = QuotedValue(p, end, span.ValueLen, span.Refs);
+    if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
+    span.Value = static_cast<size_t>(p + 1 - base);
+    for (const Span& other : FSpans)
+      if (other.NameLen == span.NameLen &&
+          std::memcmp(base + other.Name, base + span.Name, span.NameLen) == 0)
+        return Step::GiveUp;  // an attribute twice
+    FSpans.push_back(span);
+    p += span.ValueLen + 2;
+  }
+
+  // The tag is whole and sound: its names and values become C strings where they stand.
+  base[name + nameLen] = '\0';
+  FAtts.clear();
+  for (const Span& span : FSpans) {
+    base[span.Name + span.NameLen] = '\0';
+    const size_t valueLen =
+        span.Refs ? DecodeInPlace(base + span.Value, span.ValueLen) : span.ValueLen;
+    base[span.Value + valueLen] = '\0';
+    FAtts.push_back(base + span.Name);
+    FAtts.push_back(base + span.Value);
+  }
+  FAtts.push_back(nullptr);
+  FPos = static_cast<size_t>(p - base);
+  FStage = Stage::Root;
+  FBrackets = 0;
+  FlushText();
+  if (FDepth == FOpen.size()) FOpen.emplace_back();
+  FOpen[FDepth].assign(base + name, nameLen);
+  ++FDepth;
+  ++FElementEvents;
+  FEvents.Start(base + name, FAtts.data());
+  if (empty) {
+    --FDepth;
+    ++FElementEvents;
+    FEvents.End(base + name);
+    if (FDepth == 0) FStage = Stage::Epilog;
+  }
+  return Step::Done;
+}
+
+}  // namespace velmora::xlsx

@@ -1,0 +1,103 @@
+// A fast reader of the plain XML that spreadsheet writers produce, with expat behind it for
+// everything else. Expat spends most of an .xlsx load hashing names; the parts of a workbook are
+// written in a small regular form (UTF-8, ASCII names, no DTD, comments, processing instructions
+// or CDATA sections), which this scanner reads several times faster. It accepts only what it is
+// sure expat accepts alike and passes the same events; at the first byte it is not sure of
+// (malformed or merely unusual), it gives up, and expat reads the part afresh, swallowing the
+// element events already passed (TXmlSkippingEvents). So expat decides every failure and every
+// document out of the plain form, and its messages stay those of an in-line parse.
+//
+// Text is passed only together with the element event that follows it, after that element's
+// tag was read whole; so what was passed when the scanner gives up is a whole number of element
+// events and the texts before them, which is what the skipping side swallows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::xlsx {
+
+// Where the events of one part go: names and attributes as expat passes them (prefixes kept,
+// attributes name, value, ..., null), texts in pieces of any size.
+class TXmlEvents {
+ public:
+  virtual ~TXmlEvents() = default;
+  virtual void Start(const char* name, const char** atts) = 0;
+  virtual void End(const char* name) = 0;
+  virtual void Text(const char* text, size_t len) = 0;
+};
+
+class TPlainXmlScanner {
+ public:
+  explicit TPlainXmlScanner(TXmlEvents& events) : FEvents(events) {}
+  TPlainXmlScanner(const TPlainXmlScanner&) = delete;
+  TPlainXmlScanner& operator=(const TPlainXmlScanner&) = delete;
+
+  // Room for size more bytes after those pending; fill it, then Commit.
+  char* Space(size_t size);
+  // Scans as far as the bytes allow; false once the scanner has given up (then and for good).
+  // What the events throw leaves as it is.
+  bool Commit(size_t size);
+  // The end of the part: false unless the document is whole.
+  bool Finish();
+  // Element events passed so far: a start, or an end, is one.
+  uint64_t ElementEvents() const { return FElementEvents; }
+
+ private:
+  enum class Step { Done, More, GiveUp };
+  bool Scan();
+  Step Prolog();
+  Step Tag();
+  Step TextRun();
+  Step EndTag();
+  Step StartTag();
+  void FlushText();
+
+  TXmlEvents& FEvents;
+  std::unique_ptr<char[]> FBuf;
+  size_t FCapacity = 0, FPos = 0, FEnd = 0;  // FBuf[FPos, FEnd) is still to be scanned
+  enum class Stage { Start, Prolog, Root, Epilog } FStage = Stage::Start;
+  bool FGaveUp = false;
+  uint64_t FElementEvents = 0;
+  std::vector<std::string> FOpen;  // names of the open elements
+  size_t FDepth = 0;               // FOpen[0, FDepth) are open; the rest are spare strings
+  std::string FText;               // the decoded text since the last tag, not yet passed
+  int FBrackets = 0;               // literal ']' just before, as "]]>" may not stand in text
+  struct Span {
+    size_t Name, NameLen, Value, ValueLen;
+    bool Refs;
+  };
+  std::vector<Span> FSpans;
+  std::vector<const char*> FAtts;
+};
+
+// Passes events on, but swallows the first `skip` element events and every text before the last
+// of them: what a scanner that gave up had already passed.
+class TXmlSkippingEvents : public TXmlEvents {
+ public:
+  TXmlSkippingEvents(TXmlEvents& to, uint64_t skip) : FTo(to), FSkip(skip) {}
+  void Start(const char* name, const char** atts) override {
+    if (FSkip > 0)
+      --FSkip;
+    else
+      FTo.Start(name, atts);
+  }
+  void End(const char* name) override {
+    if (FSkip > 0)
+      --FSkip;
+    else
+      FTo.End(name);
+  }
+  void Text(const char* text, size_t len) override {
+    if (FSkip == 0) FTo.Text(text, len);
+  }
+
+ private:
+  TXmlEvents& FTo;
+  uint64_t FSkip;
+};
+
+}  // namespace velmora::xlsx
