@@ -10,24 +10,28 @@ namespace {
 constexpr size_t kMaxPending = size_t{1} << 20;  // bytes of one unfinished tag
 constexpr size_t kMaxText = size_t{1} << 20;     // bytes of one text between tags
 constexpr size_t kMaxAttributes = 64;
+constexpr ptrdiff_t kLongestDeclaration = 256;
 
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsNameStart(unsigned char c) {
+constexpr bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
+constexpr bool IsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-}
 
-// Text bytes that need no second look: printable ASCII but for '<', '&', ']' and '>'.
-struct PlainTable {
-  bool Plain[256] = {};
-  constexpr PlainTable() {
-    for (int c = 0x20; c < 0x7F; ++c) Plain[c] = c != '<' && c != '&' && c != ']' && c != '>';
-    Plain[static_cast<int>('\t')] = Plain[static_cast<int>('\n')] = true;
+// Bytes that need no second look: in a name; in text (printable ASCII but for '<', '&', ']' and
+// '>'); in a quoted value (printable ASCII but for '<', '&' and the quotes).
+struct ByteTables {
+  bool Name[256] = {}, Text[256] = {}, Value[256] = {};
+  constexpr ByteTables() {
+    for (int c = 0x20; c < 0x7F; ++c) {
+      Name[c] = IsNameStart(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == ':';
+      Text[c] = c != '<' && c != '&' && c != ']' && c != '>';
+      Value[c] = c != '<' && c != '&' && c != '"' && c != '\'';
+    }
+    Text[static_cast<int>('\t')] = Text[static_cast<int>('\n')] = true;
   }
 };
-constexpr PlainTable kPlain;
+constexpr ByteTables kBytes;
 
 enum class Got { Done, More, Bad };
 
@@ -38,7 +42,7 @@ Got Name(const char* p, const char* end, size_t& len) {
   if (!IsNameStart(static_cast<unsigned char>(*p))) return Got::Bad;
   const char* q = p + 1;
   int colons = 0;
-  while (q < end && IsNameChar(static_cast<unsigned char>(*q))) colons += *q++ == ':';
+  while (q < end && kBytes.Name[static_cast<unsigned char>(*q)]) colons += *q++ == ':';
   if (q == end) return Got::More;
   if (colons > 1 || q[-1] == ':') return Got::Bad;
   len = static_cast<size_t>(q - p);
@@ -146,7 +150,9 @@ Got QuotedValue(const char* p, const char* end, size_t& len, bool& refs) {
   const char* q = p + 1;
   refs = false;
   char scratch[4];
-  while (q < end && *q != quote) {
+  for (;;) {
+    while (q < end && kBytes.Value[static_cast<unsigned char>(*q)]) ++q;
+    if (q == end || *q == quote) break;
     const auto c = static_cast<unsigned char>(*q);
     size_t n = 1;
     if (c == '&') {
@@ -263,7 +269,7 @@ TPlainXmlScanner::Step TPlainXmlScanner::Prolog() {
         close = q;
         break;
       }
-    if (!close) return Step::More;
+    if (!close) return end - p > kLongestDeclaration ? Step::GiveUp : Step::More;
     // Pseudo-attributes in their order: version, then optional encoding and standalone.
     const char* q = p + 5;
     const std::string_view names[] = {"version", "encoding", "standalone"};
@@ -322,7 +328,7 @@ TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
   Step step = Step::Done;
   while (p < end) {
     const char* q = p;
-    while (q < end && kPlain.Plain[static_cast<unsigned char>(*q)]) ++q;
+    while (q < end && kBytes.Text[static_cast<unsigned char>(*q)]) ++q;
     if (q > p) {
       FText.append(p, q);
       FBrackets = 0;

@@ -71,44 +71,6 @@ class EventSink : public TXmlEvents {
   std::string FText;
 };
 
-std::unique_ptr<XML_ParserStruct, ParserFree> NewParser(void* userData) {
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) throw std::bad_alloc();
-  // Parameter entities stay unparsed (the default); any DTD stops the parse before use.
-  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-  XML_SetUserData(parser.get(), userData);
-  return parser;
-}
-
-// The callbacks of a parse share this. C++ exceptions never cross expat's frames: a callback that
-// fails stops the parser and leaves its exception here.
-struct ParseState {
-  XML_Parser parser = nullptr;
-  const std::string* part = nullptr;
-  std::exception_ptr failure;
-
-  void Fail(std::exception_ptr e) {
-    if (!failure) failure = std::move(e);
-    XML_StopParser(parser, XML_FALSE);
-  }
-};
-
-void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto* s = static_cast<ParseState*>(data);
-  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
-}
-
-void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                          const XML_Char*, const XML_Char*, const XML_Char*) {
-  auto* s = static_cast<ParseState*>(data);
-  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
-}
-
-void RefuseDtds(XML_Parser parser) {
-  XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
-  XML_SetEntityDeclHandler(parser, OnEntityDecl);
-}
-
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
 // whatever the archive claims, and their ratio to the part's compressed bytes.
 class PartInflater {
@@ -139,12 +101,22 @@ class PartInflater {
   uint64_t FInflated = 0;
 };
 
-struct DirectState : ParseState {
+// The state expat's callbacks share while one part is parsed. C++ exceptions never cross expat's
+// frames: a callback that fails stops the parser and leaves its exception here.
+struct ParseState {
+  XML_Parser parser = nullptr;
+  const std::string* part = nullptr;
   TXmlEvents* sink = nullptr;
+  std::exception_ptr failure;
+
+  void Fail(std::exception_ptr e) {
+    if (!failure) failure = std::move(e);
+    XML_StopParser(parser, XML_FALSE);
+  }
 };
 
-void XMLCALL DirectStart(void* data, const XML_Char* name, const XML_Char** atts) {
-  auto* s = static_cast<DirectState*>(data);
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto* s = static_cast<ParseState*>(data);
   if (s->failure) return;
   try {
     s->sink->Start(name, atts);
@@ -153,8 +125,8 @@ void XMLCALL DirectStart(void* data, const XML_Char* name, const XML_Char** atts
   }
 }
 
-void XMLCALL DirectEnd(void* data, const XML_Char* name) {
-  auto* s = static_cast<DirectState*>(data);
+void XMLCALL OnEnd(void* data, const XML_Char* name) {
+  auto* s = static_cast<ParseState*>(data);
   if (s->failure) return;
   try {
     s->sink->End(name);
@@ -163,8 +135,8 @@ void XMLCALL DirectEnd(void* data, const XML_Char* name) {
   }
 }
 
-void XMLCALL DirectText(void* data, const XML_Char* text, int len) {
-  auto* s = static_cast<DirectState*>(data);
+void XMLCALL OnText(void* data, const XML_Char* text, int len) {
+  auto* s = static_cast<ParseState*>(data);
   if (s->failure) return;
   try {
     s->sink->Text(text, static_cast<size_t>(len));
@@ -173,16 +145,29 @@ void XMLCALL DirectText(void* data, const XML_Char* text, int len) {
   }
 }
 
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* s = static_cast<ParseState*>(data);
+  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
+}
+
+void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                          const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto* s = static_cast<ParseState*>(data);
+  s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
+}
+
 void ParseWithExpat(PartInflater& inflater, const std::string& part, TXmlEvents& sink,
                     const std::function<void(size_t)>& onBytes) {
-  DirectState state;
-  state.part = &part;
-  state.sink = &sink;
-  const auto parser = NewParser(&state);
-  state.parser = parser.get();
-  RefuseDtds(parser.get());
-  XML_SetElementHandler(parser.get(), DirectStart, DirectEnd);
-  XML_SetCharacterDataHandler(parser.get(), DirectText);
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  // Parameter entities stay unparsed (the default); any DTD stops the parse before use.
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  ParseState state{parser.get(), &part, &sink, {}};
+  XML_SetUserData(parser.get(), &state);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnText);
+  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+  XML_SetEntityDeclHandler(parser.get(), OnEntityDecl);
   for (;;) {
     void* buffer = XML_GetBuffer(parser.get(), kChunk);
     if (!buffer) throw std::bad_alloc();
