@@ -5,7 +5,7 @@
 // sure expat accepts alike and passes the same events; at the first byte it is not sure of
 // (malformed or merely unusual), it gives up, and expat reads the part afresh, swallowing the
 // element events already passed (TXmlSkippingEvents). So expat decides every failure and every
-// document out of the plain form, and its messages stay those of an in-line parse.
+// document out of the plain form, and the messages stay those of expat alone.
 //
 // Text is passed only together with the element event that follows it, after that element's
 // tag was read whole; so what was passed when the scanner gives up is a whole number of element

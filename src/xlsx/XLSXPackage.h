@@ -1,7 +1,7 @@
-// The container of an .xlsx workbook: a ZIP archive (libzip) whose XML parts are streamed through
-// expat in chunks, so that a sheet part of tens of megabytes is never held whole, let alone as a
-// tree. Hostile archives are bounded: the bytes a part inflates to (counted as they come, not as
-// the archive claims), their ratio to the compressed bytes, the bytes of all parts together, the
+// The container of an .xlsx workbook: a ZIP archive (libzip) whose XML parts are streamed in
+// chunks, so that a sheet part of tens of megabytes is never held whole, let alone as a tree.
+// Hostile archives are bounded: the bytes a part inflates to (counted as they come, not as the
+// archive claims), their ratio to the compressed bytes, the bytes of all parts together, the
 // nesting of elements and the length of a collected text. A part that declares a DTD is refused,
 // so no entity is ever expanded.
 //
