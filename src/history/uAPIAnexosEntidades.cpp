@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "history/uBaseDatosHistorial.h"
+#include "orm/fb/FBClient.h"
 #include "orm/uFBSQLStatementManager.h"
 #include "orm/uSQLConnectionGenerator.h"
 
@@ -252,6 +253,8 @@ void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
   static const bool registrado = (std::atexit([] { LiberarConexionBD(); }), true);
   (void)registrado;
 }
+
+void PrepararClienteBD() noexcept { orm::fb::PrepareEmbeddedEngine(); }
 
 void LiberarConexionBD() { gConexionCompartida.reset(); }
 

@@ -148,6 +148,10 @@ class TFabricauAPIAnexosEntidades {
 // (raising on failure). A local database that does not exist is an error naming its path and
 // init-db; nothing is created here. The SQL log of the settings, when set, starts here.
 void ConfigurarConexionBD(const settings::TConfiguracionBD& configuracion);
+// Readies the database client's environment on the calling thread (see
+// orm::fb::PrepareEmbeddedEngine): a window that opens the database on a worker thread calls this
+// on its own thread first.
+void PrepararClienteBD() noexcept;
 // Releases the shared wrapper and its connection (nothing when there is none).
 void LiberarConexionBD();
 // The shared wrapper, or none before ConfigurarConexionBD.

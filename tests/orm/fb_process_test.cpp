@@ -54,6 +54,21 @@ TEST(FBProcesses, AProcessInAnotherEngineModeIsToldTheDatabaseIsInUse) {
   EXPECT_NE(first.find(db.Path()), std::string::npos) << first;
 }
 
+// The client's first load points FIREBIRD at the private folder. Done on a worker thread, that
+// changes the environment while the window's thread may be reading it (a crash in getenv); made
+// ready on the main thread first, the worker leaves the environment alone.
+TEST(FBProcesses, AnEngineReadiedBeforehandLeavesTheEnvironmentToWorkers) {
+  FirebirdTestDatabase db;
+  // An empty FIREBIRD counts as unset; the private folder goes under the test's own cache.
+  const std::vector<std::pair<std::string, std::string>> env = {{"FIREBIRD", ""},
+                                                                {"XDG_CACHE_HOME", db.Folder()}};
+  velmora::testing::ChildProcess unprepared({VELMORA_FB_TEST_HELPER, "worker", db.Path()}, env);
+  EXPECT_EQ(unprepared.ReadLine(), "environment changed\n");
+  velmora::testing::ChildProcess prepared({VELMORA_FB_TEST_HELPER, "worker", db.Path(), "prepared"},
+                                          env);
+  EXPECT_EQ(prepared.ReadLine(), "environment untouched\n");
+}
+
 TEST(FBProcesses, TheEngineRunsFromAPrivateSuperClassicFolder) {
   fb::FBMaster();
   const std::string folder = fb::EmbeddedEngineFolder();

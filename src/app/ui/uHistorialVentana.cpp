@@ -17,8 +17,13 @@ struct THistorialVentana::Impl {
   TTrabajoFondo preparacion;
 };
 
+// The database is first used on worker threads (its opening, a send's record), and the client's
+// first load sets the environment, which the window's thread reads all the time: it is readied
+// here, on the window's thread.
 THistorialVentana::THistorialVentana(std::string settingsPath)
-    : settingsPath_(std::move(settingsPath)), impl_(std::make_unique<Impl>()) {}
+    : settingsPath_(std::move(settingsPath)), impl_(std::make_unique<Impl>()) {
+  history::PrepararClienteBD();
+}
 
 // The shared connection is the program's: it goes with the main window, while the database
 // client is still loaded (left to the end of the process, its release would come after the

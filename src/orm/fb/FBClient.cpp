@@ -101,6 +101,16 @@ void ConfigureEmbeddedEngine(const std::string& folder) {
   gEngineFolder = root.string();
 }
 
+void PrepareEmbeddedEngine() noexcept {
+  std::lock_guard<std::mutex> lock(gLoadMutex);
+  if (!gEngineFolder.empty()) return;
+  try {
+    ConfigureEmbeddedEngine(DefaultEngineFolder());
+  } catch (...) {
+    // Left for FBMaster, which tries again and reports it where the database is opened.
+  }
+}
+
 std::string EmbeddedEngineFolder() {
   std::lock_guard<std::mutex> lock(gLoadMutex);
   return gEngineFolder;

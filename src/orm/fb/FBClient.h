@@ -50,6 +50,13 @@ std::string EmbeddedEngineFolder();
 // the same moment. Must run before the client library loads; FBMaster calls it.
 void ConfigureEmbeddedEngine(const std::string& folder);
 
+// Does what ConfigureEmbeddedEngine does for the default folder now, on the calling thread,
+// unless it is done. Setting the environment while another thread reads it (Qt does, for fonts
+// and more) can crash glibc's getenv, so a program that first uses Firebird on a worker thread
+// calls this on its main thread beforehand. A failure is not raised here: the first FBMaster call
+// meets it again and raises it, on whichever thread.
+void PrepareEmbeddedEngine() noexcept;
+
 // The default private folder: $XDG_CACHE_HOME/velmora-anexos/firebird, ~/.cache/... when the
 // variable is unset, or a per-user folder under /tmp when there is no home.
 std::string DefaultEngineFolder();
