@@ -12,7 +12,10 @@ constexpr size_t kMaxText = size_t{1} << 20;     // bytes of one text between ta
 constexpr size_t kMaxAttributes = 64;
 constexpr ptrdiff_t kLongestDeclaration = 256;
 
-constexpr bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// White space between markup (in tags, before and after the root): never passed on, so a carriage
+// return is as good as any there (Excel ends its declarations with CR LF). In text and values it
+// is not, as expat would turn it into a line feed or a space.
+constexpr bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool IsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }

@@ -33,6 +33,10 @@ std::vector<Case> Cases() {
                "<sheetData><row r=\"1\" spans=\"1:2\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
                "<c r=\"B1\" s=\"1\"><v>1.5</v></c></row></sheetData></worksheet>",
        true},
+      {"a part as Excel writes it, CR LF after the declaration and between attributes",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+       "<sst xmlns=\"u\"\r\n count=\"1\"><si><t>a</t></si\r></sst>\r\n",
+       true},
       {"a byte-order mark and no declaration", "\xEF\xBB\xBF<a><b x=\"1\"/></a>", true},
       {"declaration in single quotes, lower-case encoding",
        "<?xml version='1.0' encoding='utf-8'?><a/>", true},
@@ -55,6 +59,7 @@ std::vector<Case> Cases() {
       {"a CDATA section", kDecl + "<a><b>x</b><![CDATA[<c>]]></a>", false},
       {"a carriage return in text", kDecl + "<a><b>x</b>l\r\nm</a>", false},
       {"a tab in an attribute value", kDecl + "<a><b/><c x=\"1\t2\"/></a>", false},
+      {"a carriage return in an attribute value", kDecl + "<a><b/><c x=\"1\r2\"/></a>", false},
       {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>", false},
       {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), false},
       {"a name with two colons", kDecl + "<a><b:c:d/></a>", false},
