@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/TextUtils.h"
+
 namespace velmora::xlsx {
 
 namespace {
@@ -52,51 +54,23 @@ Got Name(const char* p, const char* end, size_t& len) {
   return Got::Done;
 }
 
-// The length of the UTF-8 sequence at p when it is a character XML allows (none of U+0080..,
-// surrogates, U+FFFE, U+FFFF, overlong forms or past U+10FFFF is let through).
-Got Utf8(const char* at, const char* end, size_t& len) {
-  const auto* p = reinterpret_cast<const unsigned char*>(at);
-  const auto* e = reinterpret_cast<const unsigned char*>(end);
-  const unsigned char c = p[0];
-  len = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-  if (len == 0) return Got::Bad;
-  for (size_t i = 1; i < len; ++i) {
-    if (p + i == e) return Got::More;
-    if ((p[i] & 0xC0) != 0x80) return Got::Bad;
-  }
-  if (len == 3 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0) ||
-                   (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)))
+// The length of the UTF-8 sequence at p when it is a character XML allows: well formed as the one
+// decoder says, and neither U+FFFE nor U+FFFF. More when the bytes end inside it.
+Got Utf8(const char* p, const char* end, size_t& len) {
+  const auto c = static_cast<unsigned char>(*p);
+  const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  if (static_cast<size_t>(end - p) < need) return Got::More;
+  size_t pos = 0;
+  char32_t cp;
+  if (!NextUtf8(std::string_view(p, need), pos, cp) || cp == 0xFFFE || cp == 0xFFFF)
     return Got::Bad;
-  if (len == 4 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))) return Got::Bad;
+  len = pos;
   return Got::Done;
 }
 
-size_t PutUtf8(uint32_t v, char* out) {
-  if (v < 0x80) {
-    out[0] = static_cast<char>(v);
-    return 1;
-  }
-  if (v < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (v >> 6));
-    out[1] = static_cast<char>(0x80 | (v & 0x3F));
-    return 2;
-  }
-  if (v < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (v >> 12));
-    out[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (v & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (v >> 18));
-  out[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (v & 0x3F));
-  return 4;
-}
-
 // The reference at p ('&'): one of the five predefined entities or a character reference to a
-// character XML allows. `used` is its length in the input, out (4 bytes) gets its UTF-8.
-Got Reference(const char* p, const char* end, char* out, size_t& outLen, size_t& used) {
+// character XML allows. `used` is its length in the input, cp the character it stands for.
+Got Reference(const char* p, const char* end, char32_t& cp, size_t& used) {
   constexpr size_t kLongest = 12;  // "&#x0010FFFF;"
   const char* semi = p + 1;
   while (semi < end && *semi != ';' && static_cast<size_t>(semi - p) < kLongest) ++semi;
@@ -116,8 +90,7 @@ Got Reference(const char* p, const char* end, char* out, size_t& outLen, size_t&
   else if (body == "apos")
     c = '\'';
   if (c) {
-    out[0] = c;
-    outLen = 1;
+    cp = static_cast<char32_t>(c);
     return Got::Done;
   }
   if (body.size() < 2 || body[0] != '#') return Got::Bad;
@@ -141,7 +114,7 @@ Got Reference(const char* p, const char* end, char* out, size_t& outLen, size_t&
   const bool allowed = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
                        (v >= 0xE000 && v <= 0xFFFD) || v >= 0x10000;
   if (!allowed) return Got::Bad;
-  outLen = PutUtf8(v, out);
+  cp = v;
   return Got::Done;
 }
 
@@ -152,15 +125,14 @@ Got QuotedValue(const char* p, const char* end, size_t& len, bool& refs) {
   const char quote = *p;
   const char* q = p + 1;
   refs = false;
-  char scratch[4];
   for (;;) {
     while (q < end && kBytes.Value[static_cast<unsigned char>(*q)]) ++q;
     if (q == end || *q == quote) break;
     const auto c = static_cast<unsigned char>(*q);
     size_t n = 1;
     if (c == '&') {
-      size_t outLen;
-      const Got g = Reference(q, end, scratch, outLen, n);
+      char32_t cp;
+      const Got g = Reference(q, end, cp, n);
       if (g != Got::Done) return g;
       refs = true;
     } else if (c >= 0x80) {
@@ -181,11 +153,13 @@ size_t DecodeInPlace(char* p, size_t len) {
   size_t in = 0, out = 0;
   while (in < len) {
     if (p[in] == '&') {
-      char buf[4];
-      size_t outLen = 0, used = 0;
-      Reference(p + in, p + len, buf, outLen, used);
-      std::memcpy(p + out, buf, outLen);
-      out += outLen;
+      char32_t cp = 0;
+      size_t used = 0;
+      Reference(p + in, p + len, cp, used);
+      std::string utf8;
+      AppendUtf8(utf8, cp);
+      std::memcpy(p + out, utf8.data(), utf8.size());
+      out += utf8.size();
       in += used;
     } else {
       p[out++] = p[in++];
@@ -342,15 +316,14 @@ TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
     if (c == '<') break;
     size_t n = 1;
     if (c == '&') {
-      char buf[4];
-      size_t outLen;
-      const Got g = Reference(p, end, buf, outLen, n);
+      char32_t cp;
+      const Got g = Reference(p, end, cp, n);
       if (g == Got::Bad) return Step::GiveUp;
       if (g == Got::More) {
         step = Step::More;
         break;
       }
-      FText.append(buf, outLen);
+      AppendUtf8(FText, cp);
       FBrackets = 0;
     } else if (c >= 0x80) {
       const Got g = Utf8(p, end, n);
