@@ -35,5 +35,5 @@ if ! locale -a 2>/dev/null | grep -qi '^es_AR\.utf-\?8$' || ! locale -a 2>/dev/n
   as_root locale-gen
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VELMORA_CMAKE_ARGS:-} >/dev/null
 cmake --build build

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "history/uBaseDatosHistorial.h"
+#include "history/uEsquemaAdicional.h"
 #include "orm/fb/FBClient.h"
 #include "orm/uFBSQLStatementManager.h"
 #include "orm/uSQLConnectionGenerator.h"
@@ -247,6 +248,9 @@ void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
   std::unique_ptr<TORMEntidadConexion> compartida(
       TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
   compartida->SetSQLLog(c.SQLLog);
+  // A database made by an older program lacks the tables added since; the first connection adds
+  // them, before anything reads them.
+  AsegurarTablasAdicionales(*compartida->SQLConnection());
   gConexionCompartida = std::move(compartida);
   // Registered after the client library has loaded, so it runs before the library's own exit
   // handlers: the shared connection is closed while the library can still do it.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "history/uEsquemaAdicional.h"
 #include "orm/fb/uFDConnection.h"
 
 namespace velmora::history {
@@ -67,6 +68,7 @@ void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
       // DDL is committed command by command, so the tables exist before the keys that refer to
       // them.
       for (const auto& ddl : EsquemaHistorial()) conexion.ExecSQLScalar(ddl);
+      AsegurarTablasAdicionales(conexion);
     } catch (...) {
       // A half-made database would be taken for a usable one at the next start.
       try {

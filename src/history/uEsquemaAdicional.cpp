@@ -1,0 +1,43 @@
+#include "history/uEsquemaAdicional.h"
+
+#include "core/FormatSettings.h"
+#include "orm/fb/uFDConnection.h"
+
+namespace velmora::history {
+
+const std::vector<TTablaAdicional>& TablasAdicionales() {
+  static const std::vector<TTablaAdicional> kTablas = {
+  };
+  return kTablas;
+}
+
+bool ExisteTabla(orm::TFDConnection& conexion, const std::string& nombre) {
+  orm::TParams params;
+  params.CreateParam(orm::TFieldType::ftString, "NOMBRE", orm::TParamType::ptInput)
+      .SetValue(orm::TValor::FromString(nombre));
+  const orm::TValor n = conexion.ExecSQLScalar(
+      "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOMBRE", &params);
+  return !n.EstaVacio() && n.AsInt64(FormatSettings::Invariant()) > 0;
+}
+
+void AsegurarTablasAdicionales(orm::TFDConnection& conexion) {
+  for (const TTablaAdicional& tabla : TablasAdicionales()) {
+    if (ExisteTabla(conexion, tabla.Nombre)) continue;
+    conexion.StartTransaction();
+    try {
+      for (const std::string& ddl : tabla.DDL) conexion.ExecSQLScalar(ddl);
+      conexion.Commit();
+    } catch (...) {
+      try {
+        conexion.Rollback();
+      } catch (...) {
+      }
+      // Two programs starting on an older database at once both find the table missing; the
+      // one that loses the race sees it there now and has nothing left to do.
+      if (ExisteTabla(conexion, tabla.Nombre)) continue;
+      throw;
+    }
+  }
+}
+
+}  // namespace velmora::history
