@@ -1,5 +1,6 @@
 #include "annex/ImportarExcel.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -75,6 +76,23 @@ std::string MaskFromFirstRow(const std::string& shown, const FormatSettings& fs)
   return "#,0." + std::string(decimals, '0');
 }
 
+// The header line of a sheet other than the imported one. Whatever that sheet holds must not make
+// the import fail, so a cell the renderer refuses ends its list.
+std::vector<SurveyedHeader> HeaderLineOf(const xls::TSheet& sheet,
+                                         xls::TCellTextRenderer& renderer) {
+  std::vector<SurveyedHeader> headers;
+  try {
+    for (int c = 0; c < kColumnLimit; ++c) {
+      const xls::TCell* cell = sheet.Cells().FindCell(0, c);
+      std::string text = cell ? TrimControl(renderer.Render(*cell)) : std::string();
+      if (text.empty()) break;
+      headers.push_back({c, std::move(text)});
+    }
+  } catch (...) {
+  }
+  return headers;
+}
+
 bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexColumns) {
   if (table.ColumnCount() != annexColumns.size()) return false;
   for (size_t i = 0; i < annexColumns.size(); ++i)
@@ -87,7 +105,7 @@ bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexC
 }  // namespace
 
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
-                   SheetTable& table, const ImportProgress& onProgress) {
+                   SheetTable& table, const ImportProgress& onProgress, ImportSurvey* survey) {
   if (fileName.empty()) return;
   xls::TXLSFile file;
   if (onProgress) file.OnProgress = onProgress;
@@ -107,11 +125,13 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
     return cell ? renderer.Render(*cell) : std::string();
   };
 
+  ImportSurvey seen;
   std::vector<std::string> header;
   for (int c = 0; c < kColumnLimit; ++c) {
-    const std::string text = TrimControl(shown(0, c));
+    std::string text = TrimControl(shown(0, c));
     if (text.empty()) break;
     header.push_back(Utf8UpperCase(text));
+    if (survey) seen.headers.push_back({c, std::move(text)});
   }
 
   // Row indexes wrap at 65,536, so the count stops at the sheet's last row.
@@ -135,6 +155,20 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   // is raised when several cells fail. That error is kept as a column-by-column, row-by-row
   // reading would meet it first: the first failing row of the first failing column.
   const size_t columnCount = work.ColumnCount();
+  // For the survey only: which data cells of each fed column showed something, and which lines
+  // below the block hold anything. A cell there that cannot be rendered holds something too.
+  std::vector<std::vector<unsigned char>> filled(survey ? columnCount : 0);
+  std::vector<unsigned char> usedBelow(survey ? static_cast<size_t>(kLastRow) + 1 : 0);
+  if (survey)
+    for (const auto& feeds : targets)
+      for (size_t i : feeds) filled[i].assign(static_cast<size_t>(rows), 0);
+  auto showsSomething = [&](const xls::TCell& cell) {
+    try {
+      return !IsBlank(renderer.Render(cell));
+    } catch (...) {
+      return true;
+    }
+  };
   std::vector<int> failedRow(columnCount, kLastRow + 1);
   std::vector<std::exception_ptr> failure(columnCount);
   auto fail = [&](size_t i, int j) {
@@ -146,6 +180,15 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   for (int n = 0; n < cells.Count(); ++n) {
     const xls::TCell* cell = cells.GetItem(n);
     const int row = cell->Row();
+    if (survey) {
+      if (row > rows) {
+        if (!usedBelow[static_cast<size_t>(row)] && showsSomething(*cell))
+          usedBelow[static_cast<size_t>(row)] = 1;
+        continue;
+      }
+      if (row == 0 && cell->Col() > static_cast<int>(header.size()) && showsSomething(*cell))
+        seen.headersAfterGap.push_back({cell->Col(), TrimControl(renderer.Render(*cell))});
+    }
     if (row < 1 || row > rows || cell->Col() >= targets.size()) continue;
     const std::vector<size_t>& feeds = targets[cell->Col()];
     if (feeds.empty()) continue;
@@ -158,6 +201,8 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
       continue;
     }
     if (IsBlank(text)) continue;
+    if (survey)
+      for (size_t i : feeds) filled[i][static_cast<size_t>(j)] = 1;
     for (size_t i : feeds) {
       if (j > failedRow[i]) continue;
       try {
@@ -184,7 +229,29 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   }
   for (size_t i = 0; i < columnCount; ++i)
     if (failure[i]) std::rethrow_exception(failure[i]);
+
+  if (survey) {
+    seen.sheetName = sheet->Name;
+    seen.dataRows = static_cast<size_t>(rows);
+    std::sort(seen.headersAfterGap.begin(), seen.headersAfterGap.end(),
+              [](const SurveyedHeader& a, const SurveyedHeader& b) { return a.column < b.column; });
+    for (size_t r = 0; r < usedBelow.size(); ++r)
+      if (usedBelow[r]) seen.linesAfterBlock.push_back(static_cast<int>(r) + 1);
+    seen.sourceColumn.assign(columnCount, -1);
+    seen.blankRows.resize(columnCount);
+    for (size_t k = 0; k < targets.size(); ++k)
+      for (size_t i : targets[k]) seen.sourceColumn[i] = static_cast<int>(k);
+    for (size_t i = 0; i < columnCount; ++i)
+      for (size_t j = 0; j < filled[i].size(); ++j)
+        if (!filled[i][j]) seen.blankRows[i].push_back(static_cast<uint32_t>(j));
+    const xls::TSheets& sheets = file.Workbook().Sheets();
+    for (int s = 1; s < sheets.Count(); ++s) {
+      const xls::TSheet& other = *sheets.GetSheet(s);
+      seen.otherSheets.push_back({other.Name, HeaderLineOf(other, renderer)});
+    }
+  }
   table.Swap(work);
+  if (survey) *survey = std::move(seen);
 }
 
 }  // namespace velmora::annex

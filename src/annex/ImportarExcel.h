@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "annex/ImportSurvey.h"
 #include "annex/SheetTable.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "core/Conversions.h"
@@ -36,8 +37,10 @@ using ImportProgress = std::function<void(double rate)>;
 
 // Imports fileName into table. An empty name does nothing. When the table's columns are not the
 // annex's (another caption list), the annex's columns are set first, as picking the annex does;
-// otherwise the columns stay with the masks a previous import left.
+// otherwise the columns stay with the masks a previous import left. When `survey` is given it
+// receives what the import saw in the workbook, replaced only when the import succeeds.
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
-                   SheetTable& table, const ImportProgress& onProgress = {});
+                   SheetTable& table, const ImportProgress& onProgress = {},
+                   ImportSurvey* survey = nullptr);
 
 }  // namespace velmora::annex
