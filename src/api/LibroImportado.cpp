@@ -10,12 +10,12 @@ namespace velmora::api {
 TLibroImportado ImportarLibro(const annex::AnnexEntry& annex, const std::string& path,
                               const FormatSettings& fs, annex::SheetTable& table,
                               const annex::ImportProgress& onProgress) {
-  TLibroImportado libro{path, LeerArchivoCompleto(path)};
+  TLibroImportado libro{path, LeerArchivoCompleto(path), {}};
   // The readers take a path: an in-memory copy that cannot change under them.
   const platform::MemoryFile memoria(libro.Bytes);
   const std::string ruta = memoria.Path();
   try {
-    annex::ImportarExcel(annex, ruta, fs, table, onProgress);
+    annex::ImportarExcel(annex, ruta, fs, table, onProgress, &libro.Relevamiento);
   } catch (const std::exception& e) {
     // The user knows the workbook by its own name, not by the in-memory copy's.
     std::string mensaje = e.what();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "annex/ImportSurvey.h"
 #include "annex/ImportarExcel.h"
 #include "annex/SheetTable.h"
 #include "annex/uAnexosJSONObjects.h"
@@ -17,6 +18,8 @@ namespace velmora::api {
 struct TLibroImportado {
   std::string Archivo;  // the path the workbook was read from
   std::string Bytes;    // its complete bytes, as read
+  // What the import saw in it, for the review before the send.
+  annex::ImportSurvey Relevamiento;
 };
 
 // Reads `path` whole (LeerArchivoCompleto), then imports those bytes, not the file again, into

@@ -28,12 +28,13 @@ const CommandEntry kCommands[] = {
     {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]"},
     {"send", &CmdSend,
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
-     "[--user EMAIL --password-stdin] [--timeout SECONDS]"},
+     "[--user EMAIL --password-stdin] [--timeout SECONDS] [--accept-findings]"},
     {"status", &CmdStatus,
      "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
+    {"check", &CmdCheck, "check --annex PATH --workbook FILE"},
 };
 
 }  // namespace

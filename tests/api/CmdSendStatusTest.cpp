@@ -7,6 +7,7 @@
 
 #include "support/CommandRunner.h"
 #include "support/Files.h"
+#include "support/ReviewWorkbooks.h"
 #include "support/TestHttpsServer.h"
 
 namespace velmora::app {
@@ -16,6 +17,8 @@ using velmora::testing::Lines;
 using velmora::testing::ReadFile;
 using velmora::testing::TestHttpsServer;
 
+// Its rows stop at an empty first cell with more rows below: the review finds an error, so these
+// sends go out with --accept-findings.
 const std::string kWorkbook = std::string(VELMORA_FIXTURES) + "/xls/anexo_6-libreoffice.xls";
 const std::string kSep(51, '-');
 
@@ -44,7 +47,8 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
   // Send: the stored credentials sign in, the message goes out, the send is recorded.
   server.AnswerFor("/api/v1.1/anexo_6", 200,
                    R"({"success":true,"data":{"operation_id":"op-1","rows":12}})");
-  ASSERT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-17"}),
+  ASSERT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-17",
+                 "--accept-findings"}),
             0)
       << err.str();
   EXPECT_EQ(Lines(out.str()),
@@ -92,7 +96,7 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
                    R"({"success":false,"data":{"error":{"message":"falta","code":422,
                        "required_fields_errors":{"field":"CUIT"}}}})");
   EXPECT_EQ(Run({"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period", "2024-05-01",
-                 "--rectification", "next"}),
+                 "--rectification", "next", "--accept-findings"}),
             0)
       << err.str();
   ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
@@ -132,6 +136,40 @@ TEST_F(CmdSendStatusTest, NothingIsSentWithoutADatabaseOrAWorkbook) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// The review runs before signing in: a workbook whose CUIT header is mistyped sends nothing (the
+// message would carry "CUIT":0 in every row) until the user accepts the findings.
+TEST_F(CmdSendStatusTest, ReviewErrorsStopTheSendBeforeSignInUnlessAccepted) {
+  ASSERT_EQ(Run({"init-db"}), 0) << err.str();
+  const std::string cult = (dir / "cult.xls").string();
+  velmora::testing::Anexo6Workbook("CUlT").Save(cult);
+  server.AnswerFor("/api/v1.1/anexo_6", 200,
+                   R"({"success":true,"data":{"operation_id":"op-7","rows":3}})");
+  const std::vector<std::string> send = {"send",       "--annex",         "anexo_6", "--workbook",
+                                         cult,         "--user",          "a@x.com", "--period",
+                                         "2024-05-01", "--password-stdin"};
+
+  EXPECT_EQ(Run(send, "x\n"), 1);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(Lines(err.str()),
+            std::vector<std::string>{
+                "No se envía: la revisión del libro da 1 error, 0 avisos; CUIT: El encabezado "
+                "\"CUlT\" (columna C) no coincide con ninguna columna del anexo; ¿quiso decir "
+                "CUIT? (check los lista todos; --accept-findings envía igual)"});
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
+  EXPECT_EQ(Lines(out.str()).size(), 1u);  // the header line only
+
+  auto accepted = send;
+  accepted.push_back("--accept-findings");
+  ASSERT_EQ(Run(accepted, "x\n"), 0) << err.str();
+  const auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].target, "/api/v1.1/anexo_6");
+  EXPECT_NE(reqs[1].body.find("\"CUIT\":0,"), std::string::npos) << reqs[1].body;
+  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
+  EXPECT_EQ(Lines(out.str()).size(), 2u);
+}
+
 TEST_F(CmdSendStatusTest, AServiceThatNeverAnswersEndsAtTheTimeOut) {
   ASSERT_EQ(Run({"init-db"}), 0) << err.str();
   server.HoldRequests();
@@ -139,7 +177,7 @@ TEST_F(CmdSendStatusTest, AServiceThatNeverAnswersEndsAtTheTimeOut) {
   const std::vector<std::vector<std::string>> comandos = {
       {"login", "--user", "a", "--password-stdin", "--timeout", "1"},
       {"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--user", "a", "--password-stdin",
-       "--timeout", "1"},
+       "--timeout", "1", "--accept-findings"},
       {"status", "op-1", "--user", "a", "--password-stdin", "--timeout", "1"},
   };
   for (const auto& args : comandos) {

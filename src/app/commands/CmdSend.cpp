@@ -1,8 +1,9 @@
 // send --annex PATH --workbook FILE [--period D] [--rectification N|next]
-//      [--user EMAIL --password-stdin] [--timeout SECONDS]
+//      [--user EMAIL --password-stdin] [--timeout SECONDS] [--accept-findings]
 // Signs in, builds the submission message as the main window does after importing FILE, posts it
 // and records an accepted send with its workbook in the history; prints the log window's lines.
-// FILE is read once: the bytes stored are those the rows were imported from.
+// FILE is read once: the bytes stored are those the rows were imported from. The imported rows are
+// reviewed before signing in: with errors nothing is sent (exit 1) unless --accept-findings.
 // Exit: 0 accepted and recorded, 1 refused (sign-in or annex), 2 error (accepted but not recorded
 // included: its operation id is in the printed lines).
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "app/commands/ApiSession.h"
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
+#include "app/commands/RevisionPrevia.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uHistorialEnvios.h"
 #include "core/FormatSettings.h"
@@ -29,7 +31,7 @@ int CmdSend(CommandContext& ctx) {
   const CommandArgs args(
       ctx.args,
       {"--annex", "--workbook", "--period", "--rectification", kOpcionUsuario, kOpcionTiempo},
-      {kOpcionClaveStdin});
+      {kOpcionClaveStdin, "--accept-findings"});
   RechazarArgumentosDeMas(args);
   const annex::AnnexEntry* entry = annex::FindAnnexByPath(args.Required("--annex"));
   if (!entry) throw UsageError("anexo desconocido: " + args.Required("--annex"));
@@ -55,6 +57,11 @@ int CmdSend(CommandContext& ctx) {
   const api::TLibroImportado libro = api::ImportarLibro(*entry, workbook, fs, table);
   const char* tipo = annex::TipoEnvio(rect.has_value());
   const std::string message = annex::ArmarMensajeJSON(periodo, tipo, version, table, fs);
+
+  // Nothing the review finds wrong goes out unless the user says so; checked before signing in.
+  if (!args.Flag("--accept-findings") &&
+      !RevisionPermiteEnviar(annex::ReviewImport(*entry, table, libro.Relevamiento), ctx.err))
+    return 1;
 
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
   const auto log = LogConSesion(ctx, endpoint, cred, args, registro);

@@ -14,5 +14,6 @@ int CmdStatus(CommandContext& ctx);
 int CmdInitDb(CommandContext& ctx);
 int CmdHistory(CommandContext& ctx);
 int CmdHistoryFile(CommandContext& ctx);
+int CmdCheck(CommandContext& ctx);
 
 }  // namespace velmora::app
