@@ -40,6 +40,14 @@ class TDialogosPrueba : public TDialogos {
     respuestas.pop_front();
     return r;
   }
+  bool PreguntaNoPorDefecto(QWidget* padre, const QString& titulo, const QString& texto) override {
+    mostrados.push_back({"pregunta", titulo, texto});
+    if (preguntaReal) return TDialogos::PreguntaNoPorDefecto(padre, titulo, texto);
+    if (respuestas.empty()) return false;
+    const bool r = respuestas.front();
+    respuestas.pop_front();
+    return r;
+  }
   QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {
     mostrados.push_back({"abrir", inicial, filtro});
     ultimoFiltro = filtro;

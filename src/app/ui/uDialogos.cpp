@@ -56,6 +56,14 @@ bool TDialogos::Pregunta(QWidget* padre, const QString& titulo, const QString& t
                                QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool TDialogos::PreguntaNoPorDefecto(QWidget* padre, const QString& titulo, const QString& texto) {
+  QMessageBox caja(QMessageBox::Warning, titulo, texto, QMessageBox::Yes | QMessageBox::No, padre);
+  caja.setTextFormat(Qt::PlainText);  // the findings quote the workbook's own texts
+  caja.setDefaultButton(QMessageBox::No);
+  caja.setEscapeButton(QMessageBox::No);
+  return caja.exec() == QMessageBox::Yes;
+}
+
 QString TDialogos::AbrirArchivo(QWidget* padre, const QString& carpetaOArchivo,
                                 const QString& filtro) {
   return QFileDialog::getOpenFileName(padre, QStringLiteral("Abrir archivo"), carpetaOArchivo,

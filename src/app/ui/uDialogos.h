@@ -18,6 +18,8 @@ class TDialogos {
   virtual void Error(QWidget* padre, const QString& texto);
   // Yes / No; true for Yes.
   virtual bool Pregunta(QWidget* padre, const QString& titulo, const QString& texto);
+  // Yes / No with No as the default button, for a question whose Yes cannot be undone.
+  virtual bool PreguntaNoPorDefecto(QWidget* padre, const QString& titulo, const QString& texto);
   // Empty when cancelled.
   virtual QString AbrirArchivo(QWidget* padre, const QString& carpetaOArchivo,
                                const QString& filtro);

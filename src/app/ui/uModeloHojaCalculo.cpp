@@ -1,5 +1,8 @@
 #include "app/ui/uModeloHojaCalculo.h"
 
+#include <numeric>
+
+#include "app/ui/uRevisionHoja.h"
 #include "core/FormatDateTime.h"
 
 namespace velmora::app {
@@ -22,6 +25,9 @@ void TModeloHojaCalculo::Terminar(const std::vector<annex::SheetColumn>& antes) 
     }
     mascaras_.push_back(std::move(p));
   }
+  marcas_.reset();
+  importada_.resize(tabla_.RowCount());
+  std::iota(importada_.begin(), importada_.end(), 0u);
   ReconstruirVista();
   endResetModel();
   bool mismas = antes.size() == tabla_.ColumnCount();
@@ -29,6 +35,32 @@ void TModeloHojaCalculo::Terminar(const std::vector<annex::SheetColumn>& antes) 
     mismas = antes[i].caption == tabla_.Column(i).caption && antes[i].kind == tabla_.Column(i).kind;
   if (!mismas && tabla_.ColumnCount() > 0)
     emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(tabla_.ColumnCount()) - 1);
+}
+
+void TModeloHojaCalculo::FijarMarcas(std::shared_ptr<const TMarcasRevision> marcas) {
+  marcas_ = std::move(marcas);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+int TModeloHojaCalculo::FilaVistaDeImportada(size_t filaImportada) const {
+  const auto fila = std::find(importada_.begin(), importada_.end(), filaImportada);
+  if (fila == importada_.end()) return -1;
+  const size_t enTabla = static_cast<size_t>(fila - importada_.begin());
+  for (int v = 0; v < rowCount(); ++v)
+    if (FilaTabla(v) == enTabla) return v;
+  return -1;
+}
+
+QVariant TModeloHojaCalculo::data(const QModelIndex& index, int role) const {
+  if (marcas_ && index.isValid() && index.row() < rowCount() &&
+      (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+    const size_t fila = importada_.at(FilaTabla(index.row()));
+    if (const annex::Finding* h = marcas_->DeCelda(fila, static_cast<size_t>(index.column())))
+      return role == Qt::BackgroundRole ? QVariant(ColorDeGravedad(h->severity))
+                                        : QVariant(QString::fromStdString(h->text));
+  }
+  return TModeloGrilla::data(index, role);
 }
 
 int TModeloHojaCalculo::columnCount(const QModelIndex& parent) const {
@@ -41,6 +73,11 @@ QVariant TModeloHojaCalculo::headerData(int section, Qt::Orientation orientation
     return QAbstractTableModel::headerData(section, orientation, role);
   if (role == Qt::DisplayRole)
     return QString::fromStdString(tabla_.Column(static_cast<size_t>(section)).caption);
+  if (marcas_ && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+    if (const annex::Finding* h = marcas_->DeColumna(static_cast<size_t>(section)))
+      return role == Qt::BackgroundRole ? QVariant(ColorDeGravedad(h->severity))
+                                        : QVariant(QString::fromStdString(h->text));
+  }
   return {};
 }
 
@@ -96,6 +133,9 @@ void TModeloHojaCalculo::sort(int column, Qt::SortOrder order) {
   }
   emit layoutAboutToBeChanged();
   tabla_.Reorder(perm);
+  std::vector<uint32_t> importada(perm.size());
+  for (size_t i = 0; i < perm.size(); ++i) importada[i] = importada_.at(perm[i]);
+  importada_.swap(importada);
   const QModelIndexList viejos = persistentIndexList();
   ReconstruirVista();
   // Persistent indexes (the selection) are dropped rather than followed: the order changed.
