@@ -36,11 +36,17 @@ velmora_qtest(ui_main_tests
   SOURCES ui_MainTest.cpp
   LIBS velmora_ui velmora_cli)
 
+# The review of the imported rows: grid marks, findings list, the question before a send.
+velmora_qtest(ui_revision_tests
+  SOURCES ui_RevisionTest.cpp
+  LIBS velmora_ui)
+
 # The screenshot program that scripts/screenshots.sh runs under Xvfb, against the demonstration
 # server of tools/demo-server.
 add_executable(ui_capturas ui_Capturas.cpp)
 target_link_libraries(ui_capturas PRIVATE velmora_ui velmora_demo_server Qt6::Widgets Qt6::Test)
 target_compile_definitions(ui_capturas PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTURES}")
+target_include_directories(ui_capturas PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
 # The history view and the log window's writes on a real embedded Firebird database.
 velmora_qtest(ui_historial_tests

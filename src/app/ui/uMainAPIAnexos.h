@@ -55,6 +55,7 @@ namespace velmora::app {
 class TModeloEnvios;
 class TModeloHojaCalculo;
 class TNxGrilla;
+class TRevisionHoja;
 class TAccesoHistorial;
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
@@ -182,6 +183,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   api::TCancelacion FCancelarLoginAuto;
 
   TModeloHojaCalculo* FModeloContenido = nullptr;
+  TRevisionHoja* FRevision = nullptr;  // the review's marks, list and count (uRevisionHoja)
   TModeloEnvios* FModeloEnvios = nullptr;
 
   QScrollArea* jvxprsMenu = nullptr;

@@ -25,6 +25,7 @@
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
+#include "app/ui/uRevisionHoja.h"
 
 namespace velmora::app {
 
@@ -201,6 +202,8 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   app->addWidget(nxtgrdContenidoExcel, 1);
   connect(nxtgrdContenidoExcel, &TNxGrilla::copiarSolicitado, this,
           &TFrmAPIAnexosMain::CopiarSeleccionContenido);
+  FRevision = new TRevisionHoja(nxtgrdContenidoExcel, FModeloContenido, pnlApp);
+  app->addWidget(FRevision->Panel());
 
   FModeloEnvios = new TModeloEnvios(FArranque.formato, this);
   nxtgrdEnviosRealizados = new TNxGrilla(pnlApp);
@@ -293,6 +296,7 @@ void TFrmAPIAnexosMain::CrearLineaEstado() {
   lblFilas->setObjectName(QStringLiteral("lblFilas"));
   barra->addWidget(lblBaseDatos);
   barra->addWidget(lblSesion, 1);
+  barra->addPermanentWidget(FRevision->Estado());
   barra->addPermanentWidget(lblFilas);
   ActualizarLineaFilas();
 }

@@ -13,6 +13,7 @@
 #include "app/ui/uAccesoHistorial.h"
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloHojaCalculo.h"
+#include "app/ui/uRevisionHoja.h"
 #include "core/Platform.h"
 
 namespace velmora::app {
@@ -74,6 +75,8 @@ void TFrmAPIAnexosMain::btnEnviarClick() {
         QStringLiteral("Debe seleccionar un archivo excel para enviar el anexo"));
     return;
   }
+  // Errors of the review are sent only when the user says so, having read them.
+  if (!FRevision->ConfirmarEnvio(this)) return;
   Proteger([this] { EnviarAnexo(); });
 }
 

@@ -14,6 +14,7 @@
 #include "app/ui/uAccesoHistorial.h"
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloEnvios.h"
+#include "app/ui/uRevisionHoja.h"
 #include "core/Platform.h"
 #include "xlsx/WorkbookOpener.h"
 
@@ -27,6 +28,7 @@ void TFrmAPIAnexosMain::MostrarEnviosRealizados() {
   pnlArchivo->setVisible(false);
   pnlBottom->setVisible(false);
   nxtgrdContenidoExcel->setVisible(false);
+  FRevision->MostrarPanel(false);
   pnlFiltros->setVisible(true);
   nxtgrdEnviosRealizados->setVisible(true);
   ActualizarLineaFilas();

@@ -17,6 +17,7 @@
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloHojaCalculo.h"
+#include "app/ui/uRevisionHoja.h"
 
 namespace velmora::app {
 
@@ -36,6 +37,7 @@ void TFrmAPIAnexosMain::ConfigurarColumnasAnexo(const annex::AnnexEntry& entry) 
   FModeloContenido->Cambiar(
       [&](annex::SheetTable& t) { t.SetColumns(annex::ColumnSpecsFor(entry)); });
   FLibro.reset();
+  FRevision->Limpiar();
   edtArchivoExcel->clear();
   nxtgrdContenidoExcel->AjustarColumnas();
   OrdenTabulacion();  // the filter boxes were made anew with the columns
@@ -62,6 +64,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   // was read; the window keeps painting and the bar shows the reader's progress.
   auto tabla = std::make_shared<annex::SheetTable>();
   auto libro = std::make_shared<api::TLibroImportado>();
+  auto marcas = std::make_shared<std::shared_ptr<const TMarcasRevision>>();
   tabla->SetColumns(FModeloContenido->Tabla().Columns());
   const annex::AnnexEntry* anexo = FAnexo;
   const std::string nombre = fileName.toStdString();
@@ -75,15 +78,18 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   FImportacion.Iniciar(
       this,
-      [this, tabla, libro, anexo, nombre, fs, ultimo] {
+      [this, tabla, libro, marcas, anexo, nombre, fs, ultimo] {
         *libro = api::ImportarLibro(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
           const int v = static_cast<int>(avance * 100);
           if (v == *ultimo) return;
           *ultimo = v;
           EnHiloDe(this, [this, v] { prgImportacion->setValue(v); });
         });
+        // Reviewed here, off the window's thread: a big workbook can have many findings.
+        *marcas = std::make_shared<TMarcasRevision>(
+            annex::ReviewImport(*anexo, *tabla, libro->Relevamiento), *tabla);
       },
-      [this, tabla, libro, fileName, generacion](std::exception_ptr error) {
+      [this, tabla, libro, marcas, fileName, generacion](std::exception_ptr error) {
         FImportando = false;
         QApplication::restoreOverrideCursor();
         prgImportacion->setVisible(false);
@@ -99,6 +105,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
           return;
         }
         FModeloContenido->Cambiar([&](annex::SheetTable& t) { t.Swap(*tabla); });
+        FRevision->Mostrar(*marcas);
         FLibro = libro;
         edtArchivoExcel->setText(fileName);
         nxtgrdContenidoExcel->AjustarColumnas();
