@@ -156,8 +156,7 @@ TEST_F(CmdSendStatusTest, ReviewErrorsStopTheSendBeforeSignInUnlessAccepted) {
                 "No se envía: la revisión del libro da 1 error, 0 avisos; CUIT: El encabezado "
                 "\"CUlT\" (columna C) no coincide con ninguna columna del anexo; ¿quiso decir "
                 "CUIT? (check los lista todos; --accept-findings envía igual)"});
-  ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
-  EXPECT_EQ(Lines(out.str()).size(), 1u);  // the header line only
+  EXPECT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 1);  // none recorded
 
   auto accepted = send;
   accepted.push_back("--accept-findings");
