@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every window (main window with a workbook imported, log window after a send,
-# login dialog, About box, history view), taken under Xvfb against the demonstration server.
+# login dialog, About box, history view, the review of an import: marked header and cells, the
+# findings list and the question before sending with errors), taken under Xvfb against the
+# demonstration server.
 #   bash scripts/screenshots.sh [OUTDIR]      (default docs/screenshots)
 # Needs the build (scripts/setup.sh) and the xvfb package.
 set -euo pipefail

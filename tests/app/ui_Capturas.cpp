@@ -2,7 +2,8 @@
 // windows against the demonstration server: the main window with an annex picked and a workbook
 // imported, the status line under a filter, the log window after a send, the credential offer
 // and the file dialog with Qt's Spanish texts, the login dialog, the About box, the history view
-// and the program's icon.
+// and the program's icon; the review of an import with its marks, its list and the question
+// before sending a workbook with errors.
 // scripts/screenshots.sh runs it under Xvfb.
 #include <QAction>
 #include <QApplication>
@@ -25,10 +26,12 @@
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uRevisionHoja.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
 #include "ServidorDemo.h"
+#include "support/ReviewWorkbooks.h"
 
 using namespace velmora;
 using namespace velmora::app;
@@ -45,6 +48,8 @@ class TDialogosCaptura : public TDialogos {
     std::fprintf(stderr, "error: %s\n", qPrintable(t));
   }
   bool Pregunta(QWidget*, const QString&, const QString&) override { return false; }
+  // The sends of the pictures go out whatever the review found.
+  bool PreguntaNoPorDefecto(QWidget*, const QString&, const QString&) override { return true; }
   QString AbrirArchivo(QWidget*, const QString&, const QString&) override { return archivo; }
 };
 
@@ -181,6 +186,38 @@ int main(int argc, char** argv) {
   w.findChild<QToolButton*>("ebtnVerEnvios")->click();
   w.findChild<QPushButton*>("btnFiltrar")->click();
   fallos += !Guardar(&w, salida, "historial.png");
+
+  // The review: a workbook whose CUIT header reads "CUlT" (a lower-case L), its header marked and
+  // the finding listed; then one with a bad CUIT and an empty amount, its cells marked; and the
+  // question "Enviar Anexo" asks with errors.
+  {
+    const QString cult = QDir(tmp.path()).filePath("anexo_6-cult.xls");
+    testing::Anexo6Workbook("CUlT").Save(cult.toStdString());
+    anexo->click();
+    dialogos.archivo = cult;
+    importado.clear();
+    w.findChild<QAction*>("actBuscarArchivo")->trigger();
+    if (!importado.wait(30000)) return 1;
+    fallos += !Guardar(&w, salida, "revision-encabezado.png");
+
+    auto celdas = testing::Anexo6Workbook();
+    celdas.Number(2, 2, 20123456780);  // line 3: the check digit does not match
+    celdas.Text(3, 9, " ");            // line 4: CAPITAL_SUSCRIPTO empty, sent as 0
+    const QString malas = QDir(tmp.path()).filePath("anexo_6-celdas.xls");
+    celdas.Save(malas.toStdString());
+    dialogos.archivo = malas;
+    importado.clear();
+    w.findChild<QAction*>("actBuscarArchivo")->trigger();
+    if (!importado.wait(30000)) return 1;
+    fallos += !Guardar(&w, salida, "revision-celdas.png");
+
+    const TRevisionHoja* revision = w.findChild<TRevisionHoja*>();
+    if (!revision || !revision->Marcas()) return 1;
+    CapturarModal<QMessageBox>(salida, "pregunta-enviar-con-errores.png", &fallos,
+                               [](QMessageBox* m) { m->button(QMessageBox::No)->click(); });
+    dialogos.TDialogos::PreguntaNoPorDefecto(&w, QString::fromUtf8("Revisión del libro"),
+                                             TextoPreguntaEnviarConErrores(*revision->Marcas()));
+  }
   InstalarDialogos(nullptr);
   return fallos == 0 ? 0 : 1;
 }

@@ -161,7 +161,10 @@ TPanelRevision::TPanelRevision(QWidget* parent) : QWidget(parent) {
   lista_->verticalHeader()->setVisible(false);
   lista_->verticalHeader()->setDefaultSectionSize(lista_->fontMetrics().height() + 6);
   lista_->horizontalHeader()->setStretchLastSection(true);
-  lista_->setMinimumHeight(lista_->verticalHeader()->defaultSectionSize() * 4);
+  // A few lines of findings under the grid; the grid keeps the room, the list scrolls.
+  const int alto = lista_->verticalHeader()->defaultSectionSize();
+  lista_->setMinimumHeight(alto * 4);
+  lista_->setMaximumHeight(alto * 8);
   capa->addWidget(lista_);
   // Enter, and a double click on platforms that activate on it.
   connect(lista_, &QTableView::activated, this,
@@ -192,6 +195,7 @@ TRevisionHoja::TRevisionHoja(TNxGrilla* grilla, TModeloHojaCalculo* modelo, QWid
       panel_(new TPanelRevision(parent)),
       estado_(new QLabel(parent)) {
   estado_->setObjectName(QStringLiteral("lblRevisionEstado"));
+  estado_->setContentsMargins(0, 0, 12, 0);  // apart from the row count beside it
   connect(panel_, &TPanelRevision::hallazgoElegido, this, &TRevisionHoja::IrAHallazgo);
 }
 
