@@ -1,8 +1,8 @@
 #include "annex/ImportReview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "annex/uMensajeJSON.h"
@@ -239,15 +239,26 @@ void DataBelowTheBlock(const ReviewInput& in, Findings& out) {
               {}});
 }
 
-std::string CuitFaultText(CuitFault fault, std::string_view digits) {
+// "El CUIT 20123456780 de la columna CUIT tiene un dígito verificador que no corresponde". Built
+// in one buffer: a workbook of wrong CUITs gives one of these per cell.
+std::string CuitFaultText(std::string_view shown, const std::string& caption, CuitFault fault,
+                          std::string_view digits) {
+  std::string text;
+  text.reserve(shown.size() + caption.size() + 80);
+  text.append("El CUIT ").append(shown).append(" de la columna ").append(caption);
   switch (fault) {
-    case CuitFault::NotElevenDigits: return "no tiene 11 dígitos";
+    case CuitFault::NotElevenDigits: text.append(" no tiene 11 dígitos"); break;
     case CuitFault::Prefix:
-      return "empieza con " + std::string(digits.substr(0, 2)) + ", que no es un prefijo de CUIT";
-    case CuitFault::CheckDigit: return "tiene un dígito verificador que no corresponde";
+      text.append(" empieza con ")
+          .append(digits.substr(0, 2))
+          .append(", que no es un prefijo de CUIT");
+      break;
+    case CuitFault::CheckDigit:
+      text.append(" tiene un dígito verificador que no corresponde");
+      break;
     case CuitFault::None: break;
   }
-  return "";
+  return text;
 }
 
 // The digits of a text CUIT: 11 digits, or the 2-8-1 layout with dashes; "" for anything else.
@@ -278,15 +289,18 @@ void ImpossibleCuits(const ReviewInput& in, Findings& out) {
       };
       if (column.kind == ColumnKind::Number) {
         const double v = in.table.Number(j, i);
-        const bool whole = v == std::floor(v) && std::fabs(v) < 1e15;
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.0f", v);
-        const std::string shown = whole ? buffer : FormatearNumero(v, FormatSettings::Invariant());
-        const CuitFault fault =
-            whole && v >= 0 ? CheckCuitDigits(buffer) : CuitFault::NotElevenDigits;
-        if (fault != CuitFault::None)
-          add(Severity::Error, "El CUIT " + shown + " de la columna " + column.caption + " " +
-                                   CuitFaultText(fault, buffer));
+        char buffer[24];
+        size_t length = 0;
+        const bool whole = v >= 0 && v < 1e15 && v == std::floor(v);
+        if (whole)
+          length = static_cast<size_t>(
+              std::to_chars(buffer, buffer + sizeof buffer, static_cast<uint64_t>(v)).ptr - buffer);
+        const std::string_view digits(buffer, length);
+        const CuitFault fault = whole ? CheckCuitDigits(digits) : CuitFault::NotElevenDigits;
+        if (fault == CuitFault::None) continue;
+        add(Severity::Error, CuitFaultText(whole ? std::string(digits)
+                                                 : FormatearNumero(v, FormatSettings::Invariant()),
+                                           column.caption, fault, digits));
       } else if (column.kind == ColumnKind::Text) {
         const std::string text = TrimControl(in.table.Text(j, i));
         if (text.empty()) continue;
@@ -298,8 +312,7 @@ void ImpossibleCuits(const ReviewInput& in, Findings& out) {
         }
         const CuitFault fault = CheckCuitDigits(digits);
         if (fault != CuitFault::None)
-          add(Severity::Error, "El CUIT " + text + " de la columna " + column.caption + " " +
-                                   CuitFaultText(fault, digits));
+          add(Severity::Error, CuitFaultText(text, column.caption, fault, digits));
       }
     }
   }
