@@ -1,6 +1,7 @@
 // The login dialog, the About box and the log window, driven through their real widgets against
 // the local HTTPS test server.
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +202,11 @@ void DialogosTest::aboutBoxLinkOpensTheSite() {
   QCOMPARE(Hijo<QLabel>(&dlg, "lblPoweredBy")->text(),
            QString::fromUtf8("Powered by Ostraveko Servicios Informáticos"));
   QVERIFY(Hijo<QLabel>(&dlg, "lnklblVelmora")->text().contains("Visite Velmora en la web"));
+  // The build's own version, as the package names it.
+  const QString version = Hijo<QLabel>(&dlg, "lblVersion")->text();
+  QCOMPARE(version, QString::fromUtf8("Versión ") + QStringLiteral(VELMORA_VERSION));
+  QVERIFY(
+      QRegularExpression(QStringLiteral("^Versión \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch());
   dlg.show();
   emit Hijo<QLabel>(&dlg, "lnklblVelmora")->linkActivated(QStringLiteral("velmora"));
   QCOMPARE(dialogos.Textos("url"), QStringList({QString::fromLatin1(kSitioVelmora)}));
