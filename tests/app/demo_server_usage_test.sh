@@ -6,7 +6,7 @@ demo=$(readlink -f "$1")
 fail() { echo "FALLO: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || fail "no se pudo entrar en $work"
 for opcion in --help -h; do
   out=$("$demo" "$opcion") || fail "$opcion terminó con error"
   [[ "$out" == "uso: "*"CARPETA [PUERTO]"* ]] || fail "$opcion no muestra el uso: $out"
@@ -18,5 +18,7 @@ for args in "" "--carpeta" "-x 8443" "a 1 2"; do
   grep -q '^uso: ' "$work/err" || fail "'$args' no muestra el uso en stderr"
   [ -s "$work/out" ] && fail "'$args' escribió en stdout"
 done
-[ -z "$(ls -A "$work" | grep -v '^out$\|^err$')" ] || fail "se creó algo: $(ls -A "$work")"
+for f in "$work"/* "$work"/.[!.]*; do
+  case "${f##*/}" in out | err | '*' | '.[!.]*') ;; *) fail "se creó ${f##*/}" ;; esac
+done
 echo ok

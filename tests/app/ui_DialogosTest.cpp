@@ -125,9 +125,10 @@ void DialogosTest::loginRefusedShowsStatusLineAndIsReadyAgain() {
   QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
   QTRY_COMPARE(dialogos.mostrados.size(), 1);
   QCOMPARE(dialogos.mostrados[0].clase, QString("error"));
+  // The specified text, after a sentence that says what went wrong.
   QCOMPARE(dialogos.mostrados[0].texto,
-           QString::fromUtf8("El proceso de conexión ha fallado con el mensaje: "
-                             "HTTP/1.1 401 Unauthorized"));
+           QString::fromUtf8("Usuario o clave incorrectos. El proceso de conexión ha fallado con "
+                             "el mensaje: HTTP/1.1 401 Unauthorized"));
   QVERIFY(dlg.isVisible());
   QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());
   QVERIFY(!Hijo<QLabel>(&dlg, "lblConectando")->isVisible());
@@ -250,8 +251,9 @@ void DialogosTest::logWindowExchange_data() {
       << QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
                       QString::fromUtf8("El código de respuesta no se pudo actualizar..."), "e1"})
       << QStringList() << 1;
+  // The failure stays in the lines once its box is closed.
   QTest::newRow("respuesta ilegible")
-      << true << 200 << "" << false << QStringList({"Conectando localhost", ""})
+      << true << 200 << "" << false << QStringList({"Conectando localhost", "", "Invalid body"})
       << QStringList({"Invalid body"}) << 0;
 }
 
