@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogEnvio.h"
@@ -72,21 +74,29 @@ bool Guardar(QWidget* w, const QString& carpeta, const char* nombre) {
   return ok;
 }
 
-// Takes the picture of the next modal window of type W once it is up, then closes it.
+// Takes the picture of the next modal window of type W once it is up, then closes it. Polled
+// by a timer rather than waited for: the box may open inside any event loop, a nested one too.
 template <typename W>
 void CapturarModal(const QString& carpeta, const char* nombre, int* fallos,
                    std::function<void(W*)> cerrar) {
-  QTimer::singleShot(10, [=] {
-    const bool abierta = QTest::qWaitFor(
-        [] { return qobject_cast<W*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+  auto* reloj = new QTimer(qApp);
+  auto intentos = std::make_shared<int>(0);
+  QObject::connect(reloj, &QTimer::timeout, [=] {
     auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-    if (!abierta || !w) {
-      ++*fallos;
+    if (!w) {
+      if (++*intentos > 400) {  // 20 s
+        ++*fallos;
+        reloj->deleteLater();
+        reloj->stop();
+      }
       return;
     }
+    reloj->stop();
+    reloj->deleteLater();
     *fallos += !Guardar(w, carpeta, nombre);
     cerrar(w);
   });
+  reloj->start(50);
 }
 
 }  // namespace
