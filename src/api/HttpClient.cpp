@@ -191,17 +191,86 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
     throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + where);
   if (transfer.tooLarge)
     throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido");
-  if (rc == CURLE_OPERATION_TIMEDOUT)
-    throw EAPITiempoAgotado("El servicio no respondió a tiempo (" + pedido.method + " " + where +
-                            "): " + (errorText[0] ? errorText : api.easy_strerror(rc)));
   if (rc != CURLE_OK) {
     const std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
-    throw EAPITransporte("Error de conexión con " + where + ": " + reason);
+    curl_off_t conexion = 0;
+    const bool conectado =
+        api.easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conexion) == CURLE_OK && conexion > 0;
+    // A stall after the request went out: the service may have received it.
+    if (rc == CURLE_OPERATION_TIMEDOUT && conectado)
+      throw EAPITiempoAgotado("El servicio no respondió a tiempo (" + pedido.method + " " + where +
+                              "): " + reason);
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+      throw EAPITiempoAgotado(TextoFalloConexion(rc, where, reason, false));
+    throw EAPITransporte(TextoFalloConexion(rc, where, reason, conectado));
   }
   api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   char* ct = nullptr;
   if (api.easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) answer.contentType = ct;
   return answer;
+}
+
+std::string HostPuerto(const std::string& url) {
+  const auto esquema = url.find("://");
+  const std::string scheme = esquema == std::string::npos ? "https" : Lower(url.substr(0, esquema));
+  std::string autoridad = url.substr(esquema == std::string::npos ? 0 : esquema + 3);
+  autoridad.resize(std::min(autoridad.size(), autoridad.find_first_of("/?#")));
+  if (const auto arroba = autoridad.rfind('@'); arroba != std::string::npos)
+    autoridad.erase(0, arroba + 1);
+  // A port follows the last ':' unless that ':' is inside an IPv6 address's brackets.
+  const auto dosPuntos = autoridad.rfind(':');
+  const auto corchete = autoridad.rfind(']');
+  const bool conPuerto =
+      dosPuntos != std::string::npos && (corchete == std::string::npos || dosPuntos > corchete);
+  if (!conPuerto) autoridad += scheme == "http" ? ":80" : ":443";
+  return autoridad;
+}
+
+std::string TextoFalloConexion(int codigoCurl, const std::string& url, const std::string& detalle,
+                               bool conectado) {
+  const char* causa = nullptr;
+  bool antes = !conectado;
+  switch (static_cast<CURLcode>(codigoCurl)) {
+    case CURLE_UNSUPPORTED_PROTOCOL: causa = "la dirección no es https", antes = true; break;
+    case CURLE_URL_MALFORMAT: causa = "la dirección no es válida", antes = true; break;
+    case CURLE_COULDNT_RESOLVE_PROXY: causa = "nombre del proxy desconocido", antes = true; break;
+    case CURLE_COULDNT_RESOLVE_HOST: causa = "nombre desconocido", antes = true; break;
+    case CURLE_COULDNT_CONNECT: causa = "conexión rechazada", antes = true; break;
+    case CURLE_OPERATION_TIMEDOUT: causa = "sin respuesta"; break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: causa = "certificado no válido", antes = true; break;
+    case CURLE_SSL_CACERT_BADFILE:
+      causa = "no se pudo leer el archivo de certificados (CAFile)", antes = true;
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER: causa = "falló la conexión segura (TLS)", antes = true; break;
+    case CURLE_GOT_NOTHING:
+      causa = "el servicio cerró la conexión sin responder", antes = false;
+      break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: causa = "se cortó la conexión"; break;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_PARTIAL_FILE:
+      causa = "la respuesta no es válida o está incompleta", antes = false;
+      break;
+    case CURLE_OUT_OF_MEMORY: causa = "sin memoria"; break;
+    default: break;
+  }
+  std::string texto = antes ? "No se pudo conectar con el servicio ("
+                            : "Se cortó la comunicación con el servicio (";
+  texto += HostPuerto(url);
+  texto += ")";
+  if (causa) {
+    texto += ": ";
+    texto += causa;
+  }
+  texto += ".";
+  if (!detalle.empty()) texto += " " + detalle;
+  return texto;
 }
 
 std::string CuerpoComoTexto(const THttpRespuesta& respuesta) {

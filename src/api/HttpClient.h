@@ -85,6 +85,18 @@ void InicializarHttp();
 // Any HTTP status, 3xx/4xx/5xx included, is an answer.
 THttpRespuesta EjecutarPedido(const THttpPedido& pedido);
 
+// The user's text for a request that got no answer: one Spanish sentence naming the service's
+// "host:port" and what went wrong, chosen by libcurl's result code, then libcurl's own text
+// (`detalle`) as it came. "No se pudo conectar con el servicio (host:443): conexión rechazada."
+// for the failures before a connection was made (`conectado` false: refused, no answer, unknown
+// name, certificate not valid), "Se cortó la comunicación con el servicio (host:443): ..." for
+// the ones after it. The URL's query (it may hold credentials) is never part of the text.
+std::string TextoFalloConexion(int codigoCurl, const std::string& url, const std::string& detalle,
+                               bool conectado = false);
+
+// "host:port" of an URL, the scheme's port when it names none (443 for https, 80 for http).
+std::string HostPuerto(const std::string& url);
+
 // The body as UTF-8: converted from ISO-8859-1 / Windows-1252 when the Content-Type names it,
 // taken as UTF-8 otherwise.
 std::string CuerpoComoTexto(const THttpRespuesta& respuesta);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "annex/FalloLibro.h"
 #include "api/uLogEnvio.h"
 #include "core/Platform.h"
 
@@ -18,10 +19,9 @@ TLibroImportado ImportarLibro(const annex::AnnexEntry& annex, const std::string&
     annex::ImportarExcel(annex, ruta, fs, table, onProgress, &libro.Relevamiento);
   } catch (const std::exception& e) {
     // The user knows the workbook by its own name, not by the in-memory copy's.
-    std::string mensaje = e.what();
-    const auto pos = mensaje.find(ruta);
-    if (pos == std::string::npos) throw;
-    mensaje.replace(pos, ruta.size(), path);
+    std::string mensaje = annex::TextoFalloLibro(e, path);
+    if (const auto pos = mensaje.find(ruta); pos != std::string::npos)
+      mensaje.replace(pos, ruta.size(), path);
     throw std::runtime_error(mensaje);
   }
   return libro;

@@ -93,6 +93,39 @@ bool TAPIConnect::DOConnect(const TCancelacion* cancelacion) {
   return true;
 }
 
+std::string FraseRechazoInicioSesion(std::string_view statusLine) {
+  // "HTTP/1.1 401 Unauthorized": the code is the second word.
+  const auto blanco = statusLine.find(' ');
+  if (statusLine.rfind("HTTP/", 0) != 0 || blanco == std::string_view::npos) return {};
+  const std::string_view resto = statusLine.substr(blanco + 1);
+  if (resto.size() < 3) return {};
+  int codigo = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (resto[i] < '0' || resto[i] > '9') return {};
+    codigo = codigo * 10 + (resto[i] - '0');
+  }
+  if (resto.size() > 3 && resto[3] != ' ') return {};
+  switch (codigo) {
+    case 401: return "Usuario o clave incorrectos.";
+    case 403: return "La cuenta no tiene permiso para usar el servicio.";
+    case 404:
+      return "La dirección del servicio no es la correcta: revise la URL de la configuración.";
+    case 429:
+      return "El servicio recibió demasiados pedidos: espere unos minutos y vuelva a intentar.";
+    default: break;
+  }
+  if (codigo >= 300 && codigo <= 399)
+    return "La dirección del servicio lleva a otra: revise la URL de la configuración.";
+  if (codigo >= 500 && codigo <= 599)
+    return "El servicio no pudo atender el pedido: vuelva a intentar más tarde.";
+  return {};
+}
+
+std::string ConFraseRechazoInicioSesion(std::string_view statusLine, const std::string& texto) {
+  const std::string frase = FraseRechazoInicioSesion(statusLine);
+  return frase.empty() ? texto : frase + " " + texto;
+}
+
 std::string EncodeQueryValue(std::string_view text) {
   std::string out;
   for (const char16_t unit : Utf8ToUtf16(text)) {

@@ -53,6 +53,13 @@ class TAPIConnect {
   TAPIEndpoint endpoint_;
 };
 
+// The Spanish sentence said before a refused sign-in's status line ("HTTP/1.1 401 Unauthorized"),
+// by its status code: what happened and what to do ("Usuario o clave incorrectos."). Empty when
+// the line has no status code this program can explain.
+std::string FraseRechazoInicioSesion(std::string_view statusLine);
+// The sentence, a blank and `texto` (the kept text of the refusal); `texto` alone without one.
+std::string ConFraseRechazoInicioSesion(std::string_view statusLine, const std::string& texto);
+
 // Percent-encodes a UTF-8 text over its UTF-16 code units: A-Z a-z 0-9 - . _ ~ stay, every other
 // code unit becomes "%" and its value in upper-case hex, at least two digits ("ñ" -> "%F1",
 // "€" -> "%20AC"). This is what the sign-in service expects; it is not UTF-8 percent-encoding.

@@ -68,9 +68,11 @@ std::string DefaultSettingsPath(const std::string& executablePath) {
   fs::path exe(executablePath);
   fs::path portable = exe;
   portable.replace_extension(".ini");
-  const fs::path folder = exe.has_parent_path() ? exe.parent_path() : fs::path(".");
-  if (!executablePath.empty() && platform::FolderWritable(folder.string()))
-    return portable.string();
+  // A writable folder alone does not make an install portable: root may write into /usr, and
+  // what the program left there would outlive the package. The settings file placed beside the
+  // executable (by whoever unpacked the program there) is what says so.
+  std::error_code ec;
+  if (!executablePath.empty() && fs::is_regular_file(portable, ec)) return portable.string();
   return (fs::path(platform::UserConfigFolder()) / "velmora" / "velmora-anexos.ini").string();
 }
 

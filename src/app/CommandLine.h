@@ -28,8 +28,8 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// The settings file used when none is given: the executable's path with ".ini" when its folder
-// is writable (a portable install), else $XDG_CONFIG_HOME/velmora/velmora-anexos.ini.
+// The settings file used when none is given: the executable's path with ".ini" when that file
+// exists (a portable install), else $XDG_CONFIG_HOME/velmora/velmora-anexos.ini.
 std::string DefaultSettingsPath(const std::string& executablePath);
 
 // Runs a headless command and answers its exit code.

@@ -69,6 +69,12 @@ std::string UserConfigFolder();
 // absolute value only), ~/.cache/application, or a per-user folder under /tmp without a home.
 std::string UserCacheFolder(const std::string& application);
 
+// Makes `folder` (with any missing parents) a folder of this user's alone: created with mode 0700,
+// or, when it is there already, checked to be a real folder (not a link) owned by this user and
+// narrowed to 0700. Raises std::runtime_error naming the folder and the reason otherwise; a
+// folder another account owns is never used.
+void MakePrivateFolder(const std::string& folder);
+
 // Who may read a file written by WriteFileAtomically.
 enum class FileAccess {
   // As the file being replaced had it; a new file as any file the user creates (umask applies).

@@ -113,6 +113,24 @@ std::string UserCacheFolder(const std::string& application) {
   return "/tmp/" + application + "-" + std::to_string(::getuid());
 }
 
+void MakePrivateFolder(const std::string& folder) {
+  auto fail = [&folder](const std::string& why) {
+    throw std::runtime_error("No se pudo preparar la carpeta privada \"" + folder + "\": " + why);
+  };
+  std::error_code ec;
+  const fs::path path(folder);
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (ec) fail(ec.message());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(std::strerror(errno));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) fail(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) fail("no es una carpeta");
+  if (st.st_uid != ::geteuid()) fail("pertenece a otra cuenta");
+  // The umask may have taken nothing away, but a folder made earlier by hand may be wider.
+  if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+    fail(std::strerror(errno));
+}
+
 namespace {
 
 // Opens a new file beside `target` under a name no other writer uses; the process's umask

@@ -136,9 +136,13 @@ TEST(MessageCommand, UsageAndImportErrors) {
        "fecha inválida en --period"},
       {{"--annex", "anexo_d", "--workbook", workbook, "--rectification", "0"}, "--rectification"},
       {{"--annex", "anexo_d", "--workbook", Fixture("no-such.xls")},
-       "Can not open a file (probably it is already opened or does not exist)"},
+       "no-such.xls\" no existe: Can not open a file (probably it is already opened or does not "
+       "exist)"},
       {{"--annex", "anexo_d", "--workbook", Fixture("encrypted-libreoffice.xls")},
+       "El libro está protegido con contraseña: guárdelo sin contraseña y vuelva a elegirlo. "
        "Error: file is protected, and password is invalid!"},
+      {{"--annex", "anexo_d", "--workbook", Fixture("README.md")},
+       "El archivo no es un libro de Excel (.xls o .xlsx) o no se puede leer: Can not open a file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

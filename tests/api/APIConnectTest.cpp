@@ -170,7 +170,12 @@ TEST(DOConnectTls, UntrustedCertificateIsRefused) {
     ADD_FAILURE() << "untrusted server accepted";
   } catch (const EAPITransporte& e) {
     const std::string what = e.what();
-    EXPECT_NE(what.find(server.Url() + "/api/v1.1/login"), std::string::npos) << what;
+    const std::string hostPort = server.Url().substr(server.Url().find("//") + 2);
+    EXPECT_EQ(
+        what.rfind(
+            "No se pudo conectar con el servicio (" + hostPort + "): certificado no válido. ", 0),
+        0u)
+        << what;
     EXPECT_EQ(what.find("secreta"), std::string::npos) << what;  // the query stays out
   }
   // Another self-signed certificate as the only trusted one: refused too.
@@ -183,7 +188,13 @@ TEST(DOConnectTls, HostNameIsChecked) {
   // Trusted certificate, but made for another name than the one in the URL.
   TestHttpsServer server(TestCertificate::Get("other", "DNS:other"));
   TAPIConnect s(TAPIEndpoint{server.Url(), server.CAFile()});
-  EXPECT_THROW(s.DOConnect(), EAPITransporte);
+  try {
+    s.DOConnect();
+    ADD_FAILURE() << "a certificate for another name accepted";
+  } catch (const EAPITransporte& e) {
+    EXPECT_NE(std::string(e.what()).find("): certificado no válido. "), std::string::npos)
+        << e.what();
+  }
   EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -194,7 +205,18 @@ TEST(DOConnectTransport, NoServerIsRaised) {
     port = std::stoi(gone.Url().substr(gone.Url().rfind(':') + 1));
   }
   TAPIConnect s(TAPIEndpoint{"https://localhost:" + std::to_string(port), ""});
-  EXPECT_THROW(s.DOConnect(), EAPITransporte);
+  try {
+    s.DOConnect();
+    ADD_FAILURE() << "no server, yet an answer";
+  } catch (const EAPITransporte& e) {
+    // The sentence, then libcurl's own text about the same port.
+    const std::string what = e.what();
+    const std::string sentence =
+        "No se pudo conectar con el servicio (localhost:" + std::to_string(port) +
+        "): conexión rechazada. ";
+    EXPECT_EQ(what.rfind(sentence, 0), 0u) << what;
+    EXPECT_NE(what.find(std::to_string(port), sentence.size()), std::string::npos) << what;
+  }
 }
 
 TEST(DOConnectCancel, AWaitingSignInCanBeCancelled) {

@@ -40,7 +40,8 @@ TEST_F(CmdLoginTest, SignsInSavesAndSignsInAgainFromTheStoredCredentials) {
 TEST_F(CmdLoginTest, RefusalsAndUsageErrors) {
   server.Answer(401, "{}");
   EXPECT_EQ(Run({"login", "--user", "a", "--password-stdin"}, "x\r\n"), 1);
-  EXPECT_EQ(out.str(), "HTTP/1.1 401 Unauthorized\n");
+  // The sentence first, then the status line as the service sent it.
+  EXPECT_EQ(out.str(), "Usuario o clave incorrectos. HTTP/1.1 401 Unauthorized\n");
   EXPECT_EQ(server.Requests().at(0).target, "/api/v1.1/login?email=a&password=x");
 
   server.Answer(200, "{}");

@@ -11,6 +11,7 @@
 #include "app/commands/CommandSupport.h"
 #include "support/CommandRunner.h"
 #include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace velmora::app {
 namespace {
@@ -58,11 +59,20 @@ TEST(CommandLine, SettingsOptionComesBeforeTheCommand) {
   EXPECT_TRUE(ParseCommandLine(3, window).command.empty());
 }
 
+// Portable (settings beside the executable) only where a settings file already sits there; a
+// folder that is merely writable, as /usr is for root, gets the account's configuration folder.
 TEST(CommandLine, DefaultSettingsPath) {
-  EXPECT_EQ(DefaultSettingsPath("/tmp/velmora-anexos"), "/tmp/velmora-anexos.ini");
+  const velmora::testing::TempFolder dir("velmora-portable");
+  const std::string exe = (dir / "velmora-anexos").string();
   setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
-  EXPECT_EQ(DefaultSettingsPath("/nonexistent/bin/velmora-anexos"),
-            "/home/u/.cfg/velmora/velmora-anexos.ini");
+  const std::string user = "/home/u/.cfg/velmora/velmora-anexos.ini";
+  EXPECT_EQ(DefaultSettingsPath(exe), user) << "a writable folder without settings";
+  dir.Write("velmora-anexos.ini", "");
+  EXPECT_EQ(DefaultSettingsPath(exe), exe + ".ini") << "settings beside the executable";
+  std::filesystem::create_directory(dir / "otro.ini");
+  EXPECT_EQ(DefaultSettingsPath((dir / "otro").string()), user) << "a folder is no settings file";
+  EXPECT_EQ(DefaultSettingsPath("/nonexistent/bin/velmora-anexos"), user);
+  EXPECT_EQ(DefaultSettingsPath(""), user);
   unsetenv("XDG_CONFIG_HOME");
 }
 

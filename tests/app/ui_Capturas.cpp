@@ -1,13 +1,15 @@
 // ui_capturas OUTDIR: pictures of every window, complete, for anyone to look at. Runs the real
 // windows against the demonstration server: the main window with an annex picked and a workbook
 // imported, the status line under a filter, the log window after a send, the credential offer
-// and the file dialog with Qt's Spanish texts, the login dialog, the About box, the history view
-// and the program's icon; the review of an import with its marks, its list and the question
-// before sending a workbook with errors.
+// and the window's own file dialog with Qt's Spanish texts, three failure boxes (a file that is
+// no workbook, a wrong password, a refused connection), the login dialog, the About box, the
+// history view and the program's icon; the review of an import with its marks, its list and the
+// question before sending a workbook with errors.
 // scripts/screenshots.sh runs it under Xvfb.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +20,8 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogEnvio.h"
@@ -41,16 +45,29 @@ namespace {
 class TDialogosCaptura : public TDialogos {
  public:
   QString archivo;
+  // The desktop's own box or dialog for the next error or open, to take its picture.
+  bool errorReal = false;
+  bool abrirReal = false;
   void Informacion(QWidget*, const QString& t, const QString& x) override {
     std::fprintf(stderr, "info: %s: %s\n", qPrintable(t), qPrintable(x));
   }
-  void Error(QWidget*, const QString& t) override {
+  void Error(QWidget* padre, const QString& t) override {
     std::fprintf(stderr, "error: %s\n", qPrintable(t));
+    if (errorReal) {
+      errorReal = false;
+      TDialogos::Error(padre, t);
+    }
   }
   bool Pregunta(QWidget*, const QString&, const QString&) override { return false; }
   // The sends of the pictures go out whatever the review found.
   bool PreguntaNoPorDefecto(QWidget*, const QString&, const QString&) override { return true; }
-  QString AbrirArchivo(QWidget*, const QString&, const QString&) override { return archivo; }
+  QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {
+    if (abrirReal) {
+      abrirReal = false;
+      return TDialogos::AbrirArchivo(padre, inicial, filtro);
+    }
+    return archivo;
+  }
 };
 
 bool Guardar(QWidget* w, const QString& carpeta, const char* nombre) {
@@ -62,21 +79,29 @@ bool Guardar(QWidget* w, const QString& carpeta, const char* nombre) {
   return ok;
 }
 
-// Takes the picture of the next modal window of type W once it is up, then closes it.
+// Takes the picture of the next modal window of type W once it is up, then closes it. Polled
+// by a timer rather than waited for: the box may open inside any event loop, a nested one too.
 template <typename W>
 void CapturarModal(const QString& carpeta, const char* nombre, int* fallos,
                    std::function<void(W*)> cerrar) {
-  QTimer::singleShot(10, [=] {
-    const bool abierta = QTest::qWaitFor(
-        [] { return qobject_cast<W*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+  auto* reloj = new QTimer(qApp);
+  auto intentos = std::make_shared<int>(0);
+  QObject::connect(reloj, &QTimer::timeout, [=] {
     auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-    if (!abierta || !w) {
-      ++*fallos;
+    if (!w) {
+      if (++*intentos > 400) {  // 20 s
+        ++*fallos;
+        reloj->deleteLater();
+        reloj->stop();
+      }
       return;
     }
+    reloj->stop();
+    reloj->deleteLater();
     *fallos += !Guardar(w, carpeta, nombre);
     cerrar(w);
   });
+  reloj->start(50);
 }
 
 }  // namespace
@@ -144,10 +169,51 @@ int main(int argc, char** argv) {
       &w, QStringLiteral("Confirmar"),
       QString::fromUtf8("La conexión ha sido exitosa. \n¿Desea crear un archivo de "
                         "configuración con sus credenciales para realizar un login automático?"));
+  // The window's own open dialog, as its browse button opens it (cancelled: the workbook the
+  // field names is read again).
   CapturarModal<QFileDialog>(salida, "dialogo-abrir.png", &fallos,
                              [](QFileDialog* d) { d->reject(); });
-  dialogos.TDialogos::AbrirArchivo(&w, QString::fromUtf8(VELMORA_FIXTURES) + "/xls",
-                                   QStringLiteral("Archivos Excel 97-2003 (*.xls)"));
+  dialogos.abrirReal = true;
+  w.findChild<QAction*>("actBuscarArchivo")->trigger();
+  if (!importado.wait(30000)) ++fallos;
+
+  // Three failures as the user reads them: a file that is no workbook, a wrong password, a
+  // service that refuses the connection.
+  const auto cerrarCaja = [](QMessageBox* m) { m->accept(); };
+  {
+    const QString texto = QDir(tmp.path()).filePath("informe.xls");
+    QFile f(texto);
+    if (f.open(QIODevice::WriteOnly)) f.write("Informe mensual, no es un libro de Excel\n");
+    f.close();
+    dialogos.archivo = texto;
+    dialogos.errorReal = true;
+    CapturarModal<QMessageBox>(salida, "fallo-libro.png", &fallos, cerrarCaja);
+    w.findChild<QAction*>("actBuscarArchivo")->trigger();
+    if (!importado.wait(30000)) ++fallos;
+    dialogos.archivo = QString::fromUtf8(VELMORA_FIXTURES) + "/xls/anexo_6-libreoffice.xls";
+  }
+  const auto fallaLogin = [&](const api::TAPIEndpoint& endpoint, const char* clave,
+                              const char* captura) {
+    TFrmLogin login(endpoint, &w);
+    login.show();
+    login.findChild<QLineEdit*>("edtUsuario")->setText("demo@velmora.com.ar");
+    login.findChild<QLineEdit*>("edtClave")->setText(QString::fromUtf8(clave));
+    QSignalSpy terminado(&login, &TFrmLogin::conexionTerminada);
+    dialogos.errorReal = true;
+    CapturarModal<QMessageBox>(salida, captura, &fallos, cerrarCaja);
+    login.findChild<QPushButton*>("btnAceptar")->click();
+    if (!terminado.wait(30000)) ++fallos;
+  };
+  fallaLogin(settings::LeerEndpointAPI(settings::TIniFile(ini)), "equivocada", "fallo-clave.png");
+  {
+    int cerrado;
+    {
+      testing::TServidorDemo ido(QDir(tmp.path()).filePath("ido").toStdString());
+      cerrado = std::stoi(ido.Url().substr(ido.Url().rfind(':') + 1));
+    }
+    fallaLogin(api::TAPIEndpoint{"https://localhost:" + std::to_string(cerrado), servidor.CAFile()},
+               "demo", "fallo-conexion.png");
+  }
   {
     const QString ruta = QDir(salida).filePath("icono.png");
     const bool ok = IconoAplicacion().pixmap(128, 128).save(ruta);

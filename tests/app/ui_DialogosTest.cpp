@@ -1,6 +1,7 @@
 // The login dialog, the About box and the log window, driven through their real widgets against
 // the local HTTPS test server.
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,9 +125,10 @@ void DialogosTest::loginRefusedShowsStatusLineAndIsReadyAgain() {
   QTest::mouseClick(Hijo<QPushButton>(&dlg, "btnAceptar"), Qt::LeftButton);
   QTRY_COMPARE(dialogos.mostrados.size(), 1);
   QCOMPARE(dialogos.mostrados[0].clase, QString("error"));
+  // The specified text, after a sentence that says what went wrong.
   QCOMPARE(dialogos.mostrados[0].texto,
-           QString::fromUtf8("El proceso de conexión ha fallado con el mensaje: "
-                             "HTTP/1.1 401 Unauthorized"));
+           QString::fromUtf8("Usuario o clave incorrectos. El proceso de conexión ha fallado con "
+                             "el mensaje: HTTP/1.1 401 Unauthorized"));
   QVERIFY(dlg.isVisible());
   QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());
   QVERIFY(!Hijo<QLabel>(&dlg, "lblConectando")->isVisible());
@@ -201,6 +203,11 @@ void DialogosTest::aboutBoxLinkOpensTheSite() {
   QCOMPARE(Hijo<QLabel>(&dlg, "lblPoweredBy")->text(),
            QString::fromUtf8("Powered by Ostraveko Servicios Informáticos"));
   QVERIFY(Hijo<QLabel>(&dlg, "lnklblVelmora")->text().contains("Visite Velmora en la web"));
+  // The build's own version, as the package names it.
+  const QString version = Hijo<QLabel>(&dlg, "lblVersion")->text();
+  QCOMPARE(version, QString::fromUtf8("Versión ") + QStringLiteral(VELMORA_VERSION));
+  QVERIFY(
+      QRegularExpression(QStringLiteral("^Versión \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch());
   dlg.show();
   emit Hijo<QLabel>(&dlg, "lnklblVelmora")->linkActivated(QStringLiteral("velmora"));
   QCOMPARE(dialogos.Textos("url"), QStringList({QString::fromLatin1(kSitioVelmora)}));
@@ -244,8 +251,9 @@ void DialogosTest::logWindowExchange_data() {
       << QStringList({"Conectando localhost", "", sep, "Estado (0): ", sep,
                       QString::fromUtf8("El código de respuesta no se pudo actualizar..."), "e1"})
       << QStringList() << 1;
+  // The failure stays in the lines once its box is closed.
   QTest::newRow("respuesta ilegible")
-      << true << 200 << "" << false << QStringList({"Conectando localhost", ""})
+      << true << 200 << "" << false << QStringList({"Conectando localhost", "", "Invalid body"})
       << QStringList({"Invalid body"}) << 0;
 }
 

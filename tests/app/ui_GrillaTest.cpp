@@ -2,6 +2,7 @@
 // grid widget's input line, filter, sort and column fitting.
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,6 +65,8 @@ class GrillaTest : public QObject {
   void yearsWidenToFourDigits_data();
   void yearsWidenToFourDigits();
   void gridsShowFourDigitYearsWithATwoDigitLocale();
+  void tabLeavesTheGridAndArrowsMoveInside();
+  void enterAndShiftF10ActOnTheCurrentRow();
 };
 
 void GrillaTest::yearsWidenToFourDigits_data() {
@@ -309,6 +312,78 @@ void GrillaTest::bestFitMeasuresASampleOfLargeTables() {
   grilla.AjustarColumnas();
   QVERIFY(grilla.columnWidth(0) > grilla.fontMetrics().horizontalAdvance(QString(30, 'W')));
   QVERIFY(grilla.columnWidth(1) < grilla.columnWidth(0));
+}
+
+namespace {
+
+// A grid of five rows between two fields, shown and active, its first cell current.
+struct GrillaEntreCampos {
+  QWidget w;
+  QLineEdit* antes = new QLineEdit(&w);
+  TModeloHojaCalculo m{Argentina()};
+  TNxGrilla* grilla = new TNxGrilla(&w);
+  QLineEdit* despues = new QLineEdit(&w);
+
+  GrillaEntreCampos() {
+    auto* l = new QVBoxLayout(&w);
+    l->addWidget(antes);
+    l->addWidget(grilla);
+    l->addWidget(despues);
+    grilla->setModel(&m);
+    m.Cambiar([](annex::SheetTable& t) {
+      t.SetColumns(Columnas());
+      Llenar(t, {{"a", "1", 1, 0},
+                 {"b", "2", 2, 0},
+                 {"c", "3", 3, 0},
+                 {"d", "4", 4, 0},
+                 {"e", "5", 5, 0}});
+    });
+    w.resize(600, 400);
+    w.show();
+  }
+};
+
+}  // namespace
+
+void GrillaTest::tabLeavesTheGridAndArrowsMoveInside() {
+  GrillaEntreCampos g;
+  QVERIFY(QTest::qWaitForWindowActive(&g.w));
+  g.grilla->setFocus();
+  g.grilla->setCurrentIndex(g.m.index(0, 0));
+  QTest::keyClick(g.grilla, Qt::Key_Right);
+  QTest::keyClick(g.grilla, Qt::Key_Down);
+  QCOMPARE(g.grilla->currentIndex(), g.m.index(1, 1));
+  QTest::keyClick(g.grilla, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g.despues));
+  QCOMPARE(g.grilla->currentIndex(), g.m.index(1, 1));  // Tab moved no cell
+  // Back in with Shift+Tab from the field after it, and out again towards the field before.
+  QTest::keyClick(g.despues, Qt::Key_Backtab, Qt::ShiftModifier);
+  QVERIFY(g.grilla->hasFocus() || g.grilla->isAncestorOf(QApplication::focusWidget()));
+}
+
+void GrillaTest::enterAndShiftF10ActOnTheCurrentRow() {
+  GrillaEntreCampos g;
+  QVERIFY(QTest::qWaitForWindowActive(&g.w));
+  g.grilla->setContextMenuPolicy(Qt::CustomContextMenu);
+  QSignalSpy aceptadas(g.grilla, &TNxGrilla::filaAceptada);
+  QSignalSpy menus(g.grilla, &QWidget::customContextMenuRequested);
+  g.grilla->setFocus();
+  // No row selected yet: Enter does nothing.
+  QTest::keyClick(g.grilla, Qt::Key_Return);
+  QCOMPARE(aceptadas.count(), 0);
+  g.grilla->selectRow(2);
+  for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(g.grilla, tecla);
+    QCOMPARE(aceptadas.last().at(0).value<QModelIndex>().row(), 2);
+  }
+  QCOMPARE(aceptadas.count(), 2);
+  QTest::keyClick(g.grilla, Qt::Key_F10, Qt::ShiftModifier);
+  QCOMPARE(menus.count(), 1);
+  // At the current cell, in the viewport's coordinates a right click there would give.
+  const QPoint donde = menus.last().at(0).toPoint();
+  QCOMPARE(g.grilla->indexAt(donde).row(), 2);
+  QTest::keyClick(g.grilla, Qt::Key_F10);  // F10 alone is not the menu's key
+  QCOMPARE(menus.count(), 1);
 }
 
 QTEST_MAIN(GrillaTest)

@@ -126,6 +126,20 @@ void HistorialTest::sendListConsultAndDownload() {
            QString("Proceso finalizado"));
   QCOMPARE(grilla->model()->index(0, TModeloEnvios::colFilasEnviadas).data().toString(),
            QString("5"));
+  // The "Momento" column is wide enough for its date and time.
+  const QString momento = grilla->model()->index(0, TModeloEnvios::colMomento).data().toString();
+  QVERIFY(grilla->columnWidth(TModeloEnvios::colMomento) >
+          grilla->fontMetrics().horizontalAdvance(momento));
+
+  // Enter on the selected row consults it as the double click does.
+  const size_t pedidos = v_->server.Requests().size();
+  AlTerminarLog(&lineas);
+  grilla->setFocus();
+  grilla->selectRow(0);
+  QTest::keyClick(grilla, Qt::Key_Return);
+  QCOMPARE(lineas,
+           QStringList({"Conectando localhost", "", sep, "Estado (2): Proceso finalizado", sep}));
+  QCOMPARE(v_->server.Requests().size(), pedidos + 1);
 
   // "Descargar Archivo enviado" writes the stored workbook back byte for byte.
   grilla->selectRow(0);
@@ -134,13 +148,20 @@ void HistorialTest::sendListConsultAndDownload() {
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(v_->dialogos.ultimoFiltro, QString("Archivos excel (*.xls)"));
   QCOMPARE(v_->dialogos.ultimaExtension, QString("xls"));
+  // The name proposed says which send it is: annex, period, operation id.
+  QCOMPARE(v_->dialogos.ultimoPropuesto, QString("anexo_d_2024-12_OP-1.xls"));
   QCOMPARE(Leer(copia), Leer(original));
 
-  // A start date later than the end date lists nothing.
+  // A start date later than the end date lists nothing, and says why.
+  const int avisos = v_->dialogos.Textos("info").size();
   Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2025, 1, 1));
   QTest::mouseClick(Hijo<QPushButton>("btnFiltrar"), Qt::LeftButton);
   QCOMPARE(grilla->model()->rowCount(), 0);
   QCOMPARE(v_->dialogos.Textos("error"), QStringList());
+  QCOMPARE(v_->dialogos.Textos("info").size(), avisos + 1);
+  QCOMPARE(v_->dialogos.Textos("info").last(),
+           QString::fromUtf8("La fecha de inicio (01/01/2025) es posterior a la fecha de fin "
+                             "(01/12/2024): no hay envíos que mostrar."));
 }
 
 void HistorialTest::rectificationProposalCountsRecordedRectifications() {
@@ -200,6 +221,7 @@ void HistorialTest::downloadProposesTheStoredWorkbooksExtension() {
   Hijo<QAction>("DescargarArchivoenviado1")->trigger();
   QCOMPARE(v_->dialogos.ultimoFiltro, QString("Archivos excel (*.xlsx)"));
   QCOMPARE(v_->dialogos.ultimaExtension, QString("xlsx"));
+  QCOMPARE(v_->dialogos.ultimoPropuesto, QString("anexo_d_2023-06_X-1.xlsx"));
   QCOMPARE(Leer(copia), Leer(libro));
 }
 

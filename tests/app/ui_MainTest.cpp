@@ -739,11 +739,8 @@ void MainTest::tabOrderFollowsTheLayout() {
   QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
   e.Boton("ebtnLogin")->setFocus();
   QTRY_VERIFY(e.Boton("ebtnLogin")->hasFocus());
-  QStringList esperado = {"ebtnLogin"};
-  for (const auto& a : annex::Catalogue()) esperado << QString::fromLatin1(a.button);
-  esperado << "ebtnVerEnvios"
-           << "ebtnSobreVelmora"
-           << "edtArchivoExcel";
+  // The side bar is one stop (the button last used); the arrows move inside it.
+  QStringList esperado = {"ebtnLogin", "edtArchivoExcel"};
   const int columnas = e.w->ModeloContenido()->columnCount();
   QVERIFY(columnas > 1);
   for (int c = 0; c < columnas; ++c)
@@ -763,6 +760,17 @@ void MainTest::tabOrderFollowsTheLayout() {
     visto << NombreFoco();
   }
   QCOMPARE(visto, esperado);
+
+  // Inside the bar: Down to the first annex, End to the last button; Tab leaves the bar from
+  // there and Shift+Tab comes back to the same button.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(NombreFoco(), QString::fromLatin1(annex::Catalogue().front().button));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QCOMPARE(NombreFoco(), QString("ebtnSobreVelmora"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(NombreFoco(), QString("edtArchivoExcel"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QCOMPARE(NombreFoco(), QString("ebtnSobreVelmora"));
 }
 
 QTEST_MAIN(MainTest)

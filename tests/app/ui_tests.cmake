@@ -1,7 +1,7 @@
 # The windows' tests. QtTest targets link Qt6::Widgets (QTEST_MAIN then makes a QApplication)
 # and run on the offscreen platform; the wildcard rules are plain GoogleTest.
 velmora_gtest(ui_mascara_tests
-  SOURCES ui_MascaraComodinTest.cpp
+  SOURCES ui_MascaraComodinTest.cpp ui_NombreArchivoEnviadoTest.cpp
   LIBS velmora_ui)
 
 velmora_gtest(ui_armado_envio_tests
@@ -27,10 +27,15 @@ velmora_qtest(ui_grilla_tests
   SOURCES ui_GrillaTest.cpp
   LIBS velmora_ui)
 
+velmora_qtest(ui_navegacion_barra_tests
+  SOURCES ui_NavegacionBarraTest.cpp
+  LIBS velmora_ui)
+
 # Against the local HTTPS test server (support/TestHttpsServer.h, certificate made by openssl).
 velmora_qtest(ui_dialogos_tests
   SOURCES ui_DialogosTest.cpp
   LIBS velmora_ui)
+target_compile_definitions(ui_dialogos_tests PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
 
 velmora_qtest(ui_main_tests
   SOURCES ui_MainTest.cpp
@@ -66,3 +71,14 @@ set_tests_properties(app_window_module_test PROPERTIES TIMEOUT 180)
 add_test(NAME app_install_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(app_install_test PROPERTIES TIMEOUT 300)
+
+# An ordinary account (not root) with /tmp/firebird owned by another one: init-db, send, history
+# and the window's start, from an installed prefix. Runs when the suite runs as root.
+add_test(NAME app_ordinary_account_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/ordinary_account_test.sh ${PROJECT_BINARY_DIR}
+          ${PROJECT_SOURCE_DIR} $<TARGET_FILE:velmora-demo-server>
+          ${VELMORA_FIXTURES}/xls/anexo_6-libreoffice.xls)
+set_tests_properties(app_ordinary_account_test PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+add_test(NAME app_demo_server_usage_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_server_usage_test.sh $<TARGET_FILE:velmora-demo-server>)

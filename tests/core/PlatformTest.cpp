@@ -168,6 +168,68 @@ class LocaleVariable {
   std::optional<std::string> old_;
 };
 
+// A private folder is the account's alone: made 0700, narrowed to 0700 when it was wider, and
+// refused when it is no folder, a link (which could point anywhere) or another account's.
+TEST_F(AtomicWrite, PrivateFoldersAreTheAccountsAlone) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path&);
+    bool accepted;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"new/and/deep", [](const fs::path&) {}, true, ""},
+      {"wide",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         ::chmod(p.c_str(), 0777);
+       },
+       true, ""},
+      {"file", [](const fs::path& p) { Write(p, "x"); }, false, "no es una carpeta"},
+      {"link",
+       [](const fs::path& p) {
+         fs::create_directory(p.parent_path() / "target");
+         fs::create_directory_symlink(p.parent_path() / "target", p);
+       },
+       false, "no es una carpeta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = folder_ / c.name;
+    c.prepare(p);
+    if (c.accepted) {
+      ASSERT_NO_THROW(MakePrivateFolder(p.string()));
+      EXPECT_TRUE(fs::is_directory(p));
+      EXPECT_EQ(Mode(p), 0700u);
+      ASSERT_NO_THROW(MakePrivateFolder(p.string()));  // a second time changes nothing
+      EXPECT_EQ(Mode(p), 0700u);
+    } else {
+      try {
+        MakePrivateFolder(p.string());
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST_F(AtomicWrite, AnotherAccountsFolderIsNeverUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another account";
+  const fs::path p = folder_ / "theirs";
+  fs::create_directory(p);
+  ::chmod(p.c_str(), 0777);
+  ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  try {
+    MakePrivateFolder(p.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("pertenece a otra cuenta"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Mode(p), 0777u);  // left as its owner has it
+}
+
 TEST(MemoryFile, EveryOpenReadsTheBytesFromTheStartWhileItLives) {
   const std::string bytes("PK\x03\x04 libro\0con nulos", 20);
   std::string path;

@@ -82,6 +82,13 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
   EXPECT_EQ(r.code, 1);
   r = RunCli({"--settings", ini, "history", "--from", "mayo"});
   EXPECT_EQ(r.code, 2);
+  // A start after the end says so, instead of listing nothing.
+  r = RunCli({"--settings", ini, "history", "--from", "2024-06-01", "--to", "2024-05-01"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("la fecha de --from (2024-06-01) es posterior a la de --to (2024-05-01)"),
+            std::string::npos)
+      << r.err;
 }
 
 // One line on stderr: the command's error report.

@@ -69,6 +69,29 @@ TEST(FBProcesses, AnEngineReadiedBeforehandLeavesTheEnvironmentToWorkers) {
   EXPECT_EQ(prepared.ReadLine(), "environment untouched\n");
 }
 
+// The engine's lock and temporary files go to folders of the account's own, made 0700 under its
+// cache folder, never to the machine-wide /tmp/firebird another account may own.
+TEST(FBProcesses, TheEngineKeepsItsLockFilesInTheAccountsOwnFolder) {
+  FirebirdTestDatabase db;
+  const std::filesystem::path cache = std::filesystem::path(db.Folder()) / "cache";
+  const std::vector<std::pair<std::string, std::string>> env = {{"FIREBIRD", ""},
+                                                                {"FIREBIRD_LOCK", ""},
+                                                                {"FIREBIRD_TMP", ""},
+                                                                {"XDG_CACHE_HOME", cache.string()}};
+  velmora::testing::ChildProcess child({VELMORA_FB_TEST_HELPER, "worker", db.Path(), "prepared"},
+                                       env);
+  EXPECT_EQ(child.ReadLine(), "environment untouched\n");
+  for (const char* name : {"firebird-lock", "firebird-tmp"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path folder = cache / "velmora-anexos" / name;
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
+  EXPECT_FALSE(std::filesystem::is_empty(cache / "velmora-anexos" / "firebird-lock"))
+      << "the engine kept its locks elsewhere";
+}
+
 TEST(FBProcesses, TheEngineRunsFromAPrivateSuperClassicFolder) {
   fb::FBMaster();
   const std::string folder = fb::EmbeddedEngineFolder();

@@ -6,13 +6,32 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 #include "settings/TIniFile.h"
 #include "ServidorDemo.h"
 
+namespace {
+
+void Uso(std::FILE* salida, const char* programa) {
+  std::fprintf(salida,
+               "uso: %s CARPETA [PUERTO]\n"
+               "Sirve una API de anexos de prueba en 127.0.0.1 (PUERTO, o uno libre) y escribe en\n"
+               "CARPETA su certificado y un velmora-anexos.ini que apunta a ella.\n",
+               programa);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "uso: %s CARPETA [PUERTO]\n", argv[0]);
+  const std::string primero = argc > 1 ? argv[1] : "";
+  if (primero == "--help" || primero == "-h") {
+    Uso(stdout, argv[0]);
+    return 0;
+  }
+  // An option is never a folder: "--help" once made a folder of that name.
+  if (argc < 2 || argc > 3 || primero.empty() || primero[0] == '-') {
+    Uso(stderr, argv[0]);
     return 2;
   }
   try {

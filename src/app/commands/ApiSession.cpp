@@ -58,7 +58,8 @@ std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint
   session.Usuario = cred.Usuario;
   session.Clave = cred.Clave;
   if (!session.DOConnect()) {
-    ctx.out << session.ExceptionMessage << "\n";
+    ctx.out << api::ConFraseRechazoInicioSesion(session.ExceptionMessage, session.ExceptionMessage)
+            << "\n";
     return {};
   }
   if (session.Token.empty()) ctx.out << "El servicio no devolvió un token\n";

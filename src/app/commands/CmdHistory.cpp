@@ -70,6 +70,10 @@ int CmdHistory(CommandContext& ctx) {
   const TDateTime defecto = PeriodoPorDefecto();
   const TDateTime desde = OpcionFecha(args, "--from", defecto);
   const TDateTime hasta = OpcionFecha(args, "--to", defecto);
+  // A range that ends before it starts would list nothing and look like an empty history.
+  if (desde > hasta)
+    throw UsageError("la fecha de --from (" + Fecha(desde) + ") es posterior a la de --to (" +
+                     Fecha(hasta) + ")");
   ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
   std::string error;
   const auto filas = history::CargarEnviosRealizados(desde, hasta, &error);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "annex/Converters.h"
+#include "annex/FalloLibro.h"
 #include "annex/ImportarExcel.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "annex/uMensajeJSON.h"
@@ -32,7 +33,7 @@ int CmdMessage(CommandContext& ctx) {
   const FormatSettings fs = FormatSettings::FromEnvironment();
   annex::SheetTable table;
   table.SetColumns(annex::ColumnSpecsFor(*entry));
-  annex::ImportarExcel(*entry, workbook, fs, table);
+  annex::ConTextoFalloLibro(workbook, [&] { annex::ImportarExcel(*entry, workbook, fs, table); });
   const std::string message =
       annex::ArmarMensajeJSON(periodo, annex::TipoEnvio(rectification.has_value()),
                               rectification ? static_cast<int32_t>(*rectification) : 0, table, fs);

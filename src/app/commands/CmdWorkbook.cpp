@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "annex/FalloLibro.h"
 #include "app/CommandArgs.h"
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
@@ -48,7 +49,8 @@ int CmdWorkbook(CommandContext& ctx) {
   if (listSheets && sheetOption) throw UsageError("--sheets y --sheet no van juntos");
 
   xls::TXLSFile file;
-  xlsx::OpenWorkbook(file, args.Positional()[0]);
+  const std::string& archivo = args.Positional()[0];
+  annex::ConTextoFalloLibro(archivo, [&] { xlsx::OpenWorkbook(file, archivo); });
   const xls::TSheets& sheets = file.Workbook().Sheets();
   std::string out;
   if (listSheets) {
@@ -62,7 +64,9 @@ int CmdWorkbook(CommandContext& ctx) {
     return 0;
   }
 
-  const xls::TSheet* sheet = sheets.GetSheet(static_cast<int>(sheetOption.value_or(0)));
+  const xls::TSheet* sheet = nullptr;
+  annex::ConTextoFalloLibro(
+      archivo, [&] { sheet = sheets.GetSheet(static_cast<int>(sheetOption.value_or(0))); });
   const FormatSettings fs = FormatSettings::FromEnvironment();
   for (const xls::TCell* cell : sheet->Cells().SortedByPosition()) {
     const xls::TCellValue& v = cell->Value();

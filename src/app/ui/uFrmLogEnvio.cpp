@@ -135,8 +135,13 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
           } catch (const api::EAPICancelado&) {
             // Closed by the user: nothing to report.
           } catch (const std::exception& e) {
-            Dialogos().Error(this, QString::fromStdString(e.what()));
+            // Kept in the log too: once the box is dismissed the window still says why the
+            // exchange stopped after "Conectando ...".
+            const QString texto = QString::fromStdString(e.what());
+            EscribirLinea(texto);
+            Dialogos().Error(this, texto);
           } catch (...) {
+            EscribirLinea(QStringLiteral("Error desconocido"));
             Dialogos().Error(this, QStringLiteral("Error desconocido"));
           }
         }

@@ -157,9 +157,10 @@ void TFrmLogin::Conectar() {
           accept();
           return;
         } else {
-          Dialogos().Error(this,
-                           QString::fromUtf8("El proceso de conexión ha fallado con el mensaje: ") +
-                               QString::fromStdString(intento->conexion.ExceptionMessage));
+          const std::string& estado = intento->conexion.ExceptionMessage;
+          Dialogos().Error(
+              this, QString::fromStdString(api::ConFraseRechazoInicioSesion(
+                        estado, "El proceso de conexión ha fallado con el mensaje: " + estado)));
           Listo();
         }
         emit conexionTerminada();

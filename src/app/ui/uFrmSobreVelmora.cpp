@@ -69,6 +69,13 @@ TFrmSobreVelmora::TFrmSobreVelmora(QWidget* owner) : QDialog(owner) {
   lblPoweredBy->setObjectName(QStringLiteral("lblPoweredBy"));
   abajo->addWidget(lblPoweredBy);
   abajo->addStretch(1);
+  // Which build a user runs is the first thing a support call asks.
+  auto* lblVersion =
+      new QLabel(QString::fromUtf8("Versión ") + QStringLiteral(VELMORA_VERSION), pnlBottom);
+  lblVersion->setObjectName(QStringLiteral("lblVersion"));
+  lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  abajo->addWidget(lblVersion);
+  abajo->addSpacing(12);
   auto* btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), pnlBottom);
   btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
   abajo->addWidget(btnCerrar);

@@ -2,6 +2,8 @@
 
 #include <QCollator>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -233,6 +235,9 @@ TNxGrilla::TNxGrilla(QWidget* parent) : QTableView(parent), cabecera_(new TCabec
   setWordWrap(false);
   setShowGrid(true);
   setSortingEnabled(true);
+  // Tab leaves the grid, as it leaves any other control; the arrow keys move between cells.
+  // Walking every cell with Tab took rows times columns presses to get past a grid.
+  setTabKeyNavigation(false);
   connect(cabecera_, &TCabeceraEntrada::entradaAceptada, this, &TNxGrilla::FiltrarGrilla);
 }
 
@@ -341,6 +346,26 @@ void TNxGrilla::keyPressEvent(QKeyEvent* e) {
     emit copiarSolicitado();
     e->accept();
     return;
+  }
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) {
+    // The keyboard's way to the context menu, shown at the current cell as a right click there
+    // would show it.
+    const QModelIndex actual = currentIndex();
+    const QRect celda = actual.isValid() ? visualRect(actual) : QRect();
+    const QPoint pos = celda.isValid() ? celda.center() : QPoint(0, 0);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos));
+    QCoreApplication::sendEvent(viewport(), &menu);
+    e->accept();
+    return;
+  }
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    const QModelIndex actual = currentIndex();
+    if (actual.isValid() && selectionModel() && selectionModel()->isRowSelected(actual.row(), {})) {
+      emit filaAceptada(actual);
+      e->accept();
+      return;
+    }
   }
   QTableView::keyPressEvent(e);
 }

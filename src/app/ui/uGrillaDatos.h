@@ -129,6 +129,9 @@ class TNxGrilla : public QTableView {
  signals:
   // Ctrl+C (or the platform's copy key).
   void copiarSolicitado();
+  // Enter on a selected row: what a double click on it does. (Tab leaves the grid; Shift+F10
+  // opens the context menu at the current cell.)
+  void filaAceptada(const QModelIndex& index);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

@@ -2,6 +2,7 @@
 // the file field, the two grids, the period and send bar, the status line and the tab order.
 #include "app/ui/uMainAPIAnexos.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include "annex/uAnexosJSONObjects.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uImagenes.h"
+#include "app/ui/uNavegacionBarra.h"
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
@@ -85,6 +87,13 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   connect(ebtnSobreVelmora, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnSobreVelmoraClick);
   lista->addStretch(1);
   jvxprsMenu->setWidget(contenido);
+  // One Tab stop for the whole bar, the arrows inside it: the file field is then a few presses
+  // from the annex buttons instead of twenty.
+  QVector<QAbstractButton*> botones{ebtnLogin};
+  for (QToolButton* b : FBotonesAnexo) botones.push_back(b);
+  botones.push_back(ebtnVerEnvios);
+  botones.push_back(ebtnSobreVelmora);
+  new TNavegacionBarra(botones, contenido);
   return jvxprsMenu;
 }
 
@@ -222,6 +231,9 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   nxtgrdEnviosRealizados->setVisible(false);
   app->addWidget(nxtgrdEnviosRealizados, 1);
   connect(nxtgrdEnviosRealizados, &QAbstractItemView::doubleClicked, this,
+          &TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCellDblClick);
+  // Enter on a row consults it, as the double click does.
+  connect(nxtgrdEnviosRealizados, &TNxGrilla::filaAceptada, this,
           &TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCellDblClick);
   connect(nxtgrdEnviosRealizados, &TNxGrilla::copiarSolicitado, this,
           &TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCopiarSolicitado);

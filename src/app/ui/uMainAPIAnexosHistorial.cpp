@@ -15,8 +15,8 @@
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uRevisionHoja.h"
+#include "app/ui/uNombreArchivoEnviado.h"
 #include "core/Platform.h"
-#include "xlsx/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -38,6 +38,16 @@ void TFrmAPIAnexosMain::btnFiltrarClick() { CargarEnviosRealizados(); }
 
 void TFrmAPIAnexosMain::CargarEnviosRealizados() {
   FModeloEnvios->Vaciar();
+  // A range that ends before it starts lists nothing; said, it is not taken for an empty history.
+  if (edtFechaInicio->date() > edtFechaFin->date()) {
+    Dialogos().Informacion(this, QString::fromUtf8("Información"),
+                           QString::fromUtf8("La fecha de inicio (") +
+                               edtFechaInicio->date().toString(QStringLiteral("dd/MM/yyyy")) +
+                               QString::fromUtf8(") es posterior a la fecha de fin (") +
+                               edtFechaFin->date().toString(QStringLiteral("dd/MM/yyyy")) +
+                               QString::fromUtf8("): no hay envíos que mostrar."));
+    return;
+  }
   Proteger([this] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<TFilaEnvio> filas;
@@ -52,6 +62,10 @@ void TFrmAPIAnexosMain::CargarEnviosRealizados() {
     nxtgrdEnviosRealizados->resizeColumnToContents(TModeloEnvios::colResultado);
     if (nxtgrdEnviosRealizados->columnWidth(TModeloEnvios::colResultado) < 137)
       nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colResultado, 137);
+    // The date and time of a send are wider than the column's first width in most fonts.
+    nxtgrdEnviosRealizados->resizeColumnToContents(TModeloEnvios::colMomento);
+    if (nxtgrdEnviosRealizados->columnWidth(TModeloEnvios::colMomento) < 120)
+      nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colMomento, 120);
   });
 }
 
@@ -78,13 +92,12 @@ void TFrmAPIAnexosMain::DescargarArchivoenviado1Click() {
 void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
   const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
   if (fila < 0) return;
-  const int32_t id = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
-  const std::string bytes = FHistorial->LeerArchivoEnviado(id);
+  const TFilaEnvio& envio = FModeloEnvios->Filas().at(static_cast<size_t>(fila));
+  const std::string bytes = FHistorial->LeerArchivoEnviado(envio.APIEnvioID);
   // The stored workbook keeps its format: a ZIP container is an .xlsx.
-  const bool xlsx =
-      xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
+  const bool xlsx = EsLibroXlsx(bytes);
   const QString archivo = Dialogos().GuardarArchivo(
-      this, QString(),
+      this, QString::fromStdString(NombreArchivoEnviado(envio, bytes)),
       xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
       xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
   if (archivo.isEmpty()) return;

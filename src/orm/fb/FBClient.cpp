@@ -66,7 +66,39 @@ std::string DefaultEngineFolder() {
   return (fs::path(platform::UserCacheFolder("velmora-anexos")) / "firebird").string();
 }
 
+std::string DefaultEngineLockFolder() {
+  return (fs::path(platform::UserCacheFolder("velmora-anexos")) / "firebird-lock").string();
+}
+
+std::string DefaultEngineTempFolder() {
+  return (fs::path(platform::UserCacheFolder("velmora-anexos")) / "firebird-tmp").string();
+}
+
+namespace {
+
+// Left as it is when already set: whoever set it chose where the engine keeps these files.
+void SetPrivateEngineFolder(const char* variable, const std::string& folder) {
+  if (const char* preset = std::getenv(variable); preset && *preset) return;
+  try {
+    platform::MakePrivateFolder(folder);
+  } catch (const std::runtime_error& e) {
+    throw EFBError(e.what());
+  }
+  platform::SetEnvironment(variable, folder);
+}
+
+}  // namespace
+
 void ConfigureEmbeddedEngine(const std::string& folder) {
+  // The engine's own default for its lock and temporary files is the one folder /tmp/firebird,
+  // shared by every account on the machine: whoever makes it first (the firebird user of the
+  // server package, or another account) owns it, and every other account is then refused its
+  // own history ("operating system directive access failed"). Each account gets folders of its
+  // own instead, 0700 under its cache folder. All the processes of one account find the same
+  // folders there, so the window and a command still share one database through the lock
+  // files; two accounts never share a history file embedded (a server does that).
+  SetPrivateEngineFolder("FIREBIRD_LOCK", DefaultEngineLockFolder());
+  SetPrivateEngineFolder("FIREBIRD_TMP", DefaultEngineTempFolder());
   if (const char* preset = std::getenv("FIREBIRD"); preset && *preset) {
     gEngineFolder = preset;
     return;

@@ -46,8 +46,11 @@ std::string EmbeddedEngineFolder();
 
 // Prepares the private configuration folder (firebird.conf with ServerMode = SuperClassic and a
 // copy of the international character-set module) under `folder` and points FIREBIRD at it,
-// unless FIREBIRD is already set. Idempotent; safe against another process doing the same at
-// the same moment. Must run before the client library loads; FBMaster calls it.
+// unless FIREBIRD is already set. Points FIREBIRD_LOCK and FIREBIRD_TMP, unless they are set, at
+// the account's own folders (DefaultEngineLockFolder, DefaultEngineTempFolder), made 0700; a
+// folder that is not this account's alone raises EFBError. Idempotent; safe against another
+// process doing the same at the same moment. Must run before the client library loads; FBMaster
+// calls it.
 void ConfigureEmbeddedEngine(const std::string& folder);
 
 // Does what ConfigureEmbeddedEngine does for the default folder now, on the calling thread,
@@ -60,6 +63,11 @@ void PrepareEmbeddedEngine() noexcept;
 // The default private folder: $XDG_CACHE_HOME/velmora-anexos/firebird, ~/.cache/... when the
 // variable is unset, or a per-user folder under /tmp when there is no home.
 std::string DefaultEngineFolder();
+
+// The account's folders for the engine's lock files and temporary files:
+// $XDG_CACHE_HOME/velmora-anexos/firebird-lock and .../firebird-tmp (as DefaultEngineFolder).
+std::string DefaultEngineLockFolder();
+std::string DefaultEngineTempFolder();
 
 // The client library's master interface; loads the library on first call (raises EFBError
 // when it cannot be loaded).

@@ -1,0 +1,85 @@
+#include "annex/FalloLibro.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+#include "annex/ImportarExcel.h"
+#include "core/Conversions.h"
+#include "xls/XLSErrors.h"
+#include "xlsx/XLSXErrors.h"
+
+namespace velmora::annex {
+
+namespace {
+
+constexpr const char* kNoEsLibro =
+    "El archivo no es un libro de Excel (.xls o .xlsx) o no se puede leer";
+constexpr const char* kConClave =
+    "El libro está protegido con contraseña: guárdelo sin contraseña y vuelva a elegirlo.";
+constexpr const char* kAntiguo =
+    "El archivo no es un libro de Excel 97 o posterior: si es un libro más antiguo, ábralo en "
+    "Excel y guárdelo como .xlsx o .xls.";
+constexpr const char* kDanado =
+    "El libro tiene datos dañados que no se pueden leer: ábralo en Excel, guárdelo de nuevo y "
+    "vuelva a elegirlo.";
+constexpr const char* kSinHojas = "El libro no tiene hojas.";
+constexpr const char* kSinEsaHoja = "El libro no tiene esa hoja.";
+constexpr const char* kValor =
+    "Una celda del libro no tiene el valor que su columna espera (un número o una fecha): "
+    "corríjala en Excel y vuelva a elegir el libro.";
+constexpr const char* kFormato =
+    "Una celda del libro tiene un formato que no se puede mostrar: cámbielo en Excel y vuelva a "
+    "elegir el libro.";
+
+std::string Junto(std::string_view frase, const std::string& texto) {
+  std::string out(frase);
+  out += (!out.empty() && out.back() == '.') ? " " : ": ";
+  return out + texto;
+}
+
+bool Existe(const std::string& archivo) {
+  std::error_code ec;
+  return !archivo.empty() && std::filesystem::exists(archivo, ec);
+}
+
+std::string FraseContenedor(const xls::ECFileError& e, const std::string& archivo) {
+  if (e.ErrorCode != xls::ECFILE_OPEN_DOCFILE) return kDanado;
+  if (!Existe(archivo)) return "El archivo \"" + archivo + "\" no existe";
+  return kNoEsLibro;
+}
+
+std::string FraseLibro(const xls::EXLSError& e) {
+  switch (e.ErrorCode) {
+    case xls::EXLS_NOERROR: {
+      const std::string_view texto = e.what();
+      if (texto == xls::kMsgInvalidPassword || texto == xls::kMsgStrongEncryption ||
+          texto == xls::kMsgUnsupportedEncryption)
+        return kConClave;
+      return kDanado;
+    }
+    case xls::EXLS_STREAMNOTFOUND: return kAntiguo;
+    case xls::EXLS_NOSHEETS: return kSinHojas;
+    default: return kDanado;
+  }
+}
+
+}  // namespace
+
+std::string TextoFalloLibro(const std::exception& error, const std::string& archivo) {
+  const std::string texto = error.what();
+  if (const auto* e = dynamic_cast<const xls::ECFileError*>(&error))
+    return Junto(FraseContenedor(*e, archivo), texto);
+  if (const auto* e = dynamic_cast<const xls::EXLSError*>(&error))
+    return Junto(FraseLibro(*e), texto);
+  // A sheet past the last one says " !" at its end; any other index is the file's own fault.
+  if (dynamic_cast<const xls::ERangeError*>(&error))
+    return Junto(texto.ends_with(" !") ? kSinEsaHoja : kDanado, texto);
+  if (dynamic_cast<const xls::EListError*>(&error)) return Junto(kDanado, texto);
+  if (dynamic_cast<const EVariantTypeCastError*>(&error)) return Junto(kValor, texto);
+  if (dynamic_cast<const EConvertError*>(&error)) return Junto(kFormato, texto);
+  // The .xlsx reader's texts are Spanish sentences already; anything else is not the workbook's.
+  return texto;
+}
+
+}  // namespace velmora::annex
