@@ -8,7 +8,7 @@
 #include "xls/XLSCellText.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSWorkbook.h"
-#include "xlsx/WorkbookOpener.h"
+#include "workbook/WorkbookOpener.h"
 
 namespace velmora::annex {
 
@@ -84,15 +84,9 @@ bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexC
   return true;
 }
 
-}  // namespace
-
-void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
-                   SheetTable& table, const ImportProgress& onProgress) {
-  if (fileName.empty()) return;
-  xls::TXLSFile file;
-  if (onProgress) file.OnProgress = onProgress;
-  xlsx::OpenWorkbook(file, fileName);
-
+// The import proper, from a workbook just opened.
+void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const FormatSettings& fs,
+                          SheetTable& table) {
   // Everything is built aside; the caller's table changes only at the very end.
   const std::vector<SheetColumn> annexColumns = ColumnSpecsFor(annex);
   SheetTable work;
@@ -185,6 +179,25 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   for (size_t i = 0; i < columnCount; ++i)
     if (failure[i]) std::rethrow_exception(failure[i]);
   table.Swap(work);
+}
+
+}  // namespace
+
+void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
+                   SheetTable& table, const ImportProgress& onProgress) {
+  if (fileName.empty()) return;
+  xls::TXLSFile file;
+  if (onProgress) file.OnProgress = onProgress;
+  workbook::OpenWorkbook(file, fileName);
+  ImportarLibroAbierto(annex, file, fs, table);
+}
+
+void ImportarExcelBytes(const AnnexEntry& annex, std::string_view bytes, const FormatSettings& fs,
+                        SheetTable& table, const ImportProgress& onProgress) {
+  xls::TXLSFile file;
+  if (onProgress) file.OnProgress = onProgress;
+  workbook::OpenWorkbookBytes(file, bytes);
+  ImportarLibroAbierto(annex, file, fs, table);
 }
 
 }  // namespace velmora::annex

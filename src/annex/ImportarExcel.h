@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "annex/SheetTable.h"
 #include "annex/uAnexosJSONObjects.h"
@@ -39,5 +40,8 @@ using ImportProgress = std::function<void(double rate)>;
 // otherwise the columns stay with the masks a previous import left.
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress = {});
+// The same from a workbook's bytes already read (an empty text is an empty file).
+void ImportarExcelBytes(const AnnexEntry& annex, std::string_view bytes, const FormatSettings& fs,
+                        SheetTable& table, const ImportProgress& onProgress = {});
 
 }  // namespace velmora::annex

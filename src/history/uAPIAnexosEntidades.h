@@ -1,15 +1,12 @@
 // The history records: every annex the service accepts is one row of "APIEnvio" describing the
 // send and one row of "APIEnvioArchivo" holding the workbook's bytes, reached through the
-// persistence framework. This unit holds the two entities, their collections, the field factory
-// for queries, the factory of the shared connection wrapper, and the database set-up that start-up
-// runs first (ConfigurarConexionBD).
+// persistence framework. This unit holds the two entities, their collections and the field
+// factory for queries; the connection they use is uConexionHistorial's.
 //
 // CantFilasEnviadas packs two numbers: the rows the service reported (value mod 1,000,000) and
 // the last known processing status code (value div 1,000,000).
 //
-// Unit-wide state: one statement manager and one public connection wrapper, made by
-// ConfigurarConexionBD and used by every entity and collection of this unit; they live until
-// LiberarConexionBD (or the end of the program). Thread safety: one thread at a time.
+// Thread safety: one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +15,6 @@
 
 #include "orm/uColeccionEntidades.h"
 #include "orm/uEntidades.h"
-#include "settings/Settings.h"
 
 namespace velmora::history {
 
@@ -26,9 +22,6 @@ using orm::TORMCampo;
 using orm::TORMColeccionEntidades;
 using orm::TORMEntidadBase;
 using orm::TORMEntidadConexion;
-
-// The connection definition that every history connection uses.
-inline constexpr const char* kDefinicionConexion = "uAPIAnexosEntidades";
 
 class TColeccionAPIEnvioArchivo;
 class TAPIEnvio;
@@ -134,30 +127,5 @@ class TFabricaCampoAPIEnvio {
   static std::unique_ptr<TORMCampo> AnexoEnviado();
   static std::unique_ptr<TORMCampo> CantFilasEnviadas();
 };
-
-class TFabricauAPIAnexosEntidades {
- public:
-  // The shared wrapper when it exists; otherwise a new connection on the definition
-  // "uAPIAnexosEntidades" (opened at once, raising on failure) in a new wrapper with that
-  // public flag, which the caller owns.
-  static TORMEntidadConexion* CrearNuevaEntidadConexion(bool ConexionPublica);
-};
-
-// Start-up: registers the connection definition from the settings (database path, user,
-// password), creates the statement manager and the shared wrapper, which connects at once
-// (raising on failure). A local database that does not exist is an error naming its path and
-// init-db; nothing is created here. The SQL log of the settings, when set, starts here.
-void ConfigurarConexionBD(const settings::TConfiguracionBD& configuracion);
-// Readies the database client's environment on the calling thread (see
-// orm::fb::PrepareEmbeddedEngine): a window that opens the database on a worker thread calls this
-// on its own thread first.
-void PrepararClienteBD() noexcept;
-// Releases the shared wrapper and its connection (nothing when there is none).
-void LiberarConexionBD();
-// The shared wrapper, or none before ConfigurarConexionBD.
-TORMEntidadConexion* ConexionCompartida();
-
-// The current local date and time as a day count.
-TDateTime AhoraLocal();
 
 }  // namespace velmora::history

@@ -5,6 +5,7 @@
 
 #include "core/TextUtils.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uConexionHistorial.h"
 
 namespace velmora::history {
 

@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "app/EndpointAPI.h"
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
   w.findChild<QPushButton*>("btnEnviar")->click();
 
   {
-    TFrmLogin login(settings::LeerEndpointAPI(settings::TIniFile(ini)), &w);
+    TFrmLogin login(LeerEndpointAPI(settings::TIniFile(ini)), &w);
     login.show();
     login.findChild<QLineEdit*>("edtUsuario")->setText("demo@velmora.com.ar");
     login.findChild<QLineEdit*>("edtClave")->setText("demo");

@@ -10,7 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
 #include "xls/XLSReader.h"
-#include "xlsx/WorkbookOpener.h"
+#include "workbook/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -48,7 +48,7 @@ int CmdWorkbook(CommandContext& ctx) {
   if (listSheets && sheetOption) throw UsageError("--sheets y --sheet no van juntos");
 
   xls::TXLSFile file;
-  xlsx::OpenWorkbook(file, args.Positional()[0]);
+  workbook::OpenWorkbook(file, args.Positional()[0]);
   const xls::TSheets& sheets = file.Workbook().Sheets();
   std::string out;
   if (listSheets) {

@@ -15,7 +15,7 @@
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloEnvios.h"
 #include "core/Platform.h"
-#include "xlsx/WorkbookOpener.h"
+#include "workbook/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -80,7 +80,7 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
   const std::string bytes = FHistorial->LeerArchivoEnviado(id);
   // The stored workbook keeps its format: a ZIP container is an .xlsx.
   const bool xlsx =
-      xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
+      workbook::DetectWorkbookFormat(bytes.data(), bytes.size()) == workbook::WorkbookFormat::Xlsx;
   const QString archivo = Dialogos().GuardarArchivo(
       this, QString(),
       xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
