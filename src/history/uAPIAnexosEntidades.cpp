@@ -97,7 +97,8 @@ void TAPIEnvio::VincularColeccion(std::unique_ptr<TColeccionAPIEnvioArchivo> col
 TColeccionAPIEnvioArchivo& TAPIEnvio::ColeccionAPIEnvioArchivo() {
   if (!FColeccionAPIEnvioArchivo) {
     VincularColeccion(std::make_unique<TColeccionAPIEnvioArchivo>());
-    FColeccionAPIEnvioArchivo->ObtenerMuchos(0, 0, 0, false);
+    // A send not stored yet has no stored files: recording one asks the database nothing.
+    if (!EsNueva()) FColeccionAPIEnvioArchivo->ObtenerMuchos(0, 0, 0, false);
   }
   return *FColeccionAPIEnvioArchivo;
 }

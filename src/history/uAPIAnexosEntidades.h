@@ -77,7 +77,7 @@ class TAPIEnvio : public TORMEntidadBase {
 
   bool ObtenerEntidad(int32_t APIEnvioID);
   // The files of this send: on first read made, linked (their ApiEnvioID follows this send's
-  // key when saved) and loaded.
+  // key when saved) and, for a send read from the database, loaded.
   TColeccionAPIEnvioArchivo& ColeccionAPIEnvioArchivo();
   // Links the given collection (now owned) without loading.
   void SetColeccionAPIEnvioArchivo(std::unique_ptr<TColeccionAPIEnvioArchivo> coleccion);
