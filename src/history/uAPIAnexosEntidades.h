@@ -58,22 +58,36 @@ class TAPIEnvio : public TORMEntidadBase {
   TAPIEnvio(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva);
   explicit TAPIEnvio(int32_t APIEnvioID);
 
-  int32_t APIEnvioID() const { return Campo(0)->AsInteger(); }
-  void SetAPIEnvioID(int32_t v) { Campo(0)->SetAsInteger(v); }
-  TDateTime Periodo() const { return Campo(1)->AsDateTime(); }
-  void SetPeriodo(TDateTime v) { Campo(1)->SetAsDateTime(v); }
-  std::string Tipo() const { return Campo(2)->AsString(); }
-  void SetTipo(const std::string& v) { Campo(2)->SetAsString(v); }
-  int32_t Version() const { return Campo(3)->AsInteger(); }
-  void SetVersion(int32_t v) { Campo(3)->SetAsInteger(v); }
-  std::string IdentificacionEnvioRealizado() const { return Campo(4)->AsString(); }
-  void SetIdentificacionEnvioRealizado(const std::string& v) { Campo(4)->SetAsString(v); }
-  TDateTime MomentoEnvio() const { return Campo(5)->AsDateTime(); }
-  void SetMomentoEnvio(TDateTime v) { Campo(5)->SetAsDateTime(v); }
-  std::string AnexoEnviado() const { return Campo(6)->AsString(); }
-  void SetAnexoEnviado(const std::string& v) { Campo(6)->SetAsString(v); }
-  int32_t CantFilasEnviadas() const { return Campo(7)->AsInteger(); }
-  void SetCantFilasEnviadas(int32_t v) { Campo(7)->SetAsInteger(v); }
+  // The columns in field order: the index of each field, for reads by column.
+  static constexpr int kCampoAPIEnvioID = 0;
+  static constexpr int kCampoPeriodo = 1;
+  static constexpr int kCampoTipo = 2;
+  static constexpr int kCampoVersion = 3;
+  static constexpr int kCampoIdentificacionEnvioRealizado = 4;
+  static constexpr int kCampoMomentoEnvio = 5;
+  static constexpr int kCampoAnexoEnviado = 6;
+  static constexpr int kCampoCantFilasEnviadas = 7;
+
+  int32_t APIEnvioID() const { return Campo(kCampoAPIEnvioID)->AsInteger(); }
+  void SetAPIEnvioID(int32_t v) { Campo(kCampoAPIEnvioID)->SetAsInteger(v); }
+  TDateTime Periodo() const { return Campo(kCampoPeriodo)->AsDateTime(); }
+  void SetPeriodo(TDateTime v) { Campo(kCampoPeriodo)->SetAsDateTime(v); }
+  std::string Tipo() const { return Campo(kCampoTipo)->AsString(); }
+  void SetTipo(const std::string& v) { Campo(kCampoTipo)->SetAsString(v); }
+  int32_t Version() const { return Campo(kCampoVersion)->AsInteger(); }
+  void SetVersion(int32_t v) { Campo(kCampoVersion)->SetAsInteger(v); }
+  std::string IdentificacionEnvioRealizado() const {
+    return Campo(kCampoIdentificacionEnvioRealizado)->AsString();
+  }
+  void SetIdentificacionEnvioRealizado(const std::string& v) {
+    Campo(kCampoIdentificacionEnvioRealizado)->SetAsString(v);
+  }
+  TDateTime MomentoEnvio() const { return Campo(kCampoMomentoEnvio)->AsDateTime(); }
+  void SetMomentoEnvio(TDateTime v) { Campo(kCampoMomentoEnvio)->SetAsDateTime(v); }
+  std::string AnexoEnviado() const { return Campo(kCampoAnexoEnviado)->AsString(); }
+  void SetAnexoEnviado(const std::string& v) { Campo(kCampoAnexoEnviado)->SetAsString(v); }
+  int32_t CantFilasEnviadas() const { return Campo(kCampoCantFilasEnviadas)->AsInteger(); }
+  void SetCantFilasEnviadas(int32_t v) { Campo(kCampoCantFilasEnviadas)->SetAsInteger(v); }
 
   bool ObtenerEntidad(int32_t APIEnvioID);
   // The files of this send: on first read made, linked (their ApiEnvioID follows this send's
