@@ -184,7 +184,7 @@ struct TDecoding {
   const uint8_t* p;
   size_t n;
   size_t i = 0;
-  std::vector<std::string> stack;
+  std::vector<std::string> stack{};
 
   bool Have(size_t bytes) const { return n - i >= bytes; }
   bool Pop(std::string& out) {
