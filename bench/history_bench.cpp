@@ -7,6 +7,7 @@
 
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
+#include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "xls/XLSCellText.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSWorkbook.h"
-#include "xlsx/WorkbookOpener.h"
+#include "workbook/WorkbookOpener.h"
 
 namespace velmora::annex {
 
@@ -102,15 +102,9 @@ bool SameColumns(const SheetTable& table, const std::vector<SheetColumn>& annexC
   return true;
 }
 
-}  // namespace
-
-void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
-                   SheetTable& table, const ImportProgress& onProgress, ImportSurvey* survey) {
-  if (fileName.empty()) return;
-  xls::TXLSFile file;
-  if (onProgress) file.OnProgress = onProgress;
-  xlsx::OpenWorkbook(file, fileName);
-
+// The import proper, from a workbook just opened.
+void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const FormatSettings& fs,
+                          SheetTable& table, ImportSurvey* survey) {
   // Everything is built aside; the caller's table changes only at the very end.
   const std::vector<SheetColumn> annexColumns = ColumnSpecsFor(annex);
   SheetTable work;
@@ -252,6 +246,26 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
   }
   table.Swap(work);
   if (survey) *survey = std::move(seen);
+}
+
+}  // namespace
+
+void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
+                   SheetTable& table, const ImportProgress& onProgress, ImportSurvey* survey) {
+  if (fileName.empty()) return;
+  xls::TXLSFile file;
+  if (onProgress) file.OnProgress = onProgress;
+  workbook::OpenWorkbook(file, fileName);
+  ImportarLibroAbierto(annex, file, fs, table, survey);
+}
+
+void ImportarExcelBytes(const AnnexEntry& annex, std::string_view bytes, const FormatSettings& fs,
+                        SheetTable& table, const ImportProgress& onProgress,
+                        ImportSurvey* survey) {
+  xls::TXLSFile file;
+  if (onProgress) file.OnProgress = onProgress;
+  workbook::OpenWorkbookBytes(file, bytes);
+  ImportarLibroAbierto(annex, file, fs, table, survey);
 }
 
 }  // namespace velmora::annex

@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "annex/ImportSurvey.h"
 #include "annex/SheetTable.h"
@@ -42,5 +43,9 @@ using ImportProgress = std::function<void(double rate)>;
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress = {},
                    ImportSurvey* survey = nullptr);
+// The same from a workbook's bytes already read (an empty text is an empty file).
+void ImportarExcelBytes(const AnnexEntry& annex, std::string_view bytes, const FormatSettings& fs,
+                        SheetTable& table, const ImportProgress& onProgress = {},
+                        ImportSurvey* survey = nullptr);
 
 }  // namespace velmora::annex

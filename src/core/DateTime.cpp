@@ -1,6 +1,8 @@
 #include "core/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 
 namespace velmora {
@@ -120,6 +122,16 @@ int DayOfWeek(TDateTime value) {
   // 1899-12-30 was a Saturday.
   const int64_t w = ((s.days + 6) % 7 + 7) % 7;
   return static_cast<int>(w) + 1;
+}
+
+TDateTime AhoraLocal() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+         EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59),
+                    static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 }  // namespace velmora

@@ -43,4 +43,7 @@ int DayOfWeek(TDateTime value);
 // The whole-day count of a value, rounded to the millisecond like DecodeDate.
 int64_t DateSerial(TDateTime value);
 
+// The machine's clock now, in its local time, to the millisecond (a leap second reads as :59).
+TDateTime AhoraLocal();
+
 }  // namespace velmora

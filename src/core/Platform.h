@@ -102,23 +102,9 @@ class FileWriteError : public std::runtime_error {
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileAccess access = FileAccess::Usual);
 
-// A file that exists in memory only, holding a copy of `bytes`: a reader that takes a path reads
-// exactly these bytes, whatever happens on the disk meanwhile. It goes with the object. Raises
-// std::runtime_error with the system's reason when it cannot be made.
-class MemoryFile {
- public:
-  explicit MemoryFile(std::string_view bytes);
-  ~MemoryFile();
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-
-  // A path that opens the bytes from their start, valid while the object lives.
-  const std::string& Path() const { return path_; }
-
- private:
-  int handle_ = -1;
-  std::string path_;
-};
+// The whole content of a regular file, read once. Raises std::runtime_error "No se pudo abrir el
+// archivo "PATH": REASON" (or "leer") when it cannot be read whole.
+std::string ReadWholeFile(const std::string& path);
 
 // ---- Locales -----------------------------------------------------------------------------------
 

@@ -161,29 +161,35 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-MemoryFile::MemoryFile(std::string_view bytes) {
-  handle_ = ::memfd_create("velmora", MFD_CLOEXEC);
-  const auto fallo = [](int err) {
-    return std::runtime_error(std::string("No se pudo crear un archivo en memoria: ") +
-                              std::strerror(err));
+std::string ReadWholeFile(const std::string& path) {
+  const auto fail = [&path](const char* what, int err) {
+    return std::runtime_error(std::string("No se pudo ") + what + " el archivo \"" + path +
+                              "\": " + std::strerror(err));
   };
-  if (handle_ < 0) throw fallo(errno);
-  size_t hecho = 0;
-  while (hecho < bytes.size()) {
-    const ssize_t n = ::write(handle_, bytes.data() + hecho, bytes.size() - hecho);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail("abrir", errno);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fail("leer", errno);
+  if (!S_ISREG(st.st_mode)) throw fail("leer", EISDIR);
+  std::string bytes;
+  // The size is only a hint: a file that grows or shrinks meanwhile is read to its end.
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(handle_);
-      throw fallo(err);
+      throw fail("leer", errno);
     }
-    hecho += static_cast<size_t>(n);
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
   }
-  // Each open of this path starts a new read from the first byte.
-  path_ = "/proc/self/fd/" + std::to_string(handle_);
+  return bytes;
 }
-
-MemoryFile::~MemoryFile() { ::close(handle_); }
 
 FileWriteError::FileWriteError(const std::string& path, int systemError)
     : std::runtime_error("No se pudo escribir el archivo \"" + path +

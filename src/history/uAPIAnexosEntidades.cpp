@@ -1,13 +1,6 @@
 #include "history/uAPIAnexosEntidades.h"
 
-#include <cstdlib>
-#include <ctime>
-
-#include "history/uBaseDatosHistorial.h"
-#include "history/uEsquemaAdicional.h"
-#include "orm/fb/FBClient.h"
-#include "orm/uFBSQLStatementManager.h"
-#include "orm/uSQLConnectionGenerator.h"
+#include "history/uConexionHistorial.h"
 
 namespace velmora::history {
 
@@ -17,10 +10,6 @@ namespace {
 
 constexpr const char* kTablaEnvio = "APIEnvio";
 constexpr const char* kTablaArchivo = "APIEnvioArchivo";
-
-// The unit's state: the connection generator, and the shared wrapper (which owns the manager).
-TSQLConnectionGenerator gGenerador;
-std::unique_ptr<TORMEntidadConexion> gConexionCompartida;
 
 struct DefCampo {
   const char* nombre;
@@ -65,16 +54,6 @@ std::unique_ptr<TORMCampo> CampoDe(const char* tabla, const DefCampo& d, int32_t
 
 }  // namespace
 
-TDateTime AhoraLocal() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm t{};
-  localtime_r(&ts.tv_sec, &t);
-  return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
-         EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59),
-                    static_cast<int>(ts.tv_nsec / 1000000));
-}
-
 // ---------------------------------------------------------------------------------------------
 // TAPIEnvio
 
@@ -118,7 +97,8 @@ void TAPIEnvio::VincularColeccion(std::unique_ptr<TColeccionAPIEnvioArchivo> col
 TColeccionAPIEnvioArchivo& TAPIEnvio::ColeccionAPIEnvioArchivo() {
   if (!FColeccionAPIEnvioArchivo) {
     VincularColeccion(std::make_unique<TColeccionAPIEnvioArchivo>());
-    FColeccionAPIEnvioArchivo->ObtenerMuchos(0, 0, 0, false);
+    // A send not stored yet has no stored files: recording one asks the database nothing.
+    if (!EsNueva()) FColeccionAPIEnvioArchivo->ObtenerMuchos(0, 0, 0, false);
   }
   return *FColeccionAPIEnvioArchivo;
 }
@@ -228,40 +208,5 @@ std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::IdentificacionEnvioRealizado()
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::MomentoEnvio() { return CampoEnvio(5); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::AnexoEnviado() { return CampoEnvio(6); }
 std::unique_ptr<TORMCampo> TFabricaCampoAPIEnvio::CantFilasEnviadas() { return CampoEnvio(7); }
-
-TORMEntidadConexion* TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(bool ConexionPublica) {
-  if (gConexionCompartida) return gConexionCompartida.get();
-  std::unique_ptr<TFDConnection> conexion = gGenerador.GetConnection(kDefinicionConexion);
-  auto wrapper =
-      new TORMEntidadConexion(conexion.release(), std::make_unique<TFBSQLStatementManager>());
-  wrapper->SetConexionPublica(ConexionPublica);
-  return wrapper;
-}
-
-void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
-  LiberarConexionBD();
-  TFDManager::AddConnectionDef(
-      kDefinicionConexion, "FB",
-      {"Database=" + c.DataBase, "User_Name=" + c.User_Name, "Password=" + c.Password});
-  // Never made here: a missing database is an error that names it (init-db makes one).
-  ExigirBaseDatosHistorial(c);
-  std::unique_ptr<TORMEntidadConexion> compartida(
-      TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
-  compartida->SetSQLLog(c.SQLLog);
-  // A database made by an older program lacks the tables added since; the first connection adds
-  // them, before anything reads them.
-  AsegurarTablasAdicionales(*compartida->SQLConnection());
-  gConexionCompartida = std::move(compartida);
-  // Registered after the client library has loaded, so it runs before the library's own exit
-  // handlers: the shared connection is closed while the library can still do it.
-  static const bool registrado = (std::atexit([] { LiberarConexionBD(); }), true);
-  (void)registrado;
-}
-
-void PrepararClienteBD() noexcept { orm::fb::PrepareEmbeddedEngine(); }
-
-void LiberarConexionBD() { gConexionCompartida.reset(); }
-
-TORMEntidadConexion* ConexionCompartida() { return gConexionCompartida.get(); }
 
 }  // namespace velmora::history

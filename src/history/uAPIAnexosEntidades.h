@@ -1,15 +1,12 @@
 // The history records: every annex the service accepts is one row of "APIEnvio" describing the
 // send and one row of "APIEnvioArchivo" holding the workbook's bytes, reached through the
-// persistence framework. This unit holds the two entities, their collections, the field factory
-// for queries, the factory of the shared connection wrapper, and the database set-up that start-up
-// runs first (ConfigurarConexionBD).
+// persistence framework. This unit holds the two entities, their collections and the field
+// factory for queries; the connection they use is uConexionHistorial's.
 //
 // CantFilasEnviadas packs two numbers: the rows the service reported (value mod 1,000,000) and
 // the last known processing status code (value div 1,000,000).
 //
-// Unit-wide state: one statement manager and one public connection wrapper, made by
-// ConfigurarConexionBD and used by every entity and collection of this unit; they live until
-// LiberarConexionBD (or the end of the program). Thread safety: one thread at a time.
+// Thread safety: one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +15,6 @@
 
 #include "orm/uColeccionEntidades.h"
 #include "orm/uEntidades.h"
-#include "settings/Settings.h"
 
 namespace velmora::history {
 
@@ -26,9 +22,6 @@ using orm::TORMCampo;
 using orm::TORMColeccionEntidades;
 using orm::TORMEntidadBase;
 using orm::TORMEntidadConexion;
-
-// The connection definition that every history connection uses.
-inline constexpr const char* kDefinicionConexion = "uAPIAnexosEntidades";
 
 class TColeccionAPIEnvioArchivo;
 class TAPIEnvio;
@@ -65,26 +58,40 @@ class TAPIEnvio : public TORMEntidadBase {
   TAPIEnvio(TORMColeccionEntidades* Coleccion, bool ComoEntidadNueva);
   explicit TAPIEnvio(int32_t APIEnvioID);
 
-  int32_t APIEnvioID() const { return Campo(0)->AsInteger(); }
-  void SetAPIEnvioID(int32_t v) { Campo(0)->SetAsInteger(v); }
-  TDateTime Periodo() const { return Campo(1)->AsDateTime(); }
-  void SetPeriodo(TDateTime v) { Campo(1)->SetAsDateTime(v); }
-  std::string Tipo() const { return Campo(2)->AsString(); }
-  void SetTipo(const std::string& v) { Campo(2)->SetAsString(v); }
-  int32_t Version() const { return Campo(3)->AsInteger(); }
-  void SetVersion(int32_t v) { Campo(3)->SetAsInteger(v); }
-  std::string IdentificacionEnvioRealizado() const { return Campo(4)->AsString(); }
-  void SetIdentificacionEnvioRealizado(const std::string& v) { Campo(4)->SetAsString(v); }
-  TDateTime MomentoEnvio() const { return Campo(5)->AsDateTime(); }
-  void SetMomentoEnvio(TDateTime v) { Campo(5)->SetAsDateTime(v); }
-  std::string AnexoEnviado() const { return Campo(6)->AsString(); }
-  void SetAnexoEnviado(const std::string& v) { Campo(6)->SetAsString(v); }
-  int32_t CantFilasEnviadas() const { return Campo(7)->AsInteger(); }
-  void SetCantFilasEnviadas(int32_t v) { Campo(7)->SetAsInteger(v); }
+  // The columns in field order: the index of each field, for reads by column.
+  static constexpr int kCampoAPIEnvioID = 0;
+  static constexpr int kCampoPeriodo = 1;
+  static constexpr int kCampoTipo = 2;
+  static constexpr int kCampoVersion = 3;
+  static constexpr int kCampoIdentificacionEnvioRealizado = 4;
+  static constexpr int kCampoMomentoEnvio = 5;
+  static constexpr int kCampoAnexoEnviado = 6;
+  static constexpr int kCampoCantFilasEnviadas = 7;
+
+  int32_t APIEnvioID() const { return Campo(kCampoAPIEnvioID)->AsInteger(); }
+  void SetAPIEnvioID(int32_t v) { Campo(kCampoAPIEnvioID)->SetAsInteger(v); }
+  TDateTime Periodo() const { return Campo(kCampoPeriodo)->AsDateTime(); }
+  void SetPeriodo(TDateTime v) { Campo(kCampoPeriodo)->SetAsDateTime(v); }
+  std::string Tipo() const { return Campo(kCampoTipo)->AsString(); }
+  void SetTipo(const std::string& v) { Campo(kCampoTipo)->SetAsString(v); }
+  int32_t Version() const { return Campo(kCampoVersion)->AsInteger(); }
+  void SetVersion(int32_t v) { Campo(kCampoVersion)->SetAsInteger(v); }
+  std::string IdentificacionEnvioRealizado() const {
+    return Campo(kCampoIdentificacionEnvioRealizado)->AsString();
+  }
+  void SetIdentificacionEnvioRealizado(const std::string& v) {
+    Campo(kCampoIdentificacionEnvioRealizado)->SetAsString(v);
+  }
+  TDateTime MomentoEnvio() const { return Campo(kCampoMomentoEnvio)->AsDateTime(); }
+  void SetMomentoEnvio(TDateTime v) { Campo(kCampoMomentoEnvio)->SetAsDateTime(v); }
+  std::string AnexoEnviado() const { return Campo(kCampoAnexoEnviado)->AsString(); }
+  void SetAnexoEnviado(const std::string& v) { Campo(kCampoAnexoEnviado)->SetAsString(v); }
+  int32_t CantFilasEnviadas() const { return Campo(kCampoCantFilasEnviadas)->AsInteger(); }
+  void SetCantFilasEnviadas(int32_t v) { Campo(kCampoCantFilasEnviadas)->SetAsInteger(v); }
 
   bool ObtenerEntidad(int32_t APIEnvioID);
   // The files of this send: on first read made, linked (their ApiEnvioID follows this send's
-  // key when saved) and loaded.
+  // key when saved) and, for a send read from the database, loaded.
   TColeccionAPIEnvioArchivo& ColeccionAPIEnvioArchivo();
   // Links the given collection (now owned) without loading.
   void SetColeccionAPIEnvioArchivo(std::unique_ptr<TColeccionAPIEnvioArchivo> coleccion);
@@ -134,30 +141,5 @@ class TFabricaCampoAPIEnvio {
   static std::unique_ptr<TORMCampo> AnexoEnviado();
   static std::unique_ptr<TORMCampo> CantFilasEnviadas();
 };
-
-class TFabricauAPIAnexosEntidades {
- public:
-  // The shared wrapper when it exists; otherwise a new connection on the definition
-  // "uAPIAnexosEntidades" (opened at once, raising on failure) in a new wrapper with that
-  // public flag, which the caller owns.
-  static TORMEntidadConexion* CrearNuevaEntidadConexion(bool ConexionPublica);
-};
-
-// Start-up: registers the connection definition from the settings (database path, user,
-// password), creates the statement manager and the shared wrapper, which connects at once
-// (raising on failure). A local database that does not exist is an error naming its path and
-// init-db; nothing is created here. The SQL log of the settings, when set, starts here.
-void ConfigurarConexionBD(const settings::TConfiguracionBD& configuracion);
-// Readies the database client's environment on the calling thread (see
-// orm::fb::PrepareEmbeddedEngine): a window that opens the database on a worker thread calls this
-// on its own thread first.
-void PrepararClienteBD() noexcept;
-// Releases the shared wrapper and its connection (nothing when there is none).
-void LiberarConexionBD();
-// The shared wrapper, or none before ConfigurarConexionBD.
-TORMEntidadConexion* ConexionCompartida();
-
-// The current local date and time as a day count.
-TDateTime AhoraLocal();
 
 }  // namespace velmora::history

@@ -5,6 +5,7 @@
 
 #include "core/TextUtils.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uConexionHistorial.h"
 
 namespace velmora::history {
 
@@ -78,7 +79,9 @@ bool TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos, std::strin
 
 bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) {
   TAPIEnvio envio(nullptr, true);
-  if (!envio.LeerEntidad(4, TValor(Utf8Left(idEnvio, 30)))) return false;
+  if (!envio.LeerEntidad(TAPIEnvio::kCampoIdentificacionEnvioRealizado,
+                         TValor(Utf8Left(idEnvio, 30))))
+    return false;
   int32_t valor = envio.CantFilasEnviadas() % kMillon;
   // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
   valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +

@@ -60,7 +60,6 @@ class TORMEntidadConexion {
   bool Open();
   // Closes the connection when open; answers whether it is closed.
   bool Close();
-  void LiberarConexion() {}
 
   const std::vector<std::string>& ServerMessages() const { return FServerMessages; }
   TFDConnection* SQLConnection() const { return FSQLConnection; }

@@ -224,9 +224,22 @@ bool TORMEntidadBase::GuardarColeccionesAsociadas(TORMEntidadConexion* conexion)
 bool TORMEntidadBase::Guardar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
+  // A save inside a transaction someone else owns leaves the putting back to that owner, which
+  // alone knows whether everything rolls back.
+  const bool propia = !conexion->EnTransaccion();
+  TEstadoPrevioGuardado previo;
+  if (propia) previo.Anotar(*this);
   TTransaccionPropia transaccion(*conexion);
-  return transaccion.Terminar(GuardarEntidadesAsociadas(conexion) && GuardarFila() &&
+  bool ok = false;
+  try {
+    ok = transaccion.Terminar(GuardarEntidadesAsociadas(conexion) && GuardarFila() &&
                               GuardarColeccionesAsociadas(conexion));
+  } catch (...) {
+    if (propia) previo.Restaurar();
+    throw;
+  }
+  if (!ok && propia) previo.Restaurar();
+  return ok;
 }
 
 bool TORMEntidadBase::EliminarPendientesAsociados(TORMEntidadConexion* conexion) {
@@ -263,6 +276,35 @@ TORMEntidadBase* TORMEntidadBase::Clonar(TORMColeccionEntidades* Coleccion) {
   TORMEntidadConexion* conexion = FEntidadConexion.get();
   if (conexion && conexion->ConexionPublica()) copia->SetConexion(conexion);
   return copia;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state a failed save puts back
+
+void TEstadoPrevioGuardado::Anotar(TORMEntidadBase& entidad) {
+  TEntidadPrevia previa{&entidad, entidad.FEsNueva, {}};
+  previa.campos.reserve(static_cast<size_t>(entidad.FCampos->Count()));
+  for (TORMCampo* campo : *entidad.FCampos)
+    previa.campos.push_back({campo, campo->ValorActual(), campo->EsNulo(), campo->FueCambiado()});
+  FEntidades.push_back(std::move(previa));
+  for (const auto& asociada : entidad.FEntidadesAsociadas) Anotar(*asociada->Entidad());
+  for (const auto& asociada : entidad.FColeccionesAsociadas)
+    Anotar(*asociada->ColeccionEntidades());
+}
+
+void TEstadoPrevioGuardado::Anotar(TORMColeccionEntidades& coleccion) {
+  for (int i = 0; i < coleccion.Count(); ++i) Anotar(*coleccion.GetItem(i));
+}
+
+void TEstadoPrevioGuardado::Restaurar() {
+  for (TEntidadPrevia& previa : FEntidades) {
+    for (TCampoPrevio& c : previa.campos) {
+      c.campo->SetValorActual(c.valor);
+      c.campo->SetEsNulo(c.esNulo);
+      c.campo->SetFueCambiado(c.cambiado);
+    }
+    previa.entidad->FEsNueva = previa.esNueva;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

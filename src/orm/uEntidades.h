@@ -9,7 +9,8 @@
 // Crear(Coleccion, ComoEntidadNueva) from its own constructor (the field declaration is a
 // virtual call, which C++ dispatches to the concrete class only once the base is built).
 //
-// Failures of statements are recorded on the wrapper's manager and show as false answers.
+// Failures of statements are recorded on the wrapper's manager and show as false answers. A save
+// that fails (false, or an exception) leaves the entities it tried to save as they were before it.
 //
 // Ownership: an entity created in a collection belongs to it (create it with new and let the
 // collection destroy it); a stand-alone entity belongs to its creator. An entity owns its field
@@ -30,6 +31,34 @@
 namespace velmora::orm {
 
 class TORMColeccionEntidades;
+class TORMEntidadBase;
+
+// What a save changes in the entities it saves: their values, null and change flags and
+// EsNueva. The save that owns the transaction notes them first and puts them back when that
+// transaction rolls back, so that the entities still know they are unsaved and a retry saves
+// everything again. Pending deletions of a collection are not part of it.
+class TEstadoPrevioGuardado {
+ public:
+  // Notes the entity, its associated entities and the items of its associated collections.
+  void Anotar(TORMEntidadBase& entidad);
+  // Notes every item of the collection (and what each saves with it).
+  void Anotar(TORMColeccionEntidades& coleccion);
+  void Restaurar();
+
+ private:
+  struct TCampoPrevio {
+    TORMCampo* campo;
+    TValor valor;
+    bool esNulo;
+    bool cambiado;
+  };
+  struct TEntidadPrevia {
+    TORMEntidadBase* entidad;
+    bool esNueva;
+    std::vector<TCampoPrevio> campos;
+  };
+  std::vector<TEntidadPrevia> FEntidades;
+};
 
 // One pair of associated columns: origin in the owning entity, destination in the associated
 // entity or in each item of the associated collection.
@@ -168,6 +197,7 @@ class TORMEntidadBase {
 
  private:
   friend class TORMColeccionEntidades;
+  friend class TEstadoPrevioGuardado;
   void AgregarCondicionesClave(TExpresionCondicion& condicion);
   // The steps of Guardar and Eliminar, each answering success and stopping at the first failure.
   bool GuardarEntidadesAsociadas(TORMEntidadConexion* conexion);

@@ -11,11 +11,8 @@ std::string ValueOr(const TIniFile& ini, const char* section, const char* key, c
 }
 }  // namespace
 
-api::TAPIEndpoint LeerEndpointAPI(const TIniFile& ini) {
-  api::TAPIEndpoint e;
-  e.URL = ValueOr(ini, kSeccionAPI, kClaveURL, api::TAPIConnect::APIUrl().c_str());
-  e.CAFile = ini.ReadString(kSeccionAPI, kClaveCAFile);
-  return e;
+TUbicacionAPI LeerUbicacionAPI(const TIniFile& ini) {
+  return {ini.ReadString(kSeccionAPI, kClaveURL), ini.ReadString(kSeccionAPI, kClaveCAFile)};
 }
 
 bool EsBaseDatosRemota(const std::string& database) {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "api/uAPIConnect.h"
 #include "settings/TIniFile.h"
 
 namespace velmora::settings {
@@ -15,8 +14,13 @@ inline constexpr const char* kClaveURL = "URL";
 inline constexpr const char* kClaveCAFile = "CAFile";
 inline constexpr const char* kSeccionBD = "BD";
 
-// The API location: URL (default TAPIConnect::APIUrl()) and CAFile (default: the system's).
-api::TAPIEndpoint LeerEndpointAPI(const TIniFile& ini);
+// The API location as the file gives it; an empty value means the default (the product's service,
+// the system's CA certificates), which the API client knows.
+struct TUbicacionAPI {
+  std::string URL;
+  std::string CAFile;
+};
+TUbicacionAPI LeerUbicacionAPI(const TIniFile& ini);
 
 // The history database when the settings name none, relative to the settings file's folder.
 inline constexpr const char* kBaseDatosPorDefecto = "Data/APIANEXOS.FDB";

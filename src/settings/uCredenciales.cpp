@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "api/uAPIConnect.h"
 #include "core/TextUtils.h"
 #include "settings/Settings.h"
 
@@ -145,19 +144,6 @@ std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_v
   TCredenciales cred = LeerLineas(*plain, haveUser);
   if (!haveUser) return std::nullopt;
   return cred;
-}
-
-std::string LoginAutomatico(const std::string& settingsPath, std::string_view exeName,
-                            const api::TCancelacion* cancelacion) {
-  const TIniFile ini(settingsPath);
-  if (!ini.Existed()) return {};
-  const auto cred = LeerCredenciales(ini, exeName);
-  if (!cred) return {};
-  api::TAPIConnect session(LeerEndpointAPI(ini));
-  session.Usuario = cred->Usuario;
-  session.Clave = cred->Clave;
-  if (!session.DOConnect(cancelacion)) return {};
-  return session.Token;
 }
 
 std::string NombreEjecutable(std::string_view executablePath) {

@@ -1,4 +1,4 @@
-// The stored credentials: the credential blob of the settings file and the automatic sign-in.
+// The stored credentials: the credential blob of the settings file.
 //
 // The blob is the text "Usuario=U\r\nClave=P\r\n" in UTF-8, padded PKCS#7-style to 8 bytes,
 // encrypted with DES-CBC under the first 8 bytes of SHA-1(key) with the DES encryption of a zero
@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "api/HttpClient.h"
 #include "settings/TIniFile.h"
 
 namespace velmora::settings {
@@ -43,13 +42,6 @@ void GuardarCredenciales(const std::string& settingsPath, std::string_view exeNa
 // The stored credentials, or nothing when no blob is stored, it does not decrypt, or its text
 // holds no "Usuario" line.
 std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_view exeName);
-
-// The start-up sign-in: when the settings file exists and holds credentials that decrypt,
-// signs in with them at the API the file names. Answers the token (empty: no automatic
-// sign-in, including a refusal by the service, which stays silent). Transport failures and
-// unreadable answers are raised, as for a manual sign-in.
-std::string LoginAutomatico(const std::string& settingsPath, std::string_view exeName,
-                            const api::TCancelacion* cancelacion = nullptr);
 
 // The file name part of an executable's path ("velmora-anexos"), the blob's key.
 std::string NombreEjecutable(std::string_view executablePath);

@@ -1,6 +1,7 @@
 #include "xls/XLSFormula.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -147,12 +148,16 @@ const TSharedFormula* TSharedFormulas::Find(int sheet, int row, int col) const {
   return it == FIndex.end() ? nullptr : &FItems[it->second];
 }
 
-bool TPtgParser::SheetPrefix(uint16_t ixti, std::string& prefix) const {
-  const auto& items = FLinks.Items();
+namespace {
+
+// The sheet part of a 3-D reference ("Hoja1!", "'[b.xls]Uno:Dos'!") through the link table;
+// false when the table does not hold it.
+bool SheetPrefix(const TXLSLinkTable& links, uint16_t ixti, std::string& prefix) {
+  const auto& items = links.Items();
   if (ixti >= items.size()) return false;
   const TLinkTableItem& item = items[ixti];
-  if (item.Document < 0 || item.Document >= FLinks.DocumentCount()) return false;
-  const TXLSLinkDocument& doc = FLinks.Document(item.Document);
+  if (item.Document < 0 || item.Document >= links.DocumentCount()) return false;
+  const TXLSLinkDocument& doc = links.Document(item.Document);
   auto sheetName = [&](int i, std::string& out) {
     if (i < 0 || i >= static_cast<int>(doc.SheetNames.size())) return false;
     out = doc.SheetNames[i];
@@ -170,266 +175,294 @@ bool TPtgParser::SheetPrefix(uint16_t ixti, std::string& prefix) const {
   return true;
 }
 
-bool TPtgParser::Decode(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                        const TSharedFormulas& shared, std::string& text) const {
-  return DecodeTokens(tokens, sheet, row, col, shared, 0, text);
-}
-
-bool TPtgParser::DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                              const TSharedFormulas& shared, int depth, std::string& text) const {
-  std::vector<std::string> stack;
-  const uint8_t* p = tokens.data();
-  const size_t n = tokens.size();
+// One run over a formula's tokens: the operand stack of the texts decoded so far.
+struct TDecoding {
+  const TXLSLinkTable& links;
+  const std::string& separator;
+  const TSharedFormulas& shared;
+  int sheet, row, col, depth;
+  const uint8_t* p;
+  size_t n;
   size_t i = 0;
-  auto have = [&](size_t bytes) { return n - i >= bytes; };
-  auto pop = [&](std::string& out) {
+  std::vector<std::string> stack{};
+
+  bool Have(size_t bytes) const { return n - i >= bytes; }
+  bool Pop(std::string& out) {
     if (stack.empty()) return false;
     out = std::move(stack.back());
     stack.pop_back();
     return true;
-  };
-  const std::string sep(1, FSeparator);
-
-  while (i < n) {
-    const uint8_t token = p[i++];
-    // Reference and function tokens come in three classes (0x2x, 0x4x, 0x6x) with one meaning.
-    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
-    switch (base) {
-      case 0x01: {  // the shared formula this cell belongs to
-        if (!have(4) || depth > 0) return false;
-        const int r = Word(p + i), c = Word(p + i + 2);
-        i += 4;
-        const TSharedFormula* it = shared.Find(sheet, r, c);
-        if (!it) return false;
-        std::string inner;
-        if (!DecodeTokens(it->Tokens, sheet, row, col, shared, depth + 1, inner)) return false;
-        stack.push_back(std::move(inner));
-        break;
-      }
-      case 0x03:
-      case 0x04:
-      case 0x05:
-      case 0x06:
-      case 0x07:
-      case 0x08:
-      case 0x09:
-      case 0x0A:
-      case 0x0B:
-      case 0x0C:
-      case 0x0D:
-      case 0x0E:
-      case 0x0F:
-      case 0x10:
-      case 0x11: {
-        static const char* const kOps[] = {
-            "+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
-        std::string a, b;
-        if (!pop(b) || !pop(a)) return false;
-        const std::string op = base == 0x10 ? sep : kOps[base - 0x03];
-        stack.push_back(a + op + b);
-        break;
-      }
-      case 0x12:
-      case 0x13:
-      case 0x14: {
-        std::string a;
-        if (!pop(a)) return false;
-        stack.push_back(base == 0x14 ? a + "%" : (base == 0x12 ? "+" : "-") + a);
-        break;
-      }
-      case 0x15: {
-        std::string a;
-        if (!pop(a)) return false;
-        stack.push_back("(" + a + ")");
-        break;
-      }
-      case 0x16: stack.emplace_back(); break;
-      case 0x17: {  // string constant
-        if (!have(2)) return false;
-        const uint8_t count = p[i];
-        const bool wide = p[i + 1] & 1;
-        i += 2;
-        const size_t bytes = wide ? count * 2u : count;
-        if (!have(bytes)) return false;
-        std::string s;
-        if (wide) {
-          std::u16string units(count, u'\0');
-          for (size_t k = 0; k < count; ++k) units[k] = static_cast<char16_t>(Word(p + i + 2 * k));
-          s = Utf16ToUtf8(units);
-        } else {
-          s = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(p + i), count),
-                             ReaderCodePage());
-        }
-        i += bytes;
-        std::string quoted = "\"";
-        for (const char c : s) {
-          if (c == '"') quoted += '"';
-          quoted += c;
-        }
-        stack.push_back(quoted + "\"");
-        break;
-      }
-      case 0x19: {  // attributes: only SUM of one argument and jump tables change anything
-        if (!have(3)) return false;
-        const uint8_t kind = p[i];
-        const uint16_t w = Word(p + i + 1);
-        i += 3;
-        if (kind & 0x04) {
-          const size_t table = (static_cast<size_t>(w) + 1) * 2;
-          if (!have(table)) return false;
-          i += table;
-        }
-        if (kind & 0x10) {
-          std::string a;
-          if (!pop(a)) return false;
-          stack.push_back("SUM(" + a + ")");
-        }
-        break;
-      }
-      case 0x1C: {
-        if (!have(1)) return false;
-        const char* e = ErrorText(p[i++]);
-        if (!e) return false;
-        stack.emplace_back(e);
-        break;
-      }
-      case 0x1D:
-        if (!have(1)) return false;
-        stack.emplace_back(p[i++] ? "TRUE" : "FALSE");
-        break;
-      case 0x1E:
-        if (!have(2)) return false;
-        stack.push_back(std::to_string(Word(p + i)));
-        i += 2;
-        break;
-      case 0x1F: {
-        if (!have(8)) return false;
-        double v;
-        std::memcpy(&v, p + i, 8);
-        i += 8;
-        stack.push_back(NumberText(v));
-        break;
-      }
-      case 0x21:
-      case 0x22: {  // function with a fixed or a given argument count
-        int args = 0;
-        uint16_t index = 0;
-        if (base == 0x21) {
-          if (!have(2)) return false;
-          index = Word(p + i);
-          i += 2;
-        } else {
-          if (!have(3)) return false;
-          args = p[i] & 0x7F;
-          index = Word(p + i + 1);
-          i += 3;
-          if (index & 0x8000) return false;  // a macro command
-        }
-        const FunctionInfo* f = FindFunction(index);
-        if (!f) return false;
-        if (base == 0x21) {
-          if (f->Args < 0) return false;
-          args = f->Args;
-        }
-        if (static_cast<size_t>(args) > stack.size()) return false;
-        std::string call = std::string(f->Name) + "(";
-        for (int k = 0; k < args; ++k) {
-          if (k) call += sep;
-          call += stack[stack.size() - args + k];
-        }
-        stack.resize(stack.size() - args);
-        stack.push_back(call + ")");
-        break;
-      }
-      case 0x23: {  // defined name, 1-based
-        if (!have(4)) return false;
-        const uint32_t index = Word(p + i);
-        i += 4;
-        const auto& names = FLinks.Local().Names;
-        if (index == 0 || index > names.size()) return false;
-        stack.push_back(names[index - 1].Name);
-        break;
-      }
-      case 0x24:
-      case 0x2C: {  // cell reference; 0x2C relative to the cell
-        if (!have(4)) return false;
-        const uint16_t r = Word(p + i), c = Word(p + i + 2);
-        i += 4;
-        int rr = r, cc = c & 0x3FFF;
-        if (base == 0x2C) Relative(r, c, row, col, rr, cc);
-        stack.push_back(CellReferenceText(rr, cc, c & 0x8000, c & 0x4000));
-        break;
-      }
-      case 0x25:
-      case 0x2D: {  // area; 0x2D relative to the cell
-        if (!have(8)) return false;
-        const uint16_t r1 = Word(p + i), r2 = Word(p + i + 2), c1 = Word(p + i + 4),
-                       c2 = Word(p + i + 6);
-        i += 8;
-        int rr1 = r1, cc1 = c1 & 0x3FFF, rr2 = r2, cc2 = c2 & 0x3FFF;
-        if (base == 0x2D) {
-          Relative(r1, c1, row, col, rr1, cc1);
-          Relative(r2, c2, row, col, rr2, cc2);
-        }
-        stack.push_back(CellReferenceText(rr1, cc1, c1 & 0x8000, c1 & 0x4000) + ":" +
-                        CellReferenceText(rr2, cc2, c2 & 0x8000, c2 & 0x4000));
-        break;
-      }
-      case 0x26:
-      case 0x27:
-      case 0x28:  // memory tokens: their sub-expression follows as tokens
-        if (!have(6)) return false;
-        i += 6;
-        break;
-      case 0x29:
-        if (!have(2)) return false;
-        i += 2;
-        break;
-      case 0x2A:
-        if (!have(4)) return false;
-        i += 4;
-        stack.emplace_back("#REF!");
-        break;
-      case 0x2B:
-        if (!have(8)) return false;
-        i += 8;
-        stack.emplace_back("#REF!");
-        break;
-      case 0x3A:
-      case 0x3B: {  // 3-D reference and area through the link table
-        const bool area = base == 0x3B;
-        if (!have(area ? 10 : 6)) return false;
-        std::string prefix;
-        if (!SheetPrefix(Word(p + i), prefix)) return false;
-        if (area) {
-          const uint16_t r1 = Word(p + i + 2), r2 = Word(p + i + 4), c1 = Word(p + i + 6),
-                         c2 = Word(p + i + 8);
-          stack.push_back(prefix + CellReferenceText(r1, c1 & 0x3FFF, c1 & 0x8000, c1 & 0x4000) +
-                          ":" + CellReferenceText(r2, c2 & 0x3FFF, c2 & 0x8000, c2 & 0x4000));
-          i += 10;
-        } else {
-          const uint16_t r = Word(p + i + 2), c = Word(p + i + 4);
-          stack.push_back(prefix + CellReferenceText(r, c & 0x3FFF, c & 0x8000, c & 0x4000));
-          i += 6;
-        }
-        break;
-      }
-      case 0x3C:
-      case 0x3D: {
-        const size_t size = base == 0x3D ? 10 : 6;
-        if (!have(size)) return false;
-        std::string prefix;
-        if (!SheetPrefix(Word(p + i), prefix)) return false;
-        i += size;
-        stack.push_back(prefix + "#REF!");
-        break;
-      }
-      default: return false;  // arrays, tables, rare tokens
-    }
   }
-  if (stack.size() != 1) return false;
-  text = std::move(stack.back());
+};
+
+bool DecodeAll(const TXLSLinkTable& links, const std::string& separator,
+               const std::vector<uint8_t>& tokens, int sheet, int row, int col,
+               const TSharedFormulas& shared, int depth, std::string& text);
+
+// The decoders of the token kinds. Each gets the token's base kind and its fixed operand bytes
+// (already known to be there and consumed); a token with more data reads it from the run.
+using TTokenDecoder = bool (*)(TDecoding& d, uint8_t base, const uint8_t* operand);
+
+bool SharedFormula(TDecoding& d, uint8_t, const uint8_t* op) {
+  if (d.depth > 0) return false;
+  const TSharedFormula* it = d.shared.Find(d.sheet, Word(op), Word(op + 2));
+  if (!it) return false;
+  std::string inner;
+  if (!DecodeAll(d.links, d.separator, it->Tokens, d.sheet, d.row, d.col, d.shared, d.depth + 1,
+                 inner))
+    return false;
+  d.stack.push_back(std::move(inner));
   return true;
+}
+
+bool BinaryOperator(TDecoding& d, uint8_t base, const uint8_t*) {
+  static const char* const kOps[] = {
+      "+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+  std::string a, b;
+  if (!d.Pop(b) || !d.Pop(a)) return false;
+  const std::string op = base == 0x10 ? d.separator : kOps[base - 0x03];
+  d.stack.push_back(a + op + b);
+  return true;
+}
+
+bool UnaryOperator(TDecoding& d, uint8_t base, const uint8_t*) {
+  std::string a;
+  if (!d.Pop(a)) return false;
+  d.stack.push_back(base == 0x14 ? a + "%" : (base == 0x12 ? "+" : "-") + a);
+  return true;
+}
+
+bool Parentheses(TDecoding& d, uint8_t, const uint8_t*) {
+  std::string a;
+  if (!d.Pop(a)) return false;
+  d.stack.push_back("(" + a + ")");
+  return true;
+}
+
+bool MissingArgument(TDecoding& d, uint8_t, const uint8_t*) {
+  d.stack.emplace_back();
+  return true;
+}
+
+bool StringConstant(TDecoding& d, uint8_t, const uint8_t* op) {
+  const uint8_t count = op[0];
+  const bool wide = op[1] & 1;
+  const size_t bytes = wide ? count * 2u : count;
+  if (!d.Have(bytes)) return false;
+  const uint8_t* chars = d.p + d.i;
+  d.i += bytes;
+  std::string s;
+  if (wide) {
+    std::u16string units(count, u'\0');
+    for (size_t k = 0; k < count; ++k) units[k] = static_cast<char16_t>(Word(chars + 2 * k));
+    s = Utf16ToUtf8(units);
+  } else {
+    s = CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(chars), count),
+                       ReaderCodePage());
+  }
+  std::string quoted = "\"";
+  for (const char c : s) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  d.stack.push_back(quoted + "\"");
+  return true;
+}
+
+// Attributes: only SUM of one argument and jump tables change anything.
+bool Attribute(TDecoding& d, uint8_t, const uint8_t* op) {
+  const uint8_t kind = op[0];
+  if (kind & 0x04) {
+    const size_t table = (static_cast<size_t>(Word(op + 1)) + 1) * 2;
+    if (!d.Have(table)) return false;
+    d.i += table;
+  }
+  if (kind & 0x10) {
+    std::string a;
+    if (!d.Pop(a)) return false;
+    d.stack.push_back("SUM(" + a + ")");
+  }
+  return true;
+}
+
+bool ErrorConstant(TDecoding& d, uint8_t, const uint8_t* op) {
+  const char* e = ErrorText(op[0]);
+  if (!e) return false;
+  d.stack.emplace_back(e);
+  return true;
+}
+
+bool BooleanConstant(TDecoding& d, uint8_t, const uint8_t* op) {
+  d.stack.emplace_back(op[0] ? "TRUE" : "FALSE");
+  return true;
+}
+
+bool IntegerConstant(TDecoding& d, uint8_t, const uint8_t* op) {
+  d.stack.push_back(std::to_string(Word(op)));
+  return true;
+}
+
+bool NumberConstant(TDecoding& d, uint8_t, const uint8_t* op) {
+  double v;
+  std::memcpy(&v, op, 8);
+  d.stack.push_back(NumberText(v));
+  return true;
+}
+
+bool Call(TDecoding& d, const FunctionInfo& f, int args) {
+  if (static_cast<size_t>(args) > d.stack.size()) return false;
+  std::string call = std::string(f.Name) + "(";
+  for (int k = 0; k < args; ++k) {
+    if (k) call += d.separator;
+    call += d.stack[d.stack.size() - args + k];
+  }
+  d.stack.resize(d.stack.size() - args);
+  d.stack.push_back(call + ")");
+  return true;
+}
+
+// A function with its fixed argument count.
+bool FixedFunction(TDecoding& d, uint8_t, const uint8_t* op) {
+  const FunctionInfo* f = FindFunction(Word(op));
+  if (!f || f->Args < 0) return false;
+  return Call(d, *f, f->Args);
+}
+
+// A function with the argument count the token gives.
+bool VariableFunction(TDecoding& d, uint8_t, const uint8_t* op) {
+  const uint16_t index = Word(op + 1);
+  if (index & 0x8000) return false;  // a macro command
+  const FunctionInfo* f = FindFunction(index);
+  if (!f) return false;
+  return Call(d, *f, op[0] & 0x7F);
+}
+
+// A defined name, 1-based.
+bool DefinedName(TDecoding& d, uint8_t, const uint8_t* op) {
+  const uint32_t index = Word(op);
+  const auto& names = d.links.Local().Names;
+  if (index == 0 || index > names.size()) return false;
+  d.stack.push_back(names[index - 1].Name);
+  return true;
+}
+
+// A cell reference; 0x2C relative to the cell.
+bool Reference(TDecoding& d, uint8_t base, const uint8_t* op) {
+  const uint16_t r = Word(op), c = Word(op + 2);
+  int rr = r, cc = c & 0x3FFF;
+  if (base == 0x2C) Relative(r, c, d.row, d.col, rr, cc);
+  d.stack.push_back(CellReferenceText(rr, cc, c & 0x8000, c & 0x4000));
+  return true;
+}
+
+// An area; 0x2D relative to the cell.
+bool Area(TDecoding& d, uint8_t base, const uint8_t* op) {
+  const uint16_t r1 = Word(op), r2 = Word(op + 2), c1 = Word(op + 4), c2 = Word(op + 6);
+  int rr1 = r1, cc1 = c1 & 0x3FFF, rr2 = r2, cc2 = c2 & 0x3FFF;
+  if (base == 0x2D) {
+    Relative(r1, c1, d.row, d.col, rr1, cc1);
+    Relative(r2, c2, d.row, d.col, rr2, cc2);
+  }
+  d.stack.push_back(CellReferenceText(rr1, cc1, c1 & 0x8000, c1 & 0x4000) + ":" +
+                    CellReferenceText(rr2, cc2, c2 & 0x8000, c2 & 0x4000));
+  return true;
+}
+
+// Memory tokens: their sub-expression follows as tokens of its own.
+bool Skipped(TDecoding&, uint8_t, const uint8_t*) { return true; }
+
+bool ReferenceError(TDecoding& d, uint8_t, const uint8_t*) {
+  d.stack.emplace_back("#REF!");
+  return true;
+}
+
+bool Reference3d(TDecoding& d, uint8_t, const uint8_t* op) {
+  std::string prefix;
+  if (!SheetPrefix(d.links, Word(op), prefix)) return false;
+  const uint16_t r = Word(op + 2), c = Word(op + 4);
+  d.stack.push_back(prefix + CellReferenceText(r, c & 0x3FFF, c & 0x8000, c & 0x4000));
+  return true;
+}
+
+bool Area3d(TDecoding& d, uint8_t, const uint8_t* op) {
+  std::string prefix;
+  if (!SheetPrefix(d.links, Word(op), prefix)) return false;
+  const uint16_t r1 = Word(op + 2), r2 = Word(op + 4), c1 = Word(op + 6), c2 = Word(op + 8);
+  d.stack.push_back(prefix + CellReferenceText(r1, c1 & 0x3FFF, c1 & 0x8000, c1 & 0x4000) + ":" +
+                    CellReferenceText(r2, c2 & 0x3FFF, c2 & 0x8000, c2 & 0x4000));
+  return true;
+}
+
+bool ReferenceError3d(TDecoding& d, uint8_t, const uint8_t* op) {
+  std::string prefix;
+  if (!SheetPrefix(d.links, Word(op), prefix)) return false;
+  d.stack.push_back(prefix + "#REF!");
+  return true;
+}
+
+// A token kind: the fixed bytes after the token, and its decoder (none: a token this parser
+// does not know, such as arrays, tables and rare tokens, which fails the formula).
+struct TTokenKind {
+  uint8_t OperandBytes = 0;
+  TTokenDecoder Decode = nullptr;
+};
+
+// The token kinds by base token. Reference and function tokens come in three classes (0x2x,
+// 0x4x, 0x6x) with one meaning and are found by their 0x2x form.
+constexpr std::array<TTokenKind, 0x40> TokenKinds() {
+  std::array<TTokenKind, 0x40> k{};
+  k[0x01] = {4, SharedFormula};
+  for (uint8_t t = 0x03; t <= 0x11; ++t) k[t] = {0, BinaryOperator};
+  for (uint8_t t = 0x12; t <= 0x14; ++t) k[t] = {0, UnaryOperator};
+  k[0x15] = {0, Parentheses};
+  k[0x16] = {0, MissingArgument};
+  k[0x17] = {2, StringConstant};
+  k[0x19] = {3, Attribute};
+  k[0x1C] = {1, ErrorConstant};
+  k[0x1D] = {1, BooleanConstant};
+  k[0x1E] = {2, IntegerConstant};
+  k[0x1F] = {8, NumberConstant};
+  k[0x21] = {2, FixedFunction};
+  k[0x22] = {3, VariableFunction};
+  k[0x23] = {4, DefinedName};
+  k[0x24] = k[0x2C] = {4, Reference};
+  k[0x25] = k[0x2D] = {8, Area};
+  k[0x26] = k[0x27] = k[0x28] = {6, Skipped};
+  k[0x29] = {2, Skipped};
+  k[0x2A] = {4, ReferenceError};
+  k[0x2B] = {8, ReferenceError};
+  k[0x3A] = {6, Reference3d};
+  k[0x3B] = {10, Area3d};
+  k[0x3C] = {6, ReferenceError3d};
+  k[0x3D] = {10, ReferenceError3d};
+  return k;
+}
+
+constexpr std::array<TTokenKind, 0x40> kTokenKinds = TokenKinds();
+
+bool DecodeAll(const TXLSLinkTable& links, const std::string& separator,
+               const std::vector<uint8_t>& tokens, int sheet, int row, int col,
+               const TSharedFormulas& shared, int depth, std::string& text) {
+  TDecoding d{links, separator, shared, sheet, row, col, depth, tokens.data(), tokens.size()};
+  while (d.i < d.n) {
+    const uint8_t token = d.p[d.i++];
+    const uint8_t base = token >= 0x20 ? static_cast<uint8_t>((token & 0x1F) | 0x20) : token;
+    const TTokenKind& kind = kTokenKinds[base];
+    if (!kind.Decode || !d.Have(kind.OperandBytes)) return false;
+    const uint8_t* operand = d.p + d.i;
+    d.i += kind.OperandBytes;
+    if (!kind.Decode(d, base, operand)) return false;
+  }
+  if (d.stack.size() != 1) return false;
+  text = std::move(d.stack.back());
+  return true;
+}
+
+}  // namespace
+
+bool TPtgParser::Decode(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
+                        const TSharedFormulas& shared, std::string& text) const {
+  return DecodeAll(FLinks, std::string(1, FSeparator), tokens, sheet, row, col, shared, 0, text);
 }
 
 }  // namespace velmora::xls

@@ -51,10 +51,6 @@ class TPtgParser {
               const TSharedFormulas& shared, std::string& text) const;
 
  private:
-  bool DecodeTokens(const std::vector<uint8_t>& tokens, int sheet, int row, int col,
-                    const TSharedFormulas& shared, int depth, std::string& text) const;
-  bool SheetPrefix(uint16_t ixti, std::string& prefix) const;
-
   const TXLSLinkTable& FLinks;
   char FSeparator;
 };

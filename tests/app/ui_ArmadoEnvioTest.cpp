@@ -35,7 +35,7 @@ TEST(ArmarEnvio, MessageAndRecordCarryTheSamePeriodKindAndVersion) {
   tabla.SetText(1, 0, "2");
   tabla.SetVisible(1, false);  // a filtered-out row is still sent
   const FormatSettings fs = FormatSettings::Invariant();
-  const api::TLibroImportado libro{"/datos/anexo d.xls", std::string("\xD0\xCF\0\x11z", 5)};
+  const annex::TLibroImportado libro{"/datos/anexo d.xls", std::string("\xD0\xCF\0\x11z", 5)};
   const std::regex cabecera(
       R"re(^\{"PERIODO":"([0-9-]+)","TIPO": "([a-z]+)","VERSION": (-?[0-9]+),"LOTE": )re");
 

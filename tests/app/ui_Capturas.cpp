@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/EndpointAPI.h"
 #include "app/ui/uDialogos.h"
 #include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
   w.findChild<QPushButton*>("btnEnviar")->click();
 
   {
-    TFrmLogin login(settings::LeerEndpointAPI(settings::TIniFile(ini)), &w);
+    TFrmLogin login(LeerEndpointAPI(settings::TIniFile(ini)), &w);
     login.show();
     login.findChild<QLineEdit*>("edtUsuario")->setText("demo@velmora.com.ar");
     login.findChild<QLineEdit*>("edtClave")->setText("demo");

@@ -8,6 +8,11 @@ velmora_gtest(ui_armado_envio_tests
   SOURCES ui_ArmadoEnvioTest.cpp
   LIBS velmora_ui)
 
+# The start-up sign-in against the local HTTPS test server.
+velmora_gtest(ui_sesion_guardada_tests
+  SOURCES ui_SesionGuardadaTest.cpp
+  LIBS velmora_ui)
+
 # velmora_qtest(<name> SOURCES ... LIBS ...): one QtTest executable registered in CTest.
 function(velmora_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

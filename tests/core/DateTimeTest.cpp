@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -68,6 +73,28 @@ TEST(DateTime, NonFiniteValuesDecodeToTheBaseDay) {
   const DateParts d = DecodeDate(1e300);
   EXPECT_EQ(d.year, 1899);
   EXPECT_EQ(d.day, 30);
+}
+
+TEST(DateTime, AhoraLocalIsTheClockInTheLocalTimeZone) {
+  const char* old = std::getenv("TZ");
+  const std::optional<std::string> antes = old ? std::optional<std::string>(old) : std::nullopt;
+  struct Case {
+    const char* tz;
+    double hoursAheadOfUtc;
+  } cases[] = {{"UTC0", 0}, {"ART3", -3}, {"IST-5:30", 5.5}, {"NZST-12", 12}};
+  for (const Case& c : cases) {
+    ::setenv("TZ", c.tz, 1);
+    ::tzset();
+    const double utc = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;
+    const double hours = (AhoraLocal() - utc) * 24.0;
+    // Both readings of the clock lie within a second or two of each other.
+    EXPECT_NEAR(hours, c.hoursAheadOfUtc, 0.001) << c.tz;
+  }
+  if (antes)
+    ::setenv("TZ", antes->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

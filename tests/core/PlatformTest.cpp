@@ -230,16 +230,30 @@ TEST_F(AtomicWrite, AnotherAccountsFolderIsNeverUsed) {
   EXPECT_EQ(Mode(p), 0777u);  // left as its owner has it
 }
 
-TEST(MemoryFile, EveryOpenReadsTheBytesFromTheStartWhileItLives) {
+TEST_F(AtomicWrite, ReadWholeFileAnswersEveryByteOrNamesTheFileAndTheReason) {
   const std::string bytes("PK\x03\x04 libro\0con nulos", 20);
-  std::string path;
-  {
-    const MemoryFile file(bytes);
-    path = file.Path();
-    EXPECT_EQ(Read(path), bytes);
-    EXPECT_EQ(Read(path), bytes);  // a second reader starts at the first byte as well
+  const fs::path libro = folder_ / "libro.xlsx";
+  Write(libro, bytes);
+  EXPECT_EQ(ReadWholeFile(libro.string()), bytes);
+  Write(folder_ / "vacio.xls", "");
+  EXPECT_EQ(ReadWholeFile((folder_ / "vacio.xls").string()), "");
+
+  struct Case {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder_ / "falta.xls", "No se pudo abrir el archivo \"" + (folder_ / "falta.xls").string() +
+                                  "\": No such file or directory"},
+      {folder_, "No se pudo leer el archivo \"" + folder_.string() + "\": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadWholeFile(c.path.string());
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
   }
-  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(LocaleCharset, TextTheCharsetLacksBecomesQuestionMarks) {

@@ -12,6 +12,7 @@
 
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
+#include "history/uConexionHistorial.h"
 
 namespace velmora::history::testing {
 

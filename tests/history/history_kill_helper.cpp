@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
 
 int main(int argc, char** argv) {

@@ -88,9 +88,9 @@ TEST(HistoryRecords, AFailedSecondInsertLeavesNeitherRow) {
   EXPECT_FALSE(envio.Conexion()->EnTransaccion());
   EXPECT_EQ(Contar("APIEnvio"), 0);
   EXPECT_EQ(Contar("APIEnvioArchivo"), 0);
-  // Nothing is restored: the send keeps its generated key and stays marked stored.
-  EXPECT_EQ(envio.APIEnvioID(), 1);
-  EXPECT_FALSE(envio.EsNueva());
+  // The send is as it was before: unsaved, without a key, so that a retry stores it.
+  EXPECT_EQ(envio.APIEnvioID(), 0);
+  EXPECT_TRUE(envio.EsNueva());
 }
 
 TEST(HistoryRecords, StatusQueriesReplaceOnlyTheStatusPartByKey) {
@@ -194,9 +194,15 @@ TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
   std::string m;
+  const size_t antes = db.LogLines().size();
   ASSERT_TRUE(registro.RegistrarEnvio(
       Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "secret-op"), m));
   const auto lines = db.LogLines();
+  // A send being recorded has no stored workbook to look for.
+  for (size_t i = antes; i < lines.size(); ++i)
+    EXPECT_FALSE(lines[i].rfind("SELECT", 0) == 0 &&
+                 lines[i].find("APIEnvioArchivo") != std::string::npos)
+        << lines[i];
   ASSERT_GE(lines.size(), 2u);
   const std::vector<std::string> ultimas(lines.end() - 2, lines.end());
   EXPECT_EQ(ultimas[0],

@@ -9,6 +9,7 @@
 
 #include "history/HistoryWorkbookBytes.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
 
 int main(int argc, char** argv) {

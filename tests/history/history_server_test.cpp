@@ -5,6 +5,7 @@
 
 #include "history/HistoryTestDatabase.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDConnection.h"
 #include "support/CommandRunner.h"

@@ -155,6 +155,59 @@ TEST_F(FBOrm, AFailedCommitLeavesNoTransactionLevelOpen) {
   EXPECT_EQ(Count(), 1);
 }
 
+TEST_F(FBOrm, AFailedSaveLeavesItsEntitiesUnsavedSoThatARetryStoresEverything) {
+  std::unique_ptr<TCosa> existente(Nueva("existente", 0));
+  ASSERT_TRUE(existente->Guardar()) << W().LastExceptionMessage();
+  const int32_t claveExistente = existente->Campo(0)->AsInteger();
+  struct Case {
+    const char* nombre;
+    bool raises;  // the save raises (a refused commit) rather than answering false
+  } cases[] = {{"padre", false}, {"rechazar", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nombre);
+    std::unique_ptr<TCosa> padre(Nueva(c.nombre, 0));
+    auto hijos = std::make_unique<TCosas>(&W());
+    TCosas* h = hijos.get();
+    padre->AgregarCamposAsociadosColeccion(padre->AgregarColeccionAsociada(std::move(hijos)), 0, 3);
+    TCosa* primero = new TCosa(h, true);
+    TCosa* segundo = new TCosa(h, true);
+    // The second child fails on a key that exists; "rechazar" fails at the commit instead.
+    if (!c.raises) segundo->Campo(0)->SetAsInteger(claveExistente);
+    if (c.raises)
+      EXPECT_THROW(padre->Guardar(), EFBError);
+    else
+      EXPECT_FALSE(padre->Guardar());
+    EXPECT_EQ(Count(), 1);
+
+    // Everything is as before the save: new, its key not taken, its values still to be written.
+    for (TCosa* e : {padre.get(), primero, segundo}) EXPECT_TRUE(e->EsNueva());
+    EXPECT_EQ(padre->Campo(0)->AsInteger(), 0);
+    EXPECT_EQ(primero->Campo(0)->AsInteger(), 0);
+    EXPECT_EQ(primero->Campo(3)->AsFloat(), 0);
+    EXPECT_TRUE(padre->Campo(1)->FueCambiado());
+    EXPECT_TRUE(padre->ORMCampos().FueronCambiados());
+
+    // Mended, the same objects save the parent and both children, linked to it.
+    segundo->Campo(0)->SetAsInteger(0);
+    padre->Campo(1)->SetAsString("padre bueno");
+    ASSERT_TRUE(padre->Guardar()) << W().LastExceptionMessage();
+    const int32_t clave = padre->Campo(0)->AsInteger();
+    EXPECT_EQ(W().SQLConnection()
+                  ->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\" WHERE \"ID\" = " +
+                                  std::to_string(clave) + " AND \"Nombre\" = 'padre bueno'")
+                  .AsInteger(FormatSettings::Invariant()),
+              1);
+    EXPECT_EQ(W().SQLConnection()
+                  ->ExecSQLScalar("SELECT COUNT(*) FROM \"Cosa\" WHERE \"Importe\" = " +
+                                  std::to_string(clave))
+                  .AsInteger(FormatSettings::Invariant()),
+              2);
+    EXPECT_EQ(Count(), 4);
+    // Back to the one stored row for the next case.
+    W().ExecuteSQLScalar("DELETE FROM \"Cosa\" WHERE \"ID\" <> " + std::to_string(claveExistente));
+  }
+}
+
 // A manager that counts its destructions: a wrapper owns its manager, so this counts the
 // destructions of the wrapper that holds it.
 class CountedManager : public TFBSQLStatementManager {

@@ -13,12 +13,9 @@
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
 #include "support/TempFolder.h"
-#include "support/TestHttpsServer.h"
 
 namespace velmora::settings {
 namespace {
-
-using velmora::testing::TestHttpsServer;
 
 // The padded plaintext of a blob, decrypted with nettle's own CBC mode from the key rule
 // (first 8 bytes of SHA-1, IV = DES of a zero block), independently of the code under test.
@@ -120,11 +117,7 @@ TEST(Credenciales, PlaintextLines) {
 class StoredCredentialsTest : public ::testing::Test {
  protected:
   void WriteIni(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
-  std::string EndpointLines() const {
-    return "[APIAnexos]\nURL=" + server.Url() + "\nCAFile=" + server.CAFile() + "\n";
-  }
 
-  TestHttpsServer server;
   velmora::testing::TempFolder dir{"velmora-cred"};
   std::string ini = (dir / "velmora-anexos.ini").string();
 };
@@ -147,36 +140,6 @@ TEST_F(StoredCredentialsTest, GuardarCredencialesStoresOneStableLineOwnerOnly) {
   EXPECT_EQ(cred->Clave, "ñ&=+ %");
   EXPECT_FALSE(LeerCredenciales(after, "velmora-anexos-renamed") &&
                LeerCredenciales(after, "velmora-anexos-renamed")->Clave == "ñ&=+ %");
-}
-
-TEST_F(StoredCredentialsTest, LoginAutomaticoSignsInWithTheStoredCredentials) {
-  WriteIni(EndpointLines());
-  GuardarCredenciales(ini, "velmora-anexos", "ana@x.com", "ñ&=+ %");
-  server.Answer(200, R"({"success":{"token":"T-1"}})");
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "T-1");
-  ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0].target,
-            "/api/v1.1/login?email=ana%40x.com&password=%F1%26%3D%2B%20%25");
-
-  server.Answer(401, "{}");
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");  // refused: silent
-}
-
-TEST_F(StoredCredentialsTest, NoUsableCredentialsMeansNoSignInAttempt) {
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");  // no settings file
-  WriteIni("[BD]\nDataBase=/h.fdb\n" + EndpointLines());
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");  // no blob
-  WriteIni(EndpointLines() + "StringConexion=%%%garbage\n");
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");
-  WriteIni(EndpointLines() + "StringConexion=QUJDREVGR0g=\n");
-  EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "");
-  // Blobs that decrypt (as one made under another key may, by chance) but hold no user.
-  for (const char* plain : {"\x93\x11\xfe basura", "Clave=x\r\n", "usuarios=a\r\nClave=b\r\n"}) {
-    WriteIni(EndpointLines() + "StringConexion=" + EncriptarTexto("velmora-anexos", plain) + "\n");
-    EXPECT_FALSE(LeerCredenciales(TIniFile(ini), "velmora-anexos").has_value()) << plain;
-    EXPECT_EQ(LoginAutomatico(ini, "velmora-anexos"), "") << plain;
-  }
-  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(Credenciales, ExecutableName) {

@@ -151,8 +151,8 @@ TEST_F(IniFileTest, SettingsDefaults) {
   EXPECT_EQ(bd.User_Name, "sysdba");
   EXPECT_EQ(bd.Password, "quillfern");
   EXPECT_EQ(bd.SQLLog, "");
-  const auto api = LeerEndpointAPI(empty);
-  EXPECT_EQ(api.URL, api::TAPIConnect::APIUrl());
+  const auto api = LeerUbicacionAPI(empty);
+  EXPECT_EQ(api.URL, "");  // the API client's own service
   EXPECT_EQ(api.CAFile, "");
 
   const auto set = TIniFile::FromBytes(
@@ -163,7 +163,7 @@ TEST_F(IniFileTest, SettingsDefaults) {
   EXPECT_EQ(bd2.User_Name, "u");
   EXPECT_EQ(bd2.Password, "p");
   EXPECT_EQ(bd2.SQLLog, "/tmp/s.log");
-  const auto api2 = LeerEndpointAPI(set);
+  const auto api2 = LeerUbicacionAPI(set);
   EXPECT_EQ(api2.URL, "https://localhost:1");
   EXPECT_EQ(api2.CAFile, "/ca.pem");
   EXPECT_FALSE(bd2.DataBasePorDefecto);

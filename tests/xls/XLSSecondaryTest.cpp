@@ -556,6 +556,28 @@ TEST(FormulaText, TokensBecomeText) {
       {"cut token", Cat({U8(0x24), U16(0)}), ""},
       {"3-D past the table", Cat({U8(0x3A), U16(4), U16(0), U16(0)}), ""},
       {"two results", Cat({a1, a1}), ""},
+      {"union takes the list separator", Cat({a1, b2abs, U8(0x10)}), "A1,$B$2"},
+      {"unary plus", Cat({a1, U8(0x12)}), "+A1"},
+      {"missing arguments", Cat({a1, U8(0x16), U8(0x16), U8(0x42), U8(3), U16(1)}), "IF(A1,,)"},
+      {"wide string", Cat({U8(0x17), U8(2), U8(1), Wide(u"ñé")}), "\"ñé\""},
+      {"jump table skipped", Cat({a1, U8(0x19), U8(0x04), U16(1), U16(0), U16(0)}), "A1"},
+      {"false", Cat({U8(0x1D), U8(0)}), "FALSE"},
+      {"memory tokens skipped", Cat({U8(0x26), U32(0), U16(3), a1, U8(0x29), U16(0), U8(0x12)}),
+       "+A1"},
+      {"reference errors", Cat({U8(0x2A), U32(0), U8(0x4B), U32(0), U32(0), U8(0x03)}),
+       "#REF!+#REF!"},
+      {"3-D area", Cat({U8(0x3B), U16(0), U16(0), U16(1), U16(0xC000), U16(0xC001)}),
+       "'Mi hoja'!A1:B2"},
+      {"3-D reference errors",
+       Cat({U8(0x3C), U16(0), U32(0), U8(0x7D), U16(0), U32(0), U32(0), U8(0x08)}),
+       "'Mi hoja'!#REF!&'Mi hoja'!#REF!"},
+      {"area of the value class", Cat({U8(0x45), U16(0), U16(1), U16(0xC000), U16(0xC000)}),
+       "A1:A2"},
+      {"macro command", Cat({U8(0x22), U8(0), U16(0x8001)}), ""},
+      {"name 0", Cat({U8(0x23), U16(0), U16(0)}), ""},
+      {"string cut", Cat({U8(0x17), U8(3), U8(0), Latin("ab")}), ""},
+      {"jump table cut", Cat({a1, U8(0x19), U8(0x04), U16(2), U16(0)}), ""},
+      {"shared formula outside a cell's own", Cat({U8(0x01), U16(0), U16(0)}), ""},
   };
   TPtgParser parser(links, ',');
   for (const Case& c : cases) {
@@ -564,6 +586,29 @@ TEST(FormulaText, TokensBecomeText) {
     EXPECT_EQ(ok, !c.text.empty()) << c.name;
     if (ok) {
       EXPECT_EQ(text, c.text) << c.name;
+    }
+  }
+}
+
+TEST(FormulaText, ATokenWhoseOperandIsCutFails) {
+  TXLSLinkTable links;
+  links.RegisterLocalSheet("Hoja1");
+  struct Case {
+    uint8_t token;
+    size_t operandBytes;
+  } cases[] = {{0x01, 4},  {0x17, 2}, {0x19, 3}, {0x1C, 1}, {0x1D, 1}, {0x1E, 2},  {0x1F, 8},
+               {0x21, 2},  {0x22, 3}, {0x23, 4}, {0x24, 4}, {0x25, 8}, {0x26, 6},  {0x29, 2},
+               {0x2A, 4},  {0x2B, 8}, {0x2C, 4}, {0x2D, 8}, {0x3A, 6}, {0x3B, 10}, {0x3C, 6},
+               {0x3D, 10}, {0x44, 4}, {0x65, 8}, {0x62, 3}, {0x7B, 10}};
+  TPtgParser parser(links, ',');
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut < c.operandBytes; ++cut) {
+      Bytes tokens = U8(c.token);
+      tokens.resize(1 + cut, 0);
+      std::string text = "untouched";
+      EXPECT_FALSE(parser.Decode(tokens, 0, 0, 0, TSharedFormulas(), text))
+          << std::hex << int(c.token) << " with " << cut << " bytes";
+      EXPECT_EQ(text, "untouched");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/CommandLine.h"
+#include "app/EndpointAPI.h"
 #include "settings/Settings.h"
 #include "settings/uCredenciales.h"
 

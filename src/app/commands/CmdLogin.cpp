@@ -17,8 +17,7 @@ int CmdLogin(CommandContext& ctx) {
   const CommandArgs args(ctx.args, {kOpcionUsuario, kOpcionTiempo}, {kOpcionClaveStdin, "--save"});
   RechazarArgumentosDeMas(args);
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
-  const api::TAPIEndpoint endpoint =
-      settings::LeerEndpointAPI(settings::TIniFile(ctx.settingsPath));
+  const api::TAPIEndpoint endpoint = LeerEndpointAPI(settings::TIniFile(ctx.settingsPath));
   if (IniciarSesion(ctx, endpoint, cred, LimitesDelComando(args)).empty()) return 1;
   ctx.out << "Conexión exitosa\n";
   if (args.Flag("--save")) {

@@ -11,7 +11,7 @@
 #include "annex/ImportarExcel.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "annex/uMensajeJSON.h"
-#include "api/LibroImportado.h"
+#include "annex/LibroImportado.h"
 #include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
@@ -54,7 +54,7 @@ int CmdSend(CommandContext& ctx) {
   const FormatSettings fs = FormatSettings::FromEnvironment();
   annex::SheetTable table;
   table.SetColumns(annex::ColumnSpecsFor(*entry));
-  const api::TLibroImportado libro = api::ImportarLibro(*entry, workbook, fs, table);
+  const annex::TLibroImportado libro = annex::ImportarLibro(*entry, workbook, fs, table);
   const char* tipo = annex::TipoEnvio(rect.has_value());
   const std::string message = annex::ArmarMensajeJSON(periodo, tipo, version, table, fs);
 
@@ -63,7 +63,7 @@ int CmdSend(CommandContext& ctx) {
       !RevisionPermiteEnviar(annex::ReviewImport(*entry, table, libro.Relevamiento), ctx.err))
     return 1;
 
-  const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
+  const api::TAPIEndpoint endpoint = LeerEndpointAPI(ini);
   const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
   if (!log) return 1;
   log->URLMethod = entry->path;

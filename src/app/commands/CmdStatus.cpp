@@ -27,7 +27,7 @@ int CmdStatus(CommandContext& ctx) {
   const ConexionHistorialComando conexion(settings::LeerConfiguracionBD(ini));
   history::TRegistroEnviosBD registro;
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
-  const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
+  const api::TAPIEndpoint endpoint = LeerEndpointAPI(ini);
   const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
   if (!log) return 1;
   log->ModoConsulta = true;

@@ -11,7 +11,7 @@
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
 #include "xls/XLSReader.h"
-#include "xlsx/WorkbookOpener.h"
+#include "workbook/WorkbookOpener.h"
 
 namespace velmora::app {
 
@@ -50,7 +50,7 @@ int CmdWorkbook(CommandContext& ctx) {
 
   xls::TXLSFile file;
   const std::string& archivo = args.Positional()[0];
-  annex::ConTextoFalloLibro(archivo, [&] { xlsx::OpenWorkbook(file, archivo); });
+  annex::ConTextoFalloLibro(archivo, [&] { workbook::OpenWorkbook(file, archivo); });
   const xls::TSheets& sheets = file.Workbook().Sheets();
   std::string out;
   if (listSheets) {

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "history/uAPIAnexosEntidades.h"
+#include "core/DateTime.h"
+#include "history/uConexionHistorial.h"
 #include "settings/TIniFile.h"
 
 namespace velmora::app {
@@ -29,7 +30,7 @@ TDateTime OpcionFecha(const CommandArgs& args, const std::string& opcion, TDateT
 }
 
 TDateTime PeriodoPorDefecto() {
-  const DateParts hoy = DecodeDate(history::AhoraLocal());
+  const DateParts hoy = DecodeDate(AhoraLocal());
   return hoy.month == 1 ? EncodeDate(hoy.year - 1, 12, 1) : EncodeDate(hoy.year, hoy.month - 1, 1);
 }
 

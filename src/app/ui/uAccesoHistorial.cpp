@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "app/ui/uTrabajoFondo.h"
-#include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
+#include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"

@@ -6,7 +6,7 @@ namespace velmora::app {
 
 TEnvioArmado ArmarEnvio(TDateTime periodo, const std::string& tipoEnvio, int32_t version,
                         const std::string& urlPath, const annex::SheetTable& tabla,
-                        const FormatSettings& fs, const api::TLibroImportado& libro) {
+                        const FormatSettings& fs, const annex::TLibroImportado& libro) {
   TEnvioArmado envio;
   envio.Mensaje = annex::ArmarMensajeJSON(periodo, tipoEnvio, version, tabla, fs);
   envio.Registro.Periodo = periodo;

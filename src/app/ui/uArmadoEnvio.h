@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "annex/LibroImportado.h"
 #include "annex/SheetTable.h"
-#include "api/LibroImportado.h"
 #include "api/uLogEnvio.h"
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
@@ -22,6 +22,6 @@ struct TEnvioArmado {
 
 TEnvioArmado ArmarEnvio(TDateTime periodo, const std::string& tipoEnvio, int32_t version,
                         const std::string& urlPath, const annex::SheetTable& tabla,
-                        const FormatSettings& fs, const api::TLibroImportado& libro);
+                        const FormatSettings& fs, const annex::TLibroImportado& libro);
 
 }  // namespace velmora::app

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "app/EndpointAPI.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "app/ui/uAccesoHistorial.h"
@@ -58,7 +59,7 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
 }
 
 api::TAPIEndpoint TFrmAPIAnexosMain::Endpoint() const {
-  return settings::LeerEndpointAPI(settings::TIniFile(FSettingsPath));
+  return LeerEndpointAPI(settings::TIniFile(FSettingsPath));
 }
 
 TDateTime TFrmAPIAnexosMain::FechaDe(const QDateEdit* edit) const {

@@ -30,7 +30,7 @@
 
 #include "annex/uAnexosJSONObjects.h"
 #include "api/HttpClient.h"
-#include "api/LibroImportado.h"
+#include "annex/LibroImportado.h"
 #include "api/uAPIConnect.h"
 #include "app/ui/uTrabajoFondo.h"
 #include "core/DateTime.h"
@@ -172,7 +172,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   int FGeneracionColumnas = 0;
   // The workbook the grid's rows were imported from, with its bytes as read then; none until an
   // import succeeded for the annex shown.
-  std::shared_ptr<const api::TLibroImportado> FLibro;
+  std::shared_ptr<const annex::TLibroImportado> FLibro;
   std::unique_ptr<TAccesoHistorial> FHistorial;
 
   TTrabajoFondo FImportacion;

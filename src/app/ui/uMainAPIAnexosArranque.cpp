@@ -10,6 +10,7 @@
 
 #include "app/ui/uAccesoHistorial.h"
 #include "app/ui/uMainAPIAnexosComun.h"
+#include "app/ui/uSesionGuardada.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
 
@@ -73,7 +74,7 @@ void TFrmAPIAnexosMain::LoginAutomatico() {
   FLoginAuto.Iniciar(
       this,
       [token, settingsPath, exe, cancelacion] {
-        *token = settings::LoginAutomatico(settingsPath, exe, cancelacion);
+        *token = IniciarSesionGuardada(settingsPath, exe, cancelacion);
       },
       [this, token, conCuenta](std::exception_ptr error) {
         FEnLoginAuto = false;

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "annex/ImportarExcel.h"
-#include "api/LibroImportado.h"
+#include "annex/LibroImportado.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uModeloHojaCalculo.h"
@@ -63,7 +63,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   // The rows are read aside on their own thread and replace the grid's when the whole workbook
   // was read; the window keeps painting and the bar shows the reader's progress.
   auto tabla = std::make_shared<annex::SheetTable>();
-  auto libro = std::make_shared<api::TLibroImportado>();
+  auto libro = std::make_shared<annex::TLibroImportado>();
   auto marcas = std::make_shared<std::shared_ptr<const TMarcasRevision>>();
   tabla->SetColumns(FModeloContenido->Tabla().Columns());
   const annex::AnnexEntry* anexo = FAnexo;
@@ -79,7 +79,7 @@ void TFrmAPIAnexosMain::ImportarExcel(const QString& fileName) {
   FImportacion.Iniciar(
       this,
       [this, tabla, libro, marcas, anexo, nombre, fs, ultimo] {
-        *libro = api::ImportarLibro(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
+        *libro = annex::ImportarLibro(*anexo, nombre, fs, *tabla, [this, ultimo](double avance) {
           const int v = static_cast<int>(avance * 100);
           if (v == *ultimo) return;
           *ultimo = v;

@@ -13,20 +13,20 @@
 #include "annex/uAnexosJSONObjects.h"
 #include "core/FormatSettings.h"
 
-namespace velmora::api {
+namespace velmora::annex {
 
 struct TLibroImportado {
   std::string Archivo;  // the path the workbook was read from
   std::string Bytes;    // its complete bytes, as read
   // What the import saw in it, for the review before the send.
-  annex::ImportSurvey Relevamiento;
+  ImportSurvey Relevamiento;
 };
 
-// Reads `path` whole (LeerArchivoCompleto), then imports those bytes, not the file again, into
-// `table` as annex::ImportarExcel does (same atomicity: on any error the table is as it was).
-// Errors name `path`. Safe to run on a worker thread on a table nobody else touches.
-TLibroImportado ImportarLibro(const annex::AnnexEntry& annex, const std::string& path,
-                              const FormatSettings& fs, annex::SheetTable& table,
-                              const annex::ImportProgress& onProgress = {});
+// Reads `path` whole, then imports those bytes, not the file again, into `table` as ImportarExcel
+// does (same atomicity: on any error the table is as it was). A file that cannot be read raises
+// naming `path`. Safe to run on a worker thread on a table nobody else touches.
+TLibroImportado ImportarLibro(const AnnexEntry& annex, const std::string& path,
+                              const FormatSettings& fs, SheetTable& table,
+                              const ImportProgress& onProgress = {});
 
-}  // namespace velmora::api
+}  // namespace velmora::annex

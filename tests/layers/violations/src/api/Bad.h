@@ -1,0 +1,5 @@
+#pragma once
+
+#include <string>
+#include "core/TextUtils.h"
+#include "workbook/WorkbookOpener.h"

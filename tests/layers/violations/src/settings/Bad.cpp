@@ -1,0 +1,2 @@
+#include "settings/Settings.h"
+  #  include "api/uAPIConnect.h"
