@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "api/uLogEnvio.h"
 #include "core/Platform.h"
 
 namespace velmora::api {
@@ -10,7 +9,7 @@ namespace velmora::api {
 TLibroImportado ImportarLibro(const annex::AnnexEntry& annex, const std::string& path,
                               const FormatSettings& fs, annex::SheetTable& table,
                               const annex::ImportProgress& onProgress) {
-  TLibroImportado libro{path, LeerArchivoCompleto(path)};
+  TLibroImportado libro{path, platform::ReadWholeFile(path)};
   // The readers take a path: an in-memory copy that cannot change under them.
   const platform::MemoryFile memoria(libro.Bytes);
   const std::string ruta = memoria.Path();

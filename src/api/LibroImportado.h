@@ -19,7 +19,7 @@ struct TLibroImportado {
   std::string Bytes;    // its complete bytes, as read
 };
 
-// Reads `path` whole (LeerArchivoCompleto), then imports those bytes, not the file again, into
+// Reads `path` whole (platform::ReadWholeFile), then imports those bytes, not the file again, into
 // `table` as annex::ImportarExcel does (same atomicity: on any error the table is as it was).
 // Errors name `path`. Safe to run on a worker thread on a table nobody else touches.
 TLibroImportado ImportarLibro(const annex::AnnexEntry& annex, const std::string& path,

@@ -27,6 +27,16 @@ long ProcessId();
 // Sets a variable of this process's environment, seen by libraries loaded afterwards.
 void SetEnvironment(const std::string& name, const std::string& value);
 
+// This machine's name and the account the process runs as ("" when the system cannot tell), as
+// a record of who started something.
+std::string MachineName();
+std::string AccountName();
+
+// A write to a pipe nobody reads any more then fails like any other write instead of ending the
+// process: a command must still finish what it started (its history record) after its output
+// reader has gone.
+void IgnoreBrokenPipe();
+
 // ---- Memory -----------------------------------------------------------------------------------
 
 // The size of the large pages the system may back memory with (2 MiB on x86-64 Linux).
@@ -68,6 +78,10 @@ std::string UserConfigFolder();
 // The per-user folder for `application`'s disposable files: $XDG_CACHE_HOME/application (an
 // absolute value only), ~/.cache/application, or a per-user folder under /tmp without a home.
 std::string UserCacheFolder(const std::string& application);
+
+// A regular file's complete bytes. Raises std::runtime_error naming the path and the reason
+// ("No se pudo abrir el archivo "PATH": ..." or "No se pudo leer ...").
+std::string ReadWholeFile(const std::string& path);
 
 // Who may read a file written by WriteFileAtomically.
 enum class FileAccess {

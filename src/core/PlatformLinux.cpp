@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,6 +41,24 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 }
 
 // ---- Memory -----------------------------------------------------------------------------------
+
+std::string MachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string AccountName() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::geteuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
+
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 void* AllocateAligned(size_t alignment, size_t bytes) {
   // aligned_alloc wants a size that is a multiple of the alignment.
@@ -111,6 +130,34 @@ std::string UserCacheFolder(const std::string& application) {
   if (const char* home = std::getenv("HOME"); home && *home)
     return (fs::path(home) / ".cache" / application).string();
   return "/tmp/" + application + "-" + std::to_string(::getuid());
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  const auto fail = [&path](const char* what, int err) {
+    return std::runtime_error(std::string("No se pudo ") + what + " el archivo \"" + path +
+                              "\": " + std::strerror(err));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail("abrir", errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fail("leer", errno);
+  if (!S_ISREG(st.st_mode)) throw fail("leer", EISDIR);
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw fail("leer", errno);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return bytes;
 }
 
 namespace {

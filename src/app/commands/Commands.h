@@ -14,5 +14,6 @@ int CmdStatus(CommandContext& ctx);
 int CmdInitDb(CommandContext& ctx);
 int CmdHistory(CommandContext& ctx);
 int CmdHistoryFile(CommandContext& ctx);
+int CmdSettle(CommandContext& ctx);
 
 }  // namespace velmora::app
