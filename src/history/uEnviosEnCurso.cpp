@@ -129,6 +129,14 @@ bool EsConflicto(const EFBError& e) {
   return false;
 }
 
+// The key that holds a rectification number in the journal: one per annex, period and number.
+std::string ClaveReserva(const std::string& anexo, TDateTime periodo, int32_t version) {
+  const DateParts d = DecodeDate(periodo);
+  char fecha[48];
+  std::snprintf(fecha, sizeof fecha, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return anexo + "|" + fecha + "|" + std::to_string(version);
+}
+
 // The highest rectification number known for an annex and period. The journal is read first:
 // a send confirmed in between (its record and the removal of its entry are one commit) is then
 // seen in one of the two reads whatever the moment of that commit.
@@ -136,8 +144,8 @@ int32_t MayorRectificacion(TORMEntidadConexion& c, TDateTime periodo, const std:
   TParametros p;
   p.Texto("ANEXO", anexo).Fecha("PERIODO", periodo);
   auto enCurso = c.ExecuteSQL(
-      "SELECT MAX(\"Reserva\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
-      "\"Periodo\" = :PERIODO",
+      "SELECT MAX(\"Version\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
+      "\"Periodo\" = :PERIODO AND \"Reserva\" IS NOT NULL",
       p.P());
   int32_t mayor = Entero(*enCurso, 0);
   TParametros r;
@@ -150,16 +158,22 @@ int32_t MayorRectificacion(TORMEntidadConexion& c, TDateTime periodo, const std:
   return mayor;
 }
 
+bool Registrada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo,
+                int32_t version);
+
+// Whether the number is in flight or (unless `soloEnCurso`) recorded.
 bool Usada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo, int32_t version,
            bool soloEnCurso = false) {
   TParametros p;
-  p.Texto("ANEXO", anexo).Fecha("PERIODO", periodo).Entero("VERSION", version);
+  p.Texto("RESERVA", ClaveReserva(anexo, periodo, version));
   auto enCurso = c.ExecuteSQL(
-      "SELECT COUNT(*) FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
-      "\"Periodo\" = :PERIODO AND \"Reserva\" = :VERSION",
-      p.P());
+      "SELECT COUNT(*) FROM \"APIEnvioEnCurso\" WHERE \"Reserva\" = :RESERVA", p.P());
   if (Entero(*enCurso, 0) > 0) return true;
-  if (soloEnCurso) return false;
+  return !soloEnCurso && Registrada(c, periodo, anexo, version);
+}
+
+bool Registrada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo,
+                int32_t version) {
   TParametros r;
   r.Texto("ANEXO", anexo)
       .Fecha("PERIODO", periodo)
@@ -286,7 +300,7 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
           .Texto("TIPO", tipo)
           .Entero("VERSION", version);
       if (rectificativa) {
-        p.Entero("RESERVA", version);
+        p.Texto("RESERVA", ClaveReserva(anexo, envio.Periodo, version));
       } else {
         p.Nulo("RESERVA");
       }
@@ -298,6 +312,16 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
           "VALUES (:INICIADO, :PERIODO, :ANEXO, :TIPO, :VERSION, :RESERVA, :SHA, :EQUIPO, "
           ":USUARIO, :ARCHIVO)",
           p.P());
+      // Read once more after the entry is in: a send of this number confirmed since the first
+      // read (its entry gone, its record made) committed before this entry could be written,
+      // so it shows now, and the number is taken again.
+      if (rectificativa && !aceptarRegistrado &&
+          Registrada(c, envio.Periodo, anexo, version)) {
+        if (!reservarProxima) throw NumeroUsado(anexo, version);
+        if (intento >= kIntentosReserva)
+          throw std::runtime_error("No se pudo reservar un número de rectificativa");
+        continue;
+      }
       t.Confirmar();
       envio.Tipo = tipo;
       envio.Version = version;

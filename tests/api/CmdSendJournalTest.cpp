@@ -86,9 +86,22 @@ class CmdSendJournalTest : public velmora::testing::CommandFixture {
     });
   }
 
+  // The service accepts every submission under a new operation id.
+  void AceptarTodo() {
+    server.Intercept([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.target.rfind("/api/v1.1/anexo", 0) != 0) return false;
+      res.set_content(R"({"success":true,"data":{"operation_id":"op-)" +
+                          std::to_string(++operaciones) + R"(","rows":1}})",
+                      "application/json");
+      return true;
+    });
+  }
+  std::atomic<int> operaciones{0};
+
+  // The submissions the service received.
   size_t Posts() {
     size_t n = 0;
-    for (const auto& r : server.Requests()) n += r.method == "POST";
+    for (const auto& r : server.Requests()) n += r.target.rfind("/api/v1.1/anexo", 0) == 0;
     return n;
   }
 
@@ -96,7 +109,7 @@ class CmdSendJournalTest : public velmora::testing::CommandFixture {
 };
 
 TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSettled) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200, R"({"success":true,"data":{"rows":1}})");
+  server.Answer(200, R"({"success":true,"data":{"rows":1}})");
   EXPECT_EQ(Send(), 2);
   EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{"Conectando localhost", "/anexo_6"}));
   ASSERT_EQ(Lines(err.str()).size(), 1u) << err.str();
@@ -116,8 +129,7 @@ TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSett
   const std::string iniciado = f[0];
 
   // Sending the same annex and period again warns first, and goes on.
-  server.AnswerFor("/api/v1.1/anexo_6", 200,
-                   R"({"success":true,"data":{"operation_id":"op-2","rows":3}})");
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-2","rows":3}})");
   EXPECT_EQ(Send(), 0) << err.str();
   ASSERT_GE(Lines(err.str()).size(), 1u);
   EXPECT_EQ(Lines(err.str())[0].rfind("El envío de Anexo 6 del período 05/2024 iniciado el ", 0),
@@ -143,7 +155,7 @@ TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSett
 }
 
 TEST_F(CmdSendJournalTest, ADiscardedSendLeavesNothing) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200, "<html>502 Bad Gateway</html>");
+  server.Answer(200, "<html>502 Bad Gateway</html>");
   EXPECT_EQ(Send(), 2);
   EXPECT_NE(err.str().find("queda sin confirmar"), std::string::npos) << err.str();
   const auto filas = SinConfirmar();
@@ -155,14 +167,7 @@ TEST_F(CmdSendJournalTest, ADiscardedSendLeavesNothing) {
 }
 
 TEST_F(CmdSendJournalTest, RectificationNumbersAreReservedNotCounted) {
-  int operacion = 0;
-  server.Intercept([&operacion](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST") return false;
-    res.set_content(R"({"success":true,"data":{"operation_id":"op-)" + std::to_string(++operacion) +
-                        R"(","rows":1}})",
-                    "application/json");
-    return true;
-  });
+  AceptarTodo();
   ASSERT_EQ(Send(), 0) << err.str();
   // A typed 3 first; "next" then takes 4, never 2 and then 3 again.
   ASSERT_EQ(Send({"--rectification", "3"}), 0) << err.str();
@@ -182,7 +187,7 @@ TEST_F(CmdSendJournalTest, RectificationNumbersAreReservedNotCounted) {
   EXPECT_EQ(Posts(), antes);
   // A number in flight (a send of unknown fate) is taken as well.
   server.Intercept([](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST") return false;
+    if (req.target.rfind("/api/v1.1/anexo", 0) != 0) return false;
     res.set_content("{", "application/json");
     return true;
   });
@@ -194,8 +199,7 @@ TEST_F(CmdSendJournalTest, RectificationNumbersAreReservedNotCounted) {
 }
 
 TEST_F(CmdSendJournalTest, ASecondOriginalOrARectificationWithoutOneWarnsAndGoesOn) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200,
-                   R"({"success":true,"data":{"operation_id":"op-1","rows":1}})");
+  AceptarTodo();
   ASSERT_EQ(Send({"--rectification", "next"}), 0) << err.str();
   EXPECT_EQ(Lines(err.str()),
             std::vector<std::string>{"No hay un envío original de Anexo 6 del período 05/2024; se "
@@ -211,8 +215,7 @@ TEST_F(CmdSendJournalTest, ASecondOriginalOrARectificationWithoutOneWarnsAndGoes
 }
 
 TEST_F(CmdSendJournalTest, AnAcceptedSendTheDatabaseCannotRecordIsSaidOnStderrAndKept) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200,
-                   R"({"success":true,"data":{"operation_id":"op-77","rows":1}})");
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-77","rows":1}})");
   HacerFallar("APIEnvioArchivo");
   EXPECT_EQ(Send(), 2);
   EXPECT_EQ(Lines(out.str()),
@@ -231,8 +234,7 @@ TEST_F(CmdSendJournalTest, AnAcceptedSendTheDatabaseCannotRecordIsSaidOnStderrAn
 }
 
 TEST_F(CmdSendJournalTest, AJournalThatCannotBeWrittenStopsTheSendBeforeItLeaves) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200,
-                   R"({"success":true,"data":{"operation_id":"op-1","rows":1}})");
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-1","rows":1}})");
   HacerFallar("APIEnvioEnCurso");
   EXPECT_EQ(Send(), 2);
   EXPECT_NE(err.str().find("escritura imposible"), std::string::npos) << err.str();
@@ -243,7 +245,7 @@ TEST_F(CmdSendJournalTest, AJournalThatCannotBeWrittenStopsTheSendBeforeItLeaves
 TEST_F(CmdSendJournalTest, TheTimeOutBoundsTheWholeWaitAndTheSendStaysUnconfirmed) {
   std::atomic<bool> fin{false};
   server.Intercept([&fin](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST" && req.target.rfind("/api/v1.1/operation/", 0) != 0) return false;
+    if (req.target.rfind("/api/v1.1/login", 0) == 0) return false;
     // Answers long after the command's time-out.
     for (int i = 0; i < 200 && !fin; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -251,7 +253,7 @@ TEST_F(CmdSendJournalTest, TheTimeOutBoundsTheWholeWaitAndTheSendStaysUnconfirme
                     "application/json");
     return true;
   });
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period",
                                  "2024-05-01", "--timeout", "2"},
         std::vector<std::string>{"status", "op-1", "--timeout", "2"}}) {
@@ -268,8 +270,7 @@ TEST_F(CmdSendJournalTest, TheTimeOutBoundsTheWholeWaitAndTheSendStaysUnconfirme
 }
 
 TEST_F(CmdSendJournalTest, AClosedOutputPipeDoesNotCostTheRecord) {
-  server.AnswerFor("/api/v1.1/anexo_6", 200,
-                   R"({"success":true,"data":{"operation_id":"op-pipe","rows":1}})");
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-pipe","rows":1}})");
   // The reader of the output is gone before the first line: every write fails with EPIPE.
   const std::string cmd = "echo x | '" + std::string(VELMORA_CLI_EXECUTABLE) + "' --settings '" +
                           ini + "' send --annex anexo_6 --workbook '" + kWorkbook +

@@ -303,7 +303,8 @@ TEST_F(LogEnvioTest, TheGivenWorkbookBytesAreStoredAsGiven) {
 TEST_F(LogEnvioTest, ARequestThatIsNeverAnsweredEndsAtTheStallLimit) {
   server.HoldRequests();
   auto log = Exchange();
-  log->Limites = TLimitesEspera{5, 1};
+  log->Limites.conexionSegundos = 5;
+  log->Limites.inactividadSegundos = 1;
   log->ArchivoBytes = "x";
   try {
     log->EjecutarEnvio();

@@ -83,7 +83,7 @@ class Servicio {
         res.set_content(R"({"success":{"token":"tok"}})", "application/json");
         return true;
       }
-      if (req.method == "POST") return Envio(req, res);
+      if (req.target.rfind("/api/v1.1/anexo", 0) == 0) return Envio(req, res);
       return Estado(req, res);
     });
   }

@@ -46,7 +46,7 @@ api::TDatosEnvio Envio(const std::string& tipo, int32_t version,
   e.Tipo = tipo;
   e.Version = version;
   e.URLMethod = url;
-  e.ArchivoBytes = std::string("libro\0de " + tipo, 9 + tipo.size());
+  e.ArchivoBytes = std::string("libro\0de ", 9) + tipo;
   return e;
 }
 

@@ -182,8 +182,8 @@ TEST(HistoryRecords, TheProposedVersionCountsStoredRectifications) {
   const auto lines = db.LogLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2],
-            "SELECT MAX(\"Reserva\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
-            "\"Periodo\" = :PERIODO");
+            "SELECT MAX(\"Version\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
+            "\"Periodo\" = :PERIODO AND \"Reserva\" IS NOT NULL");
   EXPECT_EQ(lines.back(),
             "SELECT COUNT(*), MAX(\"Version\") FROM \"APIEnvio\" WHERE \"Periodo\" = :PERIODO AND "
             "\"AnexoEnviado\" = :ANEXO AND \"Tipo\" = :TIPO");

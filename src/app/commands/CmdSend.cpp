@@ -104,6 +104,12 @@ int CmdSend(CommandContext& ctx) {
   // The database opens before anything is sent: an accepted send must find it ready.
   const ConexionHistorialComando conexion(settings::LeerConfiguracionBD(ini));
   history::TRegistroEnviosBD registro;
+  // The history is read before anything else: a history that fails says so first.
+  if (rect && !proxima && history::RectificacionUsada(periodo, entry->path, version))
+    throw history::ENumeroRectificacionUsado(
+        "la rectificativa " + std::to_string(version) + " de " + AnexoYPeriodo(*entry, periodo) +
+        " ya fue enviada o está en curso; use --rectification next o otro número");
+  AvisarAntesDeEnviar(ctx, *entry, periodo, rect.has_value());
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
 
   const FormatSettings fs = FormatSettings::FromEnvironment();
@@ -111,11 +117,6 @@ int CmdSend(CommandContext& ctx) {
   table.SetColumns(annex::ColumnSpecsFor(*entry));
   const api::TLibroImportado libro = api::ImportarLibro(*entry, workbook, fs, table);
   const char* tipo = annex::TipoEnvio(rect.has_value());
-  if (rect && !proxima && history::RectificacionUsada(periodo, entry->path, version))
-    throw history::ENumeroRectificacionUsado(
-        "la rectificativa " + std::to_string(version) + " de " + AnexoYPeriodo(*entry, periodo) +
-        " ya fue enviada o está en curso; use --rectification next o otro número");
-  AvisarAntesDeEnviar(ctx, *entry, periodo, rect.has_value());
 
   const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
   const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
