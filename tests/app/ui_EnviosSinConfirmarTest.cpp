@@ -139,7 +139,11 @@ void EnviosSinConfirmarTest::questionsBeforeASend_data() {
   QTest::newRow("typed number already recorded")
       << "rectificativa 2" << true << 2 << QStringList({"La rectificativa 2 de Anexo D"});
   QTest::newRow("unconfirmed send of that annex and period")
-      << "sin confirmar" << false << 0 << QStringList({"El envío de Anexo D del período 05/2024"});
+      << "sin confirmar" << false
+      << 0
+      // The unconfirmed one is an original the service may hold: both are asked.
+      << QStringList(
+             {"El envío de Anexo D del período 05/2024", "Ya hay un envío original de Anexo D"});
 }
 
 void EnviosSinConfirmarTest::questionsBeforeASend() {
