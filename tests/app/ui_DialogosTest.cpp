@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "support/TestHttpsServer.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "core/DateTime.h"

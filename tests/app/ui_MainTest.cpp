@@ -26,7 +26,7 @@
 #include "annex/uAnexosJSONObjects.h"
 #include "app/CommandLine.h"
 #include "app/ui/uDialogos.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"
@@ -371,12 +371,15 @@ void MainTest::saveBeforeAnyAnnexProposesTheTitle() {
 }
 
 void MainTest::sendFromTheMainWindow() {
-  TVentanaPrueba e(ConCuenta(true));
+  // A send is journaled in the history before it leaves: this one has a history.
+  TVentanaPrueba::TOpciones o = ConCuenta(true);
+  o.baseDatosPorDefecto = true;
+  TVentanaPrueba e(o);
   QTRY_VERIFY(e.AnexosHabilitados());
   // Without a workbook named nothing is sent.
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
-  QCOMPARE(e.dialogos.Textos("info"),
-           QStringList({"Debe seleccionar un archivo excel para enviar el anexo"}));
+  QCOMPARE(e.dialogos.Textos("info").last(),
+           QString("Debe seleccionar un archivo excel para enviar el anexo"));
   QCOMPARE(e.server.Requests().size(), size_t{1});  // the sign-in only
 
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);
