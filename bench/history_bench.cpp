@@ -27,7 +27,6 @@ struct Historial {
     history::ConfigurarConexionBD(c);
     history::TRegistroEnviosBD registro;
     const std::string libro(200 * 1024, 'w');
-    std::string m;
     for (int i = 0; i < 1000; ++i) {
       api::TDatosEnvio e;
       e.Periodo = EncodeDate(2024, 1 + i % 12, 1);
@@ -37,7 +36,7 @@ struct Historial {
       e.OperationId = "op-" + std::to_string(i);
       e.Rows = 100 + i;
       e.ArchivoBytes = libro;
-      registro.RegistrarEnvio(e, m);
+      registro.RegistrarEnvio(e);
     }
   }
   ~Historial() {
@@ -77,8 +76,7 @@ void BM_RegistrarEnvio(benchmark::State& state) {
   e.URLMethod = "/anexo_6";
   e.OperationId = "bench";
   e.ArchivoBytes = std::string(200 * 1024, 'b');
-  std::string m;
-  for (auto _ : state) benchmark::DoNotOptimize(registro.RegistrarEnvio(e, m));
+  for (auto _ : state) registro.RegistrarEnvio(e);
 }
 BENCHMARK(BM_RegistrarEnvio)->Unit(benchmark::kMillisecond);
 

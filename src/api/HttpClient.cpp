@@ -173,6 +173,14 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   api.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, pedido.limites.conexionSegundos);
+  if (pedido.limites.plazo) {
+    const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *pedido.limites.plazo - std::chrono::steady_clock::now());
+    if (resto.count() <= 0)
+      throw EAPITiempoAgotado("Se agotó el tiempo de espera antes de " + pedido.method + " " +
+                              pedido.url.substr(0, pedido.url.find('?')));
+    api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(resto.count()));
+  }
   // Below one byte a second for the whole stall time: nothing is moving.
   api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, pedido.limites.inactividadSegundos);
@@ -187,10 +195,17 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   const CURLcode rc = api.easy_perform(c);
   // The sign-in query carries the password: messages name the URL without its query.
   const std::string where = pedido.url.substr(0, pedido.url.find('?'));
+  // Counted as sent as soon as the request could start on its way: a failure after that point
+  // may come after the service acted on it.
+  long requestSize = 0;
+  curl_off_t pretransfer = 0;
+  api.easy_getinfo(c, CURLINFO_REQUEST_SIZE, &requestSize);
+  api.easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  const bool enviado = requestSize > 0 || pretransfer > 0 || !answer.statusLine.empty();
   if (rc == CURLE_ABORTED_BY_CALLBACK)
-    throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + where);
+    throw EAPICancelado("Pedido cancelado por el usuario: " + pedido.method + " " + where, enviado);
   if (transfer.tooLarge)
-    throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido");
+    throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido", enviado);
   if (rc != CURLE_OK) {
     const std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
     curl_off_t conexion = 0;
@@ -199,10 +214,11 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
     // A stall after the request went out: the service may have received it.
     if (rc == CURLE_OPERATION_TIMEDOUT && conectado)
       throw EAPITiempoAgotado("El servicio no respondió a tiempo (" + pedido.method + " " + where +
-                              "): " + reason);
+                                  "): " + reason,
+                              enviado);
     if (rc == CURLE_OPERATION_TIMEDOUT)
-      throw EAPITiempoAgotado(TextoFalloConexion(rc, where, reason, false));
-    throw EAPITransporte(TextoFalloConexion(rc, where, reason, conectado));
+      throw EAPITiempoAgotado(TextoFalloConexion(rc, where, reason, false), enviado);
+    throw EAPITransporte(TextoFalloConexion(rc, where, reason, conectado), enviado);
   }
   api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   char* ct = nullptr;

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,9 +21,16 @@ namespace velmora::api {
 // The request could not be completed: no connection, name resolution, TLS handshake or
 // certificate refused, answer too large. The message names the URL (without its query, which may
 // hold credentials) and libcurl's reason.
+// PedidoEnviado tells whether the request may have reached the service (the connection was made
+// and the request started on its way): only then can the service have acted on it.
 class EAPITransporte : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EAPITransporte(const std::string& mensaje, bool pedidoEnviado = false)
+      : std::runtime_error(mensaje), pedidoEnviado_(pedidoEnviado) {}
+  bool PedidoEnviado() const { return pedidoEnviado_; }
+
+ private:
+  bool pedidoEnviado_;
 };
 
 // The request was cancelled by the user before its answer arrived.
@@ -48,6 +57,9 @@ struct TLimitesEspera {
   static constexpr long kInactividadPorDefecto = 300;  // seconds
   long conexionSegundos = kConexionPorDefecto;         // connect and TLS handshake
   long inactividadSegundos = kInactividadPorDefecto;   // no byte sent or received for this long
+  // When set, every request ends by this moment, whatever it is doing: a whole command's wait
+  // (sign-in and send) is bounded by one figure.
+  std::optional<std::chrono::steady_clock::time_point> plazo;
 };
 
 // The request ran into a TLimitesEspera limit; the service may still have received it.

@@ -1,11 +1,5 @@
 #include "api/uLogEnvio.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -14,8 +8,25 @@
 
 namespace velmora::api {
 
-TLogEnvio::TLogEnvio(TAPIEndpoint endpoint, IRegistroEnvios& registro, TEscribirLinea escribir)
-    : endpoint_(std::move(endpoint)), registro_(registro), escribir_(std::move(escribir)) {}
+namespace {
+// One line, whatever line breaks a message holds.
+std::string EnUnaLinea(std::string mensaje) {
+  for (char& c : mensaje)
+    if (c == '\r' || c == '\n') c = ' ';
+  return mensaje;
+}
+
+EEnvioSinConfirmar SinConfirmar(const std::string& causa) {
+  return EEnvioSinConfirmar(EnUnaLinea(causa) + ". " + std::string(kAvisoEnvioSinConfirmar));
+}
+}  // namespace
+
+TLogEnvio::TLogEnvio(TAPIEndpoint endpoint, IRegistroEnvios& registro, TEscribirLinea escribir,
+                     TEscribirLinea escribirError)
+    : endpoint_(std::move(endpoint)),
+      registro_(registro),
+      escribir_(std::move(escribir)),
+      escribirError_(std::move(escribirError)) {}
 
 void TLogEnvio::Ejecutar() {
   if (ModoConsulta) {
@@ -25,15 +36,37 @@ void TLogEnvio::Ejecutar() {
   }
 }
 
+void TLogEnvio::EscribirError(const std::string& linea) {
+  if (escribirError_) {
+    escribirError_(linea);
+  } else {
+    escribir_(linea);
+  }
+}
+
 void TLogEnvio::EscribirEncabezado() {
   Escribir("Conectando " + endpoint_.Host());
   Escribir(URLMethod);
 }
 
+TDatosEnvio TLogEnvio::DatosEnvio() const {
+  TDatosEnvio envio;
+  envio.Periodo = Periodo;
+  envio.Tipo = Tipo;
+  envio.Version = Version;
+  envio.URLMethod = URLMethod;
+  envio.ArchivoBytes = ArchivoBytes;
+  envio.Iniciado = Iniciado;
+  return envio;
+}
+
 bool TLogEnvio::EjecutarEnvio() {
-  // The workbook is read before the post: once the service has accepted the annex its operation
-  // id must not be lost to a file that has gone or cannot be read.
-  const std::string bytes = ArchivoBytes ? *ArchivoBytes : LeerArchivoCompleto(Archivo);
+  if (Iniciado.empty()) {
+    // Written before anything leaves: a send the service may hold is never without a trace.
+    TDatosEnvio envio = DatosEnvio();
+    registro_.IniciarEnvio(envio);
+    Iniciado = envio.Iniciado;
+  }
   EscribirEncabezado();
 
   THttpPedido pedido;
@@ -45,38 +78,51 @@ bool TLogEnvio::EjecutarEnvio() {
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = &cancelacion_;
   pedido.limites = Limites;
-  const THttpRespuesta answer = EjecutarPedido(pedido);
+  THttpRespuesta answer;
+  try {
+    answer = EjecutarPedido(pedido);
+  } catch (const EAPITransporte& e) {
+    if (e.PedidoEnviado()) throw SinConfirmar(e.what());
+    // Nothing reached the service: there is nothing to settle later.
+    DescartarEnvio(DatosEnvio());
+    throw;
+  }
   // An error status is read like any other answer: the body says why.
-  return ProcesarRespuesta(CuerpoComoTexto(answer), bytes);
+  return ProcesarRespuesta(CuerpoComoTexto(answer), ArchivoBytes);
 }
 
 bool TLogEnvio::ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes) {
-  const TWSAnexoResponse respuesta = LeerTWSAnexoResponse(texto);
+  TWSAnexoResponse respuesta;
+  try {
+    respuesta = LeerTWSAnexoResponse(texto);
+  } catch (const EWSRespuestaInvalida& e) {
+    throw SinConfirmar(std::string("La respuesta del servicio no se pudo leer: ") + e.what());
+  }
   if (respuesta.success) {
+    // Without its id an accepted send could never be consulted: it is not recorded as good.
+    if (respuesta.data.operation_id.empty())
+      throw SinConfirmar(
+          "La respuesta del servicio está incompleta: informa un envío exitoso sin código de "
+          "identificación");
     operationId_ = respuesta.data.operation_id;
-    Escribir("Envío exitoso. Código de identificación recibido " + respuesta.data.operation_id);
-    TDatosEnvio envio;
-    envio.Periodo = Periodo;
-    envio.Tipo = Tipo;
-    envio.Version = Version;
-    envio.URLMethod = URLMethod;
-    envio.Archivo = Archivo;
+    TDatosEnvio envio = DatosEnvio();
     envio.ArchivoBytes = archivoBytes;
     envio.OperationId = respuesta.data.operation_id;
     envio.Rows = respuesta.data.rows;
     RegistrarEnvio(envio);
     return true;
   }
+  DescartarEnvio(DatosEnvio());
   const TWSError& error = respuesta.data.error;
-  Escribir("Hubo un error al procesar el anexo con mensaje: " + error.message);
+  EscribirError("Hubo un error al procesar el anexo con mensaje: " + error.message);
   switch (error.code) {
-    case 400: Escribir("Requerimiento erroneo"); break;
-    case 401: Escribir("No autenticado"); break;
+    case 400: EscribirError("Requerimiento erroneo"); break;
+    case 401: EscribirError("No autenticado"); break;
     case 422:
       if (!error.required_fields_errors.field.empty())
-        Escribir("Campo/s requerido ausente " + error.required_fields_errors.field);
+        EscribirError("Campo/s requerido ausente " + error.required_fields_errors.field);
       if (!error.type_fields_errors.field.empty())
-        Escribir("Campo/s con tipo erroneo " + error.type_fields_errors.field);
+        EscribirError("Campo/s con tipo erroneo " + error.type_fields_errors.field);
       break;
     default: break;
   }
@@ -84,25 +130,40 @@ bool TLogEnvio::ProcesarRespuesta(std::string_view texto, const std::string& arc
 }
 
 void TLogEnvio::RegistrarEnvio(const TDatosEnvio& envio) {
+  // Recorded before the success line: an output that fails (a closed pipe) cannot come between
+  // the service's answer and the history.
   std::string mensaje;
-  bool ok = false;
   try {
-    ok = registro_.RegistrarEnvio(envio, mensaje);
+    registro_.RegistrarEnvio(envio);
+    registrado_ = true;
   } catch (const std::exception& e) {
     mensaje = e.what();
+    registrado_ = false;
   }
-  registrado_ = ok;
-  if (ok) {
+  Escribir("Envío exitoso. Código de identificación recibido " + envio.OperationId);
+  if (registrado_) {
     Escribir("Guardado exitoso...");
-  } else {
-    // The service holds the annex; without this line its operation id would be lost. One line,
-    // whatever line breaks the database's message holds.
-    for (char& c : mensaje)
-      if (c == '\r' || c == '\n') c = ' ';
-    Escribir(
-        "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
-        "identificación " +
-        envio.OperationId + ". Error: " + mensaje);
+    return;
+  }
+  try {
+    registro_.AnotarOperacion(envio);
+  } catch (const std::exception&) {
+    // The journal entry stays without the id; the line below carries it.
+  }
+  // The service holds the annex; without this line its operation id would be lost.
+  EscribirError(
+      "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
+      "identificación " +
+      envio.OperationId + ". Error: " + EnUnaLinea(mensaje) + ". Queda como envío sin confirmar.");
+}
+
+void TLogEnvio::DescartarEnvio(const TDatosEnvio& envio) {
+  if (envio.Iniciado.empty()) return;
+  try {
+    registro_.DescartarEnvio(envio);
+  } catch (const std::exception& e) {
+    // Left in the journal the send shows as unconfirmed: the safe side.
+    EscribirError("No se pudo quitar el envío de los envíos en curso: " + EnUnaLinea(e.what()));
   }
 }
 
@@ -128,49 +189,23 @@ int32_t TLogEnvio::MostrarEstadoEnvio() {
     ActualizarCodigoRespuesta(estado.status.code);
   } else {
     registrado_ = false;
-    Escribir("La respuesta no informa un estado: el historial no se modificó");
+    EscribirError("La respuesta no informa un estado: el historial no se modificó");
   }
   for (const auto& linea : estado.data.listaErrores()) Escribir(linea);
   return estado.status.code;
 }
 
 void TLogEnvio::ActualizarCodigoRespuesta(int32_t codigo) {
-  bool ok = false;
+  std::string mensaje;
   try {
-    ok = registro_.ActualizarCodigoRespuesta(IDEnvio, codigo);
-  } catch (const std::exception&) {
-    ok = false;  // a database failure reads the same as a missing row
+    registrado_ = registro_.ActualizarCodigoRespuesta(IDEnvio, codigo);
+  } catch (const std::exception& e) {
+    registrado_ = false;
+    mensaje = EnUnaLinea(e.what());
   }
-  registrado_ = ok;
-  if (!ok) Escribir("El código de respuesta no se pudo actualizar...");
-}
-
-std::string LeerArchivoCompleto(const std::string& path) {
-  const auto fail = [&path](const char* what, int err) {
-    return std::runtime_error(std::string("No se pudo ") + what + " el archivo \"" + path +
-                              "\": " + std::strerror(err));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail("abrir", errno);
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw fail("leer", errno);
-  if (!S_ISREG(st.st_mode)) throw fail("leer", EISDIR);
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail("leer", errno);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  return bytes;
+  if (registrado_) return;
+  EscribirError(mensaje.empty() ? std::string("El código de respuesta no se pudo actualizar...")
+                                : "El código de respuesta no se pudo actualizar... " + mensaje);
 }
 
 }  // namespace velmora::api

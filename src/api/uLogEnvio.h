@@ -1,21 +1,25 @@
 // One exchange with the annex API, reported line by line: the core of the log window, also run by
 // the headless "send" and "status" commands.
-//   - send mode: reads the workbook's bytes, posts the submission message with the bearer token,
-//     reads the answer into TWSAnexoResponse and writes the answer's lines; an accepted annex is
-//     recorded (with the workbook's bytes) through IRegistroEnvios.
+//   - send mode: is handed the submission message and the workbook's bytes; journals the send
+//     through IRegistroEnvios before the request leaves (unless the caller already did), posts
+//     the message with the bearer token, reads the answer into TWSAnexoResponse and writes the
+//     answer's lines. An accepted annex (success with an operation id) is recorded with the
+//     workbook's bytes before its success line is written; a clear refusal removes the journal
+//     entry; any other outcome once the request has left leaves the entry, and the send's fate
+//     unknown (EEnvioSinConfirmar).
 //   - consult mode: asks for the processing status of one operation, writes the status block and
 //     the processing errors, and stores the status code through IRegistroEnvios when the answer
 //     carries one (a refused query leaves the stored status as it was).
-// Lines go out one by one through the callback given at construction, on the thread that runs
-// the exchange, as soon as each is known. The exchange blocks while the service answers, within
-// Limites; Cancelar, callable from any other thread, stops a request under way. Errors that end
-// the exchange (transport, unreadable answer, unreadable workbook, cancellation) are raised after
-// the lines written so far; nothing is recorded then.
+// Lines go out one by one through the callbacks given at construction, on the thread that runs
+// the exchange, as soon as each is known: ordinary lines through `escribir`, the lines that report
+// a failure through `escribirError` (the same callback when none is given). The exchange blocks
+// while the service answers, within Limites; Cancelar, callable from any other thread, stops a
+// request under way. Errors that end the exchange are raised after the lines written so far.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,28 +29,44 @@
 
 namespace velmora::api {
 
-// What an accepted send leaves in the history.
+// A send as the history sees it: journaled before it leaves, recorded when accepted.
 struct TDatosEnvio {
   TDateTime Periodo = 0;
   std::string Tipo;          // "original" or "rectificativa"
   int32_t Version = 0;       // 0 for an original, else the rectification number
   std::string URLMethod;     // endpoint path, "/anexo_6"
-  std::string Archivo;       // path of the workbook that was read
-  std::string ArchivoBytes;  // the workbook's complete bytes, read before the post
+  std::string ArchivoBytes;  // the workbook's complete bytes, those the message was made from
   std::string OperationId;   // data.operation_id of the answer
   int32_t Rows = 0;          // data.rows of the answer
+  std::string Iniciado;      // the key of the send's journal entry ("" until journaled)
 };
 
-// The two history writes of an exchange; the history module implements it over the database,
-// tests with a fake. Called on the exchange's thread.
+// The request left but no usable answer came back (transport failure, time limit, an unreadable
+// answer, or a success without an operation id): the service may hold the annex, and the send's
+// journal entry stays until the user settles it. The message says both.
+class EEnvioSinConfirmar : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The history writes of an exchange; the history module implements them over the database,
+// tests with a fake. Called on the exchange's thread. Each raises (std::runtime_error with the
+// database's message) when the database did not do it; none answers a failure otherwise.
 class IRegistroEnvios {
  public:
   virtual ~IRegistroEnvios() = default;
-  // Records an accepted send and its workbook in one transaction. True when stored; false (or an
-  // exception) when not, with the database's message in `mensaje`.
-  virtual bool RegistrarEnvio(const TDatosEnvio& envio, std::string& mensaje) = 0;
-  // Stores `codigo` as the status part of the packed row count of the first send whose operation
-  // id is `idEnvio`. False (or an exception) when no such send exists or the update failed.
+  // Journals a send before its request leaves and sets envio.Iniciado. When it raises, nothing
+  // may be sent.
+  virtual void IniciarEnvio(TDatosEnvio& envio) = 0;
+  // Records an accepted send and its workbook, and removes its journal entry, in one
+  // transaction.
+  virtual void RegistrarEnvio(const TDatosEnvio& envio) = 0;
+  // The service clearly refused the send, or its request never left: the journal entry goes.
+  virtual void DescartarEnvio(const TDatosEnvio& envio) = 0;
+  // Keeps envio.OperationId in the journal entry of an accepted send that could not be recorded.
+  virtual void AnotarOperacion(const TDatosEnvio& envio) = 0;
+  // Stores `codigo` as the status part of the packed row count of the first send whose
+  // operation id is `idEnvio`. False when there is no such send.
   virtual bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) = 0;
 };
 
@@ -55,7 +75,8 @@ class TLogEnvio {
   using TEscribirLinea = std::function<void(const std::string& linea)>;
 
   // `registro` must outlive the exchange.
-  TLogEnvio(TAPIEndpoint endpoint, IRegistroEnvios& registro, TEscribirLinea escribir);
+  TLogEnvio(TAPIEndpoint endpoint, IRegistroEnvios& registro, TEscribirLinea escribir,
+            TEscribirLinea escribirError = {});
 
   // Set by the opener before Ejecutar (the same properties as the log window).
   bool ModoConsulta = false;
@@ -66,19 +87,24 @@ class TLogEnvio {
   TDateTime Periodo = 0;
   std::string Tipo;
   int32_t Version = 0;
-  std::string Archivo;  // send mode: workbook path
   // Send mode: the bytes of the workbook the message's rows were imported from, stored as they
-  // are; when absent, Archivo is read before the post.
-  std::optional<std::string> ArchivoBytes;
+  // are.
+  std::string ArchivoBytes;
+  // Send mode: the key of the journal entry the caller wrote (with a reserved rectification
+  // number); when empty the exchange journals the send itself, and sets it.
+  std::string Iniciado;
   TLimitesEspera Limites;  // how long the request may wait
 
   // Runs the one exchange of the mode (MostrarEstadoEnvio or EjecutarEnvio).
   void Ejecutar();
 
-  // Send mode. True when the service accepted the annex (recorded or not, see Registrado).
+  // Send mode. True when the service accepted the annex (recorded or not, see Registrado); false
+  // when it refused it. Raises, the journal entry left, when the send's fate is unknown
+  // (EEnvioSinConfirmar); raises what the journal raised, nothing sent, when the send could not
+  // be journaled.
   bool EjecutarEnvio();
-  // Reads one submission answer and writes its lines; records an accepted send with
-  // `archivoBytes`. True when accepted.
+  // Reads one submission answer of the journaled send and writes its lines; records an accepted
+  // send with `archivoBytes`. True when accepted.
   bool ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes);
   // Consult mode. Answers the status code the service gave (0 when it gave none, and then
   // nothing is stored).
@@ -93,13 +119,17 @@ class TLogEnvio {
 
  private:
   void Escribir(const std::string& linea) { escribir_(linea); }
+  void EscribirError(const std::string& linea);
   void EscribirEncabezado();
+  TDatosEnvio DatosEnvio() const;
   void RegistrarEnvio(const TDatosEnvio& envio);
+  void DescartarEnvio(const TDatosEnvio& envio);
   void ActualizarCodigoRespuesta(int32_t codigo);
 
   TAPIEndpoint endpoint_;
   IRegistroEnvios& registro_;
   TEscribirLinea escribir_;
+  TEscribirLinea escribirError_;
   TCancelacion cancelacion_;
   std::string operationId_;
   bool registrado_ = false;
@@ -109,7 +139,9 @@ class TLogEnvio {
 inline constexpr std::string_view kSeparadorEstado =
     "---------------------------------------------------";
 
-// Reads a whole file as bytes; raises std::runtime_error naming the path and the reason.
-std::string LeerArchivoCompleto(const std::string& path);
+// What every unknown fate tells the user after its cause.
+inline constexpr std::string_view kAvisoEnvioSinConfirmar =
+    "El servicio pudo haber recibido el anexo: el envío queda sin confirmar en el historial "
+    "hasta que se verifique.";
 
 }  // namespace velmora::api

@@ -32,9 +32,11 @@ const CommandEntry kCommands[] = {
     {"status", &CmdStatus,
      "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
-    {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
+    {"history", &CmdHistory,
+     "history [--from YYYY-MM-DD] [--to YYYY-MM-DD] | history --unconfirmed"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
     {"check", &CmdCheck, "check --annex PATH --workbook FILE"},
+    {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
 };
 
 }  // namespace

@@ -51,8 +51,12 @@ int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string
 int main(int argc, char** argv) {
   const auto line = velmora::app::ParseCommandLine(argc, argv);
   const std::string exe = velmora::platform::ExecutablePath();
-  if (!line.command.empty() || !line.usageError.empty())
+  if (!line.command.empty() || !line.usageError.empty()) {
+    // A reader of the output that goes away must not end a command between the service's
+    // answer and its history record.
+    velmora::platform::IgnoreBrokenPipe();
     return velmora::app::RunCommand(line, exe, std::cout, std::cerr, std::cin);
+  }
   const std::string settings =
       line.settingsPath.empty() ? velmora::app::DefaultSettingsPath(exe) : line.settingsPath;
   return OpenWindow(argc, argv, exe, settings);

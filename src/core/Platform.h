@@ -27,6 +27,16 @@ long ProcessId();
 // Sets a variable of this process's environment, seen by libraries loaded afterwards.
 void SetEnvironment(const std::string& name, const std::string& value);
 
+// This machine's name and the account the process runs as ("" when the system cannot tell), as
+// a record of who started something.
+std::string MachineName();
+std::string AccountName();
+
+// A write to a pipe nobody reads any more then fails like any other write instead of ending the
+// process: a command must still finish what it started (its history record) after its output
+// reader has gone.
+void IgnoreBrokenPipe();
+
 // ---- Memory -----------------------------------------------------------------------------------
 
 // The size of the large pages the system may back memory with (2 MiB on x86-64 Linux).

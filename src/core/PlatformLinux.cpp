@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,6 +41,24 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 }
 
 // ---- Memory -----------------------------------------------------------------------------------
+
+std::string MachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string AccountName() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::geteuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
+
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 void* AllocateAligned(size_t alignment, size_t bytes) {
   // aligned_alloc wants a size that is a multiple of the alignment.

@@ -7,6 +7,24 @@ namespace velmora::history {
 
 const std::vector<TTablaAdicional>& TablasAdicionales() {
   static const std::vector<TTablaAdicional> kTablas = {
+      // The journal of sends in flight (uEnviosEnCurso.h). "Reserva" names the rectification
+      // number taken, as annex|period|number (null for an original): its unique key makes two
+      // senders that chose the same number at once collide instead of both sending it.
+      {"APIEnvioEnCurso",
+       {"CREATE TABLE \"APIEnvioEnCurso\" ("
+        "\"Iniciado\" VARCHAR(23) NOT NULL, "
+        "\"Periodo\" DATE NOT NULL, "
+        "\"AnexoEnviado\" VARCHAR(25) NOT NULL, "
+        "\"Tipo\" VARCHAR(15) NOT NULL, "
+        "\"Version\" INTEGER NOT NULL, "
+        "\"Reserva\" VARCHAR(60), "
+        "\"SHA256\" CHAR(64) NOT NULL, "
+        "\"Equipo\" VARCHAR(255), "
+        "\"Usuario\" VARCHAR(255), "
+        "\"IdentificacionEnvioRealizado\" VARCHAR(30), "
+        "\"Archivo\" BLOB SUB_TYPE 0, "
+        "CONSTRAINT \"PK_APIEnvioEnCurso\" PRIMARY KEY (\"Iniciado\"), "
+        "CONSTRAINT \"UQ_APIEnvioEnCurso_Reserva\" UNIQUE (\"Reserva\"))"}},
   };
   return kTablas;
 }

@@ -3,7 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "annex/uMensajeJSON.h"
+#include "core/FormatSettings.h"
 #include "core/TextUtils.h"
+#include "history/uEnviosEnCurso.h"
+#include "orm/fb/uFDQuery.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
 
@@ -61,33 +65,99 @@ std::string TextoResultado(int32_t valor) {
   }
 }
 
-bool TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos, std::string& mensaje) {
-  TAPIEnvio envio(nullptr, true);
-  envio.SetPeriodo(datos.Periodo);
-  envio.SetTipo(datos.Tipo);
-  envio.SetVersion(datos.Version);
-  envio.SetIdentificacionEnvioRealizado(datos.OperationId);
-  envio.SetCantFilasEnviadas(datos.Rows);
-  envio.SetMomentoEnvio(AhoraLocal());
-  envio.SetAnexoEnviado(SinBarras(datos.URLMethod));
-  TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
-  archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
-  const bool ok = envio.Guardar();
-  if (!ok && envio.Conexion()) mensaje = envio.Conexion()->LastExceptionMessage();
-  return ok;
+void TRegistroEnviosBD::IniciarEnvio(api::TDatosEnvio& envio) { AnotarEnvioEnCurso(envio, false); }
+
+void TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos) {
+  TORMEntidadConexion* conexion = ConexionCompartida();
+  if (!conexion) throw std::runtime_error("La base de datos del historial no está abierta");
+  const std::string anexo = SinBarras(datos.URLMethod);
+  conexion->BeginTransaction();
+  try {
+    TParams p;
+    const auto param = [&p](TFieldType tipo, const char* nombre, TValor valor) {
+      p.CreateParam(tipo, nombre, TParamType::ptInput).SetValue(std::move(valor));
+    };
+    param(TFieldType::ftString, "ID", TValor::FromString(Utf8Left(datos.OperationId, 30)));
+    param(TFieldType::ftString, "ANEXO", TValor::FromString(Utf8Left(anexo, 25)));
+    param(TFieldType::ftDate, "PERIODO", TValor::FromDateTime(datos.Periodo));
+    param(TFieldType::ftString, "TIPO", TValor::FromString(Utf8Left(datos.Tipo, 15)));
+    param(TFieldType::ftInteger, "VERSION", TValor::FromInteger(datos.Version));
+    const auto ya = conexion->ExecuteSQL(
+        "SELECT COUNT(*) FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID AND "
+        "\"AnexoEnviado\" = :ANEXO AND \"Periodo\" = :PERIODO AND \"Tipo\" = :TIPO AND "
+        "\"Version\" = :VERSION",
+        &p);
+    if (ya->AsVariant(0).AsInteger(FormatSettings::Invariant()) == 0) {
+      TAPIEnvio envio(nullptr, true);
+      envio.SetPeriodo(datos.Periodo);
+      envio.SetTipo(datos.Tipo);
+      envio.SetVersion(datos.Version);
+      envio.SetIdentificacionEnvioRealizado(datos.OperationId);
+      envio.SetCantFilasEnviadas(datos.Rows);
+      envio.SetMomentoEnvio(AhoraLocal());
+      envio.SetAnexoEnviado(anexo);
+      TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
+      archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
+      // The framework answers a failure with false and keeps the database's message.
+      if (!envio.Guardar()) {
+        const std::string& m = conexion->LastExceptionMessage();
+        throw std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
+      }
+    }
+    if (!datos.Iniciado.empty()) {
+      TParams q;
+      q.CreateParam(TFieldType::ftString, "INICIADO", TParamType::ptInput)
+          .SetValue(TValor::FromString(datos.Iniciado));
+      conexion->ExecuteSQLScalar("DELETE FROM \"APIEnvioEnCurso\" WHERE \"Iniciado\" = :INICIADO",
+                                 &q);
+    }
+    conexion->Commit();
+  } catch (const EFBError& e) {
+    conexion->RollBack();
+    throw std::runtime_error(e.what());
+  } catch (...) {
+    conexion->RollBack();
+    throw;
+  }
+}
+
+void TRegistroEnviosBD::DescartarEnvio(const api::TDatosEnvio& envio) {
+  if (!envio.Iniciado.empty()) DescartarEnvioEnCurso(envio.Iniciado);
+}
+
+void TRegistroEnviosBD::AnotarOperacion(const api::TDatosEnvio& envio) {
+  if (!envio.Iniciado.empty()) AnotarOperacionEnCurso(envio.Iniciado, envio.OperationId);
 }
 
 bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) {
-  TAPIEnvio envio(nullptr, true);
-  if (!envio.LeerEntidad(TAPIEnvio::kCampoIdentificacionEnvioRealizado,
-                         TValor(Utf8Left(idEnvio, 30))))
-    return false;
+  TORMEntidadConexion* conexion = ConexionCompartida();
+  if (!conexion) throw std::runtime_error("La base de datos del historial no está abierta");
+  int32_t clave = 0;
+  try {
+    TParams p;
+    p.CreateParam(TFieldType::ftString, "ID", TParamType::ptInput)
+        .SetValue(TValor::FromString(Utf8Left(idEnvio, 30)));
+    const auto q = conexion->ExecuteSQL(
+        "SELECT MIN(\"APIEnvioID\") FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID",
+        &p);
+    if (q->IsNull(0)) return false;
+    clave = q->AsVariant(0).AsInteger(FormatSettings::Invariant());
+  } catch (const EFBError& e) {
+    throw std::runtime_error(e.what());
+  }
+  TAPIEnvio envio(clave);
+  const auto fallo = [conexion] {
+    const std::string& m = conexion->LastExceptionMessage();
+    return std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
+  };
+  if (envio.EsNueva()) throw fallo();  // found a moment ago: its read failed
   int32_t valor = envio.CantFilasEnviadas() % kMillon;
   // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
   valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +
                                static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
   envio.SetCantFilasEnviadas(valor);
-  return envio.Guardar();
+  if (!envio.Guardar()) throw fallo();
+  return true;
 }
 
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
@@ -128,6 +198,7 @@ std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
 
 int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
                               const std::string& tipoEnvio) {
+  if (tipoEnvio == annex::kTipoEnvioRectificativa) return ProximaRectificacion(periodo, urlPath);
   TColeccionAPIEnvio coleccion;
   coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
       TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcIgual, TValor::FromDateTime(periodo)));

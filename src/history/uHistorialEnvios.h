@@ -3,8 +3,9 @@
 // after a status query), the list of recorded sends for a range of periods with their status
 // texts, the rectification number to propose, and a send's stored workbook.
 //
-// All of them use the shared connection wrapper made by ConfigurarConexionBD. Database failures
-// are recorded by the statement manager and answered as the operations below say.
+// All of them use the shared connection wrapper made by ConfigurarConexionBD. The writes raise
+// std::runtime_error with the database's message when the database fails; the reads answer as
+// each says below.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +23,21 @@ namespace velmora::history {
 // status code, or "Codigo de Respuesta desconocido  " and the code.
 std::string TextoResultado(int32_t cantFilasEnviadas);
 
-// The history writes of the log window over the database.
+// The history writes of the log window over the database (the journal: uEnviosEnCurso.h).
 class TRegistroEnviosBD : public api::IRegistroEnvios {
  public:
-  // Records the send and its workbook (envio.ArchivoBytes) in one transaction, the send's key
-  // from the generator "APIEnvio". False with the database's message when nothing was stored.
-  bool RegistrarEnvio(const api::TDatosEnvio& envio, std::string& mensaje) override;
-  // Replaces the status part of CantFilasEnviadas of the first send with that operation id
-  // (the id is compared cut to its column's 30 characters). False when there is none or the
-  // update failed.
+  // Journals the send with the number it carries (AnotarEnvioEnCurso).
+  void IniciarEnvio(api::TDatosEnvio& envio) override;
+  // Records the send and its workbook (envio.ArchivoBytes), the send's key from the generator
+  // "APIEnvio", and removes its journal entry (envio.Iniciado, when set), in one transaction.
+  // A send already recorded with the same operation id, annex, period, kind and number (settled
+  // by hand while its answer was on the way) is not recorded twice: only the entry goes.
+  void RegistrarEnvio(const api::TDatosEnvio& envio) override;
+  void DescartarEnvio(const api::TDatosEnvio& envio) override;
+  void AnotarOperacion(const api::TDatosEnvio& envio) override;
+  // Replaces the status part of CantFilasEnviadas of the first send (lowest key) with that
+  // operation id (the id is compared cut to its column's 30 characters). False when there is
+  // none.
   bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) override;
 };
 
@@ -53,9 +60,11 @@ struct TFilaEnvio {
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
                                                std::string* error = nullptr);
 
-// The rectification number to propose: the count of recorded sends of that period, annex
-// (endpoint path without "/", cut to the stored 25 characters) and kind, plus 1. A failed count
-// raises std::runtime_error with the database's message.
+// The number to propose: for a rectification, one more than the highest of the recorded
+// rectifications of that period and annex (endpoint path without "/", cut to the stored 25
+// characters), counted and by number, and of those in flight (ProximaRectificacion); for another
+// kind, the count of its recorded sends plus 1. A failure raises std::runtime_error with the
+// database's message.
 int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
                               const std::string& tipoEnvio);
 

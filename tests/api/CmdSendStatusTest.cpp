@@ -87,9 +87,11 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
   EXPECT_NE(rows[1].find("\top-1\t12\t"), std::string::npos) << rows[1];  // rows part kept
   EXPECT_EQ(rows[1].substr(rows[1].rfind('\t') + 1), "Proceso finalizado");
 
-  // An operation no send holds: shown, but nothing to store.
+  // An operation no send holds: shown, but nothing to store (said on the error output).
   EXPECT_EQ(Run({"status", "op-unknown"}), 1);
-  EXPECT_EQ(Lines(out.str()).at(5), "El código de respuesta no se pudo actualizar...");
+  EXPECT_EQ(Lines(out.str()).size(), 7u);
+  EXPECT_EQ(Lines(err.str()),
+            std::vector<std::string>{"El código de respuesta no se pudo actualizar..."});
 
   // The next rectification of that period is number 1; a refusal records nothing.
   server.AnswerFor("/api/v1.1/anexo_d", 200,
@@ -108,9 +110,12 @@ TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
            std::string(VELMORA_FIXTURES) + "/xls/anexo_d-xlwt.xls", "--period", "2024-05-01"}),
       1)
       << err.str();
-  EXPECT_EQ(Lines(out.str()).back(), "Campo/s requerido ausente CUIT");
+  EXPECT_EQ(Lines(err.str()).back(), "Campo/s requerido ausente CUIT");
   ASSERT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 0);
   EXPECT_EQ(Lines(out.str()).size(), 3u);
+  // Recorded or refused, nothing is left in flight.
+  ASSERT_EQ(Run({"history", "--unconfirmed"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(CmdSendStatusTest, NothingIsSentWithoutADatabaseOrAWorkbook) {

@@ -20,17 +20,34 @@ using velmora::testing::TestHttpsServer;
 // Records what the exchange asks of the history, and answers as told.
 class FakeRegistro : public IRegistroEnvios {
  public:
+  std::vector<TDatosEnvio> iniciados;
   std::vector<TDatosEnvio> envios;
+  std::vector<std::string> descartados;
+  std::vector<std::pair<std::string, std::string>> anotados;  // key, operation id
   std::vector<std::pair<std::string, int32_t>> codigos;
-  bool answer = true;
-  bool raise = false;
+  bool answer = true;        // ActualizarCodigoRespuesta finds the send
+  bool raise = false;        // every write fails as a database would
+  bool raiseInicio = false;  // the journal cannot take the send
   std::string message = "violation of PRIMARY or UNIQUE KEY";
+  const std::vector<std::string>* lines = nullptr;
+  size_t linesAtRecord = 0;  // lines already written when the send was recorded
 
-  bool RegistrarEnvio(const TDatosEnvio& envio, std::string& mensaje) override {
+  void IniciarEnvio(TDatosEnvio& envio) override {
+    if (raiseInicio) throw std::runtime_error("I/O error during write");
+    envio.Iniciado = "2026-12-14T10:31:05." + std::to_string(100 + iniciados.size());
+    iniciados.push_back(envio);
+  }
+  void RegistrarEnvio(const TDatosEnvio& envio) override {
     envios.push_back(envio);
-    if (raise) throw std::runtime_error("lock conflict on no wait transaction");
-    if (!answer) mensaje = message;
-    return answer;
+    if (lines) linesAtRecord = lines->size();
+    if (raise) throw std::runtime_error(message);
+  }
+  void DescartarEnvio(const TDatosEnvio& envio) override {
+    descartados.push_back(envio.Iniciado);
+    if (raise) throw std::runtime_error(message);
+  }
+  void AnotarOperacion(const TDatosEnvio& envio) override {
+    anotados.emplace_back(envio.Iniciado, envio.OperationId);
   }
   bool ActualizarCodigoRespuesta(const std::string& id, int32_t codigo) override {
     codigos.emplace_back(id, codigo);
@@ -41,11 +58,15 @@ class FakeRegistro : public IRegistroEnvios {
 
 class LogEnvioTest : public ::testing::Test {
  protected:
-  void SetUp() override { workbook = dir.Write("anexo.xls", workbookBytes); }
+  void SetUp() override { registro.lines = &lines; }
 
-  std::unique_ptr<TLogEnvio> Exchange() {
-    auto log = std::make_unique<TLogEnvio>(TAPIEndpoint{server.Url(), server.CAFile()}, registro,
-                                           [this](const std::string& l) { lines.push_back(l); });
+  // With `errores`, the failure lines go there instead of `lines`.
+  std::unique_ptr<TLogEnvio> Exchange(std::vector<std::string>* errores = nullptr) {
+    TLogEnvio::TEscribirLinea error;
+    if (errores) error = [errores](const std::string& l) { errores->push_back(l); };
+    auto log = std::make_unique<TLogEnvio>(
+        TAPIEndpoint{server.Url(), server.CAFile()}, registro,
+        [this](const std::string& l) { lines.push_back(l); }, error);
     log->Token = "tok";
     log->URLMethod = "/anexo_6";
     log->JSONObject =
@@ -53,7 +74,7 @@ class LogEnvioTest : public ::testing::Test {
     log->Periodo = 45413;
     log->Tipo = "original";
     log->Version = 0;
-    log->Archivo = workbook;
+    log->ArchivoBytes = workbookBytes;
     return log;
   }
 
@@ -62,8 +83,6 @@ class LogEnvioTest : public ::testing::Test {
   TestHttpsServer server;
   FakeRegistro registro;
   std::vector<std::string> lines;
-  velmora::testing::TempFolder dir{"velmora-logenvio"};
-  std::string workbook;
   const std::string workbookBytes = std::string("\xD0\xCF\x11\xE0\0\x01 bytes", 13);
 };
 
@@ -92,10 +111,17 @@ TEST_F(LogEnvioTest, SendPostsTheMessageAndRecordsTheAcceptedAnnex) {
   EXPECT_EQ(e.Tipo, "original");
   EXPECT_EQ(e.Version, 0);
   EXPECT_EQ(e.URLMethod, "/anexo_6");
-  EXPECT_EQ(e.Archivo, workbook);
   EXPECT_EQ(e.ArchivoBytes, workbookBytes);
   EXPECT_TRUE(log->Registrado());
   EXPECT_EQ(log->OperationId(), "op-77");
+  // Journaled before the post, and the record names that journal entry.
+  ASSERT_EQ(registro.iniciados.size(), 1u);
+  EXPECT_EQ(registro.iniciados[0].ArchivoBytes, workbookBytes);
+  EXPECT_EQ(e.Iniciado, registro.iniciados[0].Iniciado);
+  EXPECT_EQ(log->Iniciado, e.Iniciado);
+  EXPECT_TRUE(registro.descartados.empty());
+  // Recorded before the success line: only the two header lines were out by then.
+  EXPECT_EQ(registro.linesAtRecord, 2u);
 }
 
 TEST_F(LogEnvioTest, EveryAnswerBranch) {
@@ -107,10 +133,6 @@ TEST_F(LogEnvioTest, EveryAnswerBranch) {
   };
   const std::string err = "Hubo un error al procesar el anexo con mensaje: ";
   const Case cases[] = {
-      {200,
-       R"({"success":true})",
-       true,
-       {"Envío exitoso. Código de identificación recibido ", "Guardado exitoso..."}},
       {400,
        R"({"success":false,"data":{"error":{"message":"JSON mal formado","code":400}}})",
        false,
@@ -148,14 +170,39 @@ TEST_F(LogEnvioTest, EveryAnswerBranch) {
   for (const auto& c : cases) {
     lines.clear();
     registro.envios.clear();
+    registro.descartados.clear();
     server.Answer(c.status, c.body);
     if (c.status == 302) server.AddHeader("Location", "https://127.0.0.1:1/x");
-    auto log = Exchange();
+    std::vector<std::string> errores;
+    auto log = Exchange(&errores);
     EXPECT_EQ(log->EjecutarEnvio(), c.accepted) << c.body;
-    std::vector<std::string> expected{Host(), "/anexo_6"};
-    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(lines, expected) << c.body;
-    EXPECT_EQ(registro.envios.size(), c.accepted ? 1u : 0u) << c.body;
+    // The refusal's lines report a failure: they go to the error lines.
+    EXPECT_EQ(lines, (std::vector<std::string>{Host(), "/anexo_6"})) << c.body;
+    EXPECT_EQ(errores, c.tail) << c.body;
+    EXPECT_EQ(registro.envios.size(), 0u) << c.body;
+    // A clear refusal: the journal entry goes, there is nothing to settle.
+    EXPECT_EQ(registro.descartados, std::vector<std::string>{log->Iniciado}) << c.body;
+  }
+}
+
+TEST_F(LogEnvioTest, ASuccessWithoutAnOperationIdIsNotRecordedAndStaysUnconfirmed) {
+  for (const char* body : {R"({"success":true})", R"({"success":true,"data":{"rows":1}})",
+                           R"({"success":true,"data":{"operation_id":"","rows":1}})"}) {
+    lines.clear();
+    registro.envios.clear();
+    server.Answer(200, body);
+    auto log = Exchange();
+    try {
+      log->EjecutarEnvio();
+      ADD_FAILURE() << "taken for a good send: " << body;
+    } catch (const EEnvioSinConfirmar& e) {
+      EXPECT_NE(std::string(e.what()).find("incompleta"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("pudo haber recibido"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(registro.envios.empty()) << body;
+    EXPECT_TRUE(registro.descartados.empty()) << body;
+    EXPECT_FALSE(log->Registrado());
+    EXPECT_EQ(lines, (std::vector<std::string>{Host(), "/anexo_6"})) << body;
   }
 }
 
@@ -176,87 +223,135 @@ TEST_F(LogEnvioTest, UnreadableAnswersAreRaisedAfterTheHeaderLines) {
     try {
       log->EjecutarEnvio();
       ADD_FAILURE() << "accepted: " << c.body;
-    } catch (const EWSRespuestaInvalida& e) {
+    } catch (const EEnvioSinConfirmar& e) {
+      // The service may have taken the annex before it answered badly: the entry stays.
       if (c.message) {
-        EXPECT_STREQ(e.what(), c.message);
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
       }
+      EXPECT_NE(std::string(e.what()).find("queda sin confirmar"), std::string::npos);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{Host(), "/anexo_6"}));
   }
   EXPECT_TRUE(registro.envios.empty());
+  EXPECT_TRUE(registro.descartados.empty());
 }
 
-TEST_F(LogEnvioTest, AnUnreadableWorkbookStopsTheSendBeforeThePost) {
+TEST_F(LogEnvioTest, ASendTheJournalCannotTakeIsNotSent) {
+  registro.raiseInicio = true;
   auto log = Exchange();
-  log->Archivo = (dir / "missing.xls").string();
-  try {
-    log->EjecutarEnvio();
-    ADD_FAILURE() << "sent without a workbook";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("missing.xls"), std::string::npos) << e.what();
-  }
-  log->Archivo = dir.Path().string();  // a folder is no workbook either
   EXPECT_THROW(log->EjecutarEnvio(), std::runtime_error);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(LogEnvioTest, AnAcceptedSendThatCannotBeRecordedSaysSo) {
-  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-9","rows":3}})");
-  registro.answer = false;
+TEST_F(LogEnvioTest, ASendTheCallerJournaledIsNotJournaledAgain) {
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-5","rows":1}})");
   auto log = Exchange();
+  log->Iniciado = "2026-12-14T09:00:00.000";
+  log->Version = 4;
   EXPECT_TRUE(log->EjecutarEnvio());
-  EXPECT_FALSE(log->Registrado());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3],
-            "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
-            "identificación op-9. Error: violation of PRIMARY or UNIQUE KEY");
-
-  lines.clear();
-  registro.answer = true;
-  registro.raise = true;
-  auto again = Exchange();
-  EXPECT_TRUE(again->EjecutarEnvio());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[3].find("op-9. Error: lock conflict"), std::string::npos) << lines[3];
-
-  // Firebird's messages span lines; the operation id must stay on the one line that says so.
-  lines.clear();
-  registro.raise = false;
-  registro.answer = false;
-  registro.message = "lock conflict\r\n-concurrent update\n-At block";
-  auto third = Exchange();
-  EXPECT_TRUE(third->EjecutarEnvio());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3],
-            "El envío fue aceptado pero no se pudo guardar en el historial. Código de "
-            "identificación op-9. Error: lock conflict  -concurrent update -At block");
+  EXPECT_TRUE(registro.iniciados.empty());
+  ASSERT_EQ(registro.envios.size(), 1u);
+  EXPECT_EQ(registro.envios[0].Iniciado, "2026-12-14T09:00:00.000");
+  EXPECT_EQ(registro.envios[0].Version, 4);
 }
 
-TEST_F(LogEnvioTest, TheGivenWorkbookBytesAreStoredNotTheFileAsItIsNow) {
+TEST_F(LogEnvioTest, AnAcceptedSendThatCannotBeRecordedSaysSoOnTheErrorLines) {
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op-9","rows":3}})");
+  registro.raise = true;
+  const std::string aviso =
+      "El envío fue aceptado pero no se pudo guardar en el historial. Código de identificación "
+      "op-9. Error: ";
+  struct Caso {
+    std::string mensaje;
+    std::string enLaLinea;
+  } casos[] = {
+      {"violation of PRIMARY or UNIQUE KEY", "violation of PRIMARY or UNIQUE KEY"},
+      // Firebird's messages span lines; the operation id must stay on the one line that says so.
+      {"lock conflict\r\n-concurrent update\n-At block",
+       "lock conflict  -concurrent update -At block"},
+  };
+  for (const auto& c : casos) {
+    lines.clear();
+    registro.anotados.clear();
+    registro.message = c.mensaje;
+    std::vector<std::string> errores;
+    auto log = Exchange(&errores);
+    EXPECT_TRUE(log->EjecutarEnvio());
+    EXPECT_FALSE(log->Registrado());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{Host(), "/anexo_6",
+                                        "Envío exitoso. Código de identificación recibido op-9"}));
+    EXPECT_EQ(errores,
+              std::vector<std::string>{aviso + c.enLaLinea + ". Queda como envío sin confirmar."});
+    // The entry stays, with the id the service gave kept in it.
+    EXPECT_TRUE(registro.descartados.empty());
+    EXPECT_EQ(registro.anotados,
+              (std::vector<std::pair<std::string, std::string>>{{log->Iniciado, "op-9"}}));
+  }
+}
+
+TEST_F(LogEnvioTest, TheGivenWorkbookBytesAreStoredAsGiven) {
   server.Answer(200, R"({"success":true,"data":{"operation_id":"op-1","rows":1}})");
   auto log = Exchange();
   log->ArchivoBytes = std::string("imported\0bytes", 14);
-  std::ofstream(workbook, std::ios::binary | std::ios::trunc) << "changed since";
   EXPECT_TRUE(log->EjecutarEnvio());
   ASSERT_EQ(registro.envios.size(), 1u);
   EXPECT_EQ(registro.envios[0].ArchivoBytes, std::string("imported\0bytes", 14));
-  EXPECT_EQ(registro.envios[0].Archivo, workbook);
 }
 
 TEST_F(LogEnvioTest, ARequestThatIsNeverAnsweredEndsAtTheStallLimit) {
   server.HoldRequests();
   auto log = Exchange();
-  log->Limites = TLimitesEspera{5, 1};
+  log->Limites.conexionSegundos = 5;
+  log->Limites.inactividadSegundos = 1;
   log->ArchivoBytes = "x";
   try {
     log->EjecutarEnvio();
     ADD_FAILURE() << "a request that was never answered ended without an error";
-  } catch (const EAPITiempoAgotado& e) {
+  } catch (const EEnvioSinConfirmar& e) {
+    // The request was out: the service may hold it, and the entry stays to say so.
     EXPECT_NE(std::string(e.what()).find("no respondió a tiempo"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("pudo haber recibido"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(registro.envios.empty());
+  EXPECT_TRUE(registro.descartados.empty());
   server.Release();
+}
+
+TEST_F(LogEnvioTest, TheDeadlineBoundsTheWholeWaitWhateverTheStallLimit) {
+  server.HoldRequests();
+  auto log = Exchange();
+  log->Limites.plazo = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_THROW(log->EjecutarEnvio(), EEnvioSinConfirmar);
+  // The stall limit is 300 s: only the deadline can have ended it.
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(60));
+  // A deadline already past sends nothing at all.
+  auto otro = Exchange();
+  otro->Limites.plazo = std::chrono::steady_clock::now();
+  EXPECT_THROW(otro->EjecutarEnvio(), EAPITiempoAgotado);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(registro.descartados, std::vector<std::string>{otro->Iniciado});
+  server.Release();
+}
+
+TEST_F(LogEnvioTest, ARequestThatNeverLeftLeavesNothingToSettle) {
+  auto log =
+      std::make_unique<TLogEnvio>(TAPIEndpoint{"https://127.0.0.1:1", server.CAFile()}, registro,
+                                  [this](const std::string& l) { lines.push_back(l); });
+  log->URLMethod = "/anexo_6";
+  log->ArchivoBytes = "x";
+  try {
+    log->EjecutarEnvio();
+    ADD_FAILURE() << "sent to a closed port";
+  } catch (const EEnvioSinConfirmar& e) {
+    ADD_FAILURE() << "a refused connection taken for an unknown fate: " << e.what();
+  } catch (const EAPITransporte& e) {
+    EXPECT_FALSE(e.PedidoEnviado());
+  }
+  ASSERT_EQ(registro.iniciados.size(), 1u);
+  EXPECT_EQ(registro.descartados, std::vector<std::string>{log->Iniciado});
 }
 
 TEST_F(LogEnvioTest, ATokenWithALineBreakIsNotSent) {
@@ -264,10 +359,11 @@ TEST_F(LogEnvioTest, ATokenWithALineBreakIsNotSent) {
   log->Token = "tok\r\nX-Injected: 1";
   EXPECT_THROW(log->EjecutarEnvio(), EAPITransporte);
   EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(registro.descartados, std::vector<std::string>{log->Iniciado});
 }
 
 TEST_F(LogEnvioTest, EmptyTokenStillSendsTheBearerHeader) {
-  server.Answer(200, R"({"success":true})");
+  server.Answer(200, R"({"success":true,"data":{"operation_id":"op"}})");
   auto log = Exchange();
   log->Token.clear();
   EXPECT_TRUE(log->EjecutarEnvio());
@@ -346,12 +442,14 @@ TEST_F(LogEnvioTest, ConsultWithoutStatusOrWithAFailedUpdate) {
 
   lines.clear();
   registro.answer = true;
-  registro.raise = true;  // a database failure reads like a missing row
+  registro.raise = true;  // a database failure: said with the database's message
   server.Answer(200, R"({"status":{"code":3,"description":"d"},"data":{"error":""}})");
   auto again = ConsultExchange(server, registro, lines, "op");
   again->MostrarEstadoEnvio();
+  EXPECT_FALSE(again->Registrado());
   EXPECT_EQ(lines, (std::vector<std::string>{Host(), "", kSep, "Estado (3): d", kSep,
-                                             "El código de respuesta no se pudo actualizar..."}));
+                                             "El código de respuesta no se pudo actualizar... "
+                                             "connection lost"}));
 }
 
 TEST_F(LogEnvioTest, ConsultRefusesUnreadableAnswers) {
@@ -373,7 +471,8 @@ TEST_F(LogEnvioTest, LinesArriveWhileTheRequestWaitsAndCancelStopsIt) {
     seenBeforeAnswer = lines;  // the exchange thread is blocked in the request now
     log->Cancelar();
   });
-  EXPECT_THROW(log->EjecutarEnvio(), EAPICancelado);
+  // Cancelled once the request was out: its fate is unknown, not cancelled.
+  EXPECT_THROW(log->EjecutarEnvio(), EEnvioSinConfirmar);
   canceller.join();
   EXPECT_EQ(seenBeforeAnswer, (std::vector<std::string>{Host(), "/anexo_6"}));
   EXPECT_TRUE(registro.envios.empty());
@@ -381,7 +480,8 @@ TEST_F(LogEnvioTest, LinesArriveWhileTheRequestWaitsAndCancelStopsIt) {
 
 TEST_F(LogEnvioTest, ProcesarRespuestaAloneRecordsTheGivenBytes) {
   auto log = Exchange();
-  EXPECT_TRUE(log->ProcesarRespuesta(R"({"success":true,"data":{"rows":5}})", "abc"));
+  EXPECT_TRUE(
+      log->ProcesarRespuesta(R"({"success":true,"data":{"operation_id":"o","rows":5}})", "abc"));
   ASSERT_EQ(registro.envios.size(), 1u);
   EXPECT_EQ(registro.envios[0].ArchivoBytes, "abc");
   EXPECT_EQ(registro.envios[0].Rows, 5);

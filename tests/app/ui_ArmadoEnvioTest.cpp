@@ -54,7 +54,6 @@ TEST(ArmarEnvio, MessageAndRecordCarryTheSamePeriodKindAndVersion) {
     EXPECT_EQ(envio.Registro.Periodo, periodo);
     EXPECT_EQ(envio.Registro.Version, c.version);
     EXPECT_EQ(envio.Registro.URLMethod, "/anexo_d");
-    EXPECT_EQ(envio.Registro.Archivo, libro.Archivo);
     EXPECT_EQ(envio.Registro.ArchivoBytes, libro.Bytes);  // NUL bytes included
     // The answer's part is filled in only once the service has accepted the send.
     EXPECT_TRUE(envio.Registro.OperationId.empty());

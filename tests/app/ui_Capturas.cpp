@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     login.findChild<QPushButton*>("btnAceptar")->click();
     if (!terminado.wait(30000)) ++fallos;
   };
-  fallaLogin(settings::LeerEndpointAPI(settings::TIniFile(ini)), "equivocada", "fallo-clave.png");
+  fallaLogin(app::LeerEndpointAPI(settings::TIniFile(ini)), "equivocada", "fallo-clave.png");
   {
     int cerrado;
     {

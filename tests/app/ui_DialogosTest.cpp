@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <mutex>
+#include <stdexcept>
 
 #include "support/TestHttpsServer.h"
 #include "app/ui/uFrmLogEnvio.h"
@@ -31,28 +32,24 @@ class TRegistroPrueba : public api::IRegistroEnvios {
  public:
   std::mutex m;
   std::vector<api::TDatosEnvio> envios;
+  std::vector<std::string> descartados;
   std::vector<std::pair<std::string, int32_t>> codigos;
   bool resultado = true;
-  bool RegistrarEnvio(const api::TDatosEnvio& e, std::string&) override {
+  void IniciarEnvio(api::TDatosEnvio& e) override { e.Iniciado = "2026-12-14T10:31:05.000"; }
+  void RegistrarEnvio(const api::TDatosEnvio& e) override {
     std::lock_guard<std::mutex> l(m);
     envios.push_back(e);
-    return resultado;
+    if (!resultado) throw std::runtime_error("lock conflict");
   }
+  void DescartarEnvio(const api::TDatosEnvio& e) override {
+    std::lock_guard<std::mutex> l(m);
+    descartados.push_back(e.Iniciado);
+  }
+  void AnotarOperacion(const api::TDatosEnvio&) override {}
   bool ActualizarCodigoRespuesta(const std::string& id, int32_t codigo) override {
     std::lock_guard<std::mutex> l(m);
     codigos.emplace_back(id, codigo);
     return resultado;
-  }
-};
-
-// A workbook file for the log window to store; removed with the object.
-struct TLibroTemporal {
-  QTemporaryDir carpeta;
-  QString ruta = carpeta.filePath("libro.xls");
-  explicit TLibroTemporal(const QByteArray& bytes) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("no temporary workbook");
-    f.write(bytes);
   }
 };
 
@@ -270,13 +267,12 @@ void DialogosTest::logWindowExchange() {
   server.Answer(estado, respuesta.toStdString());
   TRegistroPrueba registro;
   registro.resultado = !registroFalla;
-  TLibroTemporal libro("bytes del libro");
   TFrmLogEnvio dlg(EndpointDe(server), registro);
   dlg.ModoConsulta = consulta;
   dlg.Token = "tok-1";
   dlg.IDEnvio = "OP-77";
   if (!consulta) dlg.URLMethod = "/anexo_b";
-  dlg.Archivo = libro.ruta.toStdString();
+  dlg.ArchivoBytes = "bytes del libro";
   dlg.show();
   QTRY_VERIFY(dlg.Terminado());
   QCOMPARE(dlg.Lineas(), lineas);
@@ -296,7 +292,6 @@ void DialogosTest::logWindowSendRecordsWhatWasSent() {
   TestHttpsServer server;
   server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-77","rows":2}})");
   TRegistroPrueba registro;
-  TLibroTemporal libro("bytes del libro");
   TFrmLogEnvio dlg(EndpointDe(server), registro);
   QCOMPARE(dlg.windowTitle(), QString::fromUtf8("Log de envío "));
   dlg.Token = "tok-1";
@@ -305,7 +300,7 @@ void DialogosTest::logWindowSendRecordsWhatWasSent() {
   dlg.Periodo = EncodeDate(2024, 5, 1);
   dlg.Tipo = "rectificativa";
   dlg.Version = 3;
-  dlg.Archivo = libro.ruta.toStdString();
+  dlg.ArchivoBytes = "bytes del libro";
   dlg.show();
   QVERIFY(server.Requests().empty());  // the exchange waits for the timer
   QTRY_VERIFY(dlg.Terminado());

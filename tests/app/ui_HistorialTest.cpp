@@ -175,8 +175,7 @@ void HistorialTest::rectificationProposalCountsRecordedRectifications() {
     e.URLMethod = "/anexo_b";
     e.ArchivoBytes = "x";
     e.OperationId = "B-" + std::to_string(v);
-    std::string mensaje;
-    QVERIFY2(registro.RegistrarEnvio(e, mensaje), mensaje.c_str());
+    registro.RegistrarEnvio(e);
   }
   QTest::mouseClick(Hijo<QToolButton>("ebtnAnexoB"), Qt::LeftButton);
   auto* periodo = Hijo<QDateEdit>("edtPeriodo");
@@ -207,8 +206,7 @@ void HistorialTest::downloadProposesTheStoredWorkbooksExtension() {
   e.URLMethod = "/anexo_d";
   e.ArchivoBytes = Leer(libro).toStdString();
   e.OperationId = "X-1";
-  std::string mensaje;
-  QVERIFY2(registro.RegistrarEnvio(e, mensaje), mensaje.c_str());
+  registro.RegistrarEnvio(e);
   QTest::mouseClick(Hijo<QToolButton>("ebtnVerEnvios"), Qt::LeftButton);
   Hijo<QDateEdit>("edtFechaInicio")->setDate(QDate(2023, 6, 1));
   Hijo<QDateEdit>("edtFechaFin")->setDate(QDate(2023, 6, 30));

@@ -371,12 +371,15 @@ void MainTest::saveBeforeAnyAnnexProposesTheTitle() {
 }
 
 void MainTest::sendFromTheMainWindow() {
-  TVentanaPrueba e(ConCuenta(true));
+  // A send is journaled in the history before it leaves: this one has a history.
+  TVentanaPrueba::TOpciones o = ConCuenta(true);
+  o.baseDatosPorDefecto = true;
+  TVentanaPrueba e(o);
   QTRY_VERIFY(e.AnexosHabilitados());
   // Without a workbook named nothing is sent.
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
-  QCOMPARE(e.dialogos.Textos("info"),
-           QStringList({"Debe seleccionar un archivo excel para enviar el anexo"}));
+  QCOMPARE(e.dialogos.Textos("info").last(),
+           QString("Debe seleccionar un archivo excel para enviar el anexo"));
   QCOMPARE(e.server.Requests().size(), size_t{1});  // the sign-in only
 
   QTest::mouseClick(e.Boton("ebtnAnexoD"), Qt::LeftButton);

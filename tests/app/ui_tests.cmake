@@ -63,6 +63,11 @@ velmora_qtest(ui_historial_tests
   SOURCES ui_HistorialTest.cpp
   LIBS velmora_ui)
 
+# The list of unconfirmed sends and the questions before a send, on a real embedded database.
+velmora_qtest(ui_envios_sin_confirmar_tests
+  SOURCES ui_EnviosSinConfirmarTest.cpp
+  LIBS velmora_ui)
+
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)

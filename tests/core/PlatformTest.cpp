@@ -287,5 +287,31 @@ TEST(UpperCase, UnitsByTheUnicodeMapping) {
   EXPECT_EQ(units, u"AÑOßÉ\u01C4");
 }
 
+TEST(ReadWholeFile, AllTheBytesOrAnErrorNamingThePath) {
+  const fs::path dir = fs::temp_directory_path() / ("velmora-read-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31);
+  Write(dir / "big.xls", big);
+  Write(dir / "empty.xls", "");
+  EXPECT_EQ(ReadWholeFile((dir / "big.xls").string()), big);
+  EXPECT_EQ(ReadWholeFile((dir / "empty.xls").string()), "");
+  struct Caso {
+    fs::path path;
+    const char* says;
+  } casos[] = {{dir / "missing.xls", "No se pudo abrir el archivo"},
+               {dir, "No se pudo leer el archivo"}};  // a folder is no workbook either
+  for (const auto& c : casos) {
+    try {
+      ReadWholeFile(c.path.string());
+      ADD_FAILURE() << "read " << c.path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos) << e.what();
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace velmora::platform

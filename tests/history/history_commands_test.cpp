@@ -49,8 +49,7 @@ TEST(HistoryCommands, InitDbCreatesOnceAndHistoryListsWhatWasRecorded) {
     e.OperationId = "op\t1";
     e.Rows = 2000150;
     e.ArchivoBytes = std::string("\xD0\xCF\x11\xE0 libro", 10);
-    std::string m;
-    ASSERT_TRUE(registro.RegistrarEnvio(e, m)) << m;
+    ASSERT_NO_THROW(registro.RegistrarEnvio(e));
     LiberarConexionBD();
   }
   r = RunCli({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-05-01"});

@@ -38,8 +38,7 @@ TEST(HistoryCrash, KillingTheProcessBetweenTheTwoInsertsLeavesNeitherRow) {
   e.Tipo = "original";
   e.OperationId = "after";
   e.ArchivoBytes = "x";
-  std::string m;
-  EXPECT_TRUE(registro.RegistrarEnvio(e, m)) << m;
+  EXPECT_NO_THROW(registro.RegistrarEnvio(e));
   EXPECT_EQ(count("APIEnvioArchivo"), 1);
 }
 

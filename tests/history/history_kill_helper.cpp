@@ -32,9 +32,8 @@ int main(int argc, char** argv) {
     e.URLMethod = "/anexo_6";
     e.OperationId = "killed";
     e.ArchivoBytes = std::string(100000, 'k');
-    std::string mensaje;
     history::TRegistroEnviosBD registro;
-    registro.RegistrarEnvio(e, mensaje);
+    registro.RegistrarEnvio(e);
     std::printf("finished\n");
   } catch (const std::exception& ex) {
     std::printf("error: %s\n", ex.what());

@@ -39,14 +39,11 @@ TEST(HistoryRecords, ASendAndItsWorkbookAreWrittenWithTheGeneratorsKey) {
   TRegistroEnviosBD registro;
   std::string bytes(200 * 1024, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  std::string mensaje;
-  ASSERT_TRUE(registro.RegistrarEnvio(
-      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "op-1", 1250, bytes), mensaje))
-      << mensaje;
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "rectificativa", 1,
-                                            "/anexo_vinculacion_y_control", std::string(40, 'x')),
-                                      mensaje))
-      << mensaje;
+  ASSERT_NO_THROW(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "op-1", 1250, bytes)));
+  ASSERT_NO_THROW(
+      registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "rectificativa", 1,
+                                    "/anexo_vinculacion_y_control", std::string(40, 'x'))));
 
   TAPIEnvio primero(1);
   ASSERT_FALSE(primero.EsNueva());
@@ -96,11 +93,10 @@ TEST(HistoryRecords, AFailedSecondInsertLeavesNeitherRow) {
 TEST(HistoryRecords, StatusQueriesReplaceOnlyTheStatusPartByKey) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
-  std::string m;
-  ASSERT_TRUE(registro.RegistrarEnvio(
-      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_b", "op-A", 1250), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(
-      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_c", "op-B", 7), m));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_b", "op-A", 1250)));
+  ASSERT_NO_THROW(
+      registro.RegistrarEnvio(Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_c", "op-B", 7)));
   struct Paso {
     int32_t codigo;
     int32_t esperado;
@@ -133,14 +129,13 @@ TEST(HistoryRecords, StatusTexts) {
 TEST(HistoryRecords, ThePeriodListIsOrderedByPeriodKindAndVersion) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
-  std::string m;
   const TDateTime mayo = EncodeDate(2024, 5, 1), abril = EncodeDate(2024, 4, 1),
                   junio = EncodeDate(2024, 6, 1);
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2", 5), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o", 2000150), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(abril, "original", 0, "/anexo_b", "abr", 3), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_b", "r1", 4), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(junio, "original", 0, "/anexo_b", "jun", 3), m));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2", 5)));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o", 2000150)));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(abril, "original", 0, "/anexo_b", "abr", 3)));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_b", "r1", 4)));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(junio, "original", 0, "/anexo_b", "jun", 3)));
 
   const auto filas = CargarEnviosRealizados(mayo, mayo);
   EXPECT_EQ(db.LogLines().back(),
@@ -167,13 +162,12 @@ TEST(HistoryRecords, ThePeriodListIsOrderedByPeriodKindAndVersion) {
 TEST(HistoryRecords, TheProposedVersionCountsStoredRectifications) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
-  std::string m;
   const TDateTime mayo = EncodeDate(2024, 5, 1);
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o"), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_b", "r1"), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2"), m));
-  ASSERT_TRUE(registro.RegistrarEnvio(
-      Envio(mayo, "rectificativa", 1, "/anexo_vinculacion_y_control", "v1"), m));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "original", 0, "/anexo_b", "o")));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 1, "/anexo_b", "r1")));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(Envio(mayo, "rectificativa", 2, "/anexo_b", "r2")));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(
+      Envio(mayo, "rectificativa", 1, "/anexo_vinculacion_y_control", "v1")));
   struct Caso {
     const char* url;
     TDateTime periodo;
@@ -184,19 +178,23 @@ TEST(HistoryRecords, TheProposedVersionCountsStoredRectifications) {
                {"/anexo_vinculacion_y_control", mayo, 2}};
   for (const auto& c : casos)
     EXPECT_EQ(ObtenerProximaVersion(c.periodo, c.url, "rectificativa"), c.esperado) << c.url;
-  EXPECT_EQ(db.LogLines().back(),
-            "SELECT COUNT (*) \"EjecutarFuncionAgregacion\" FROM \"APIEnvio\" WHERE "
-            "\"APIEnvio\".\"Periodo\"=:Param1  AND "
-            "\"APIEnvio\".\"AnexoEnviado\"=:Param2  AND \"APIEnvio\".\"Tipo\"=:Param3");
+  // Read as sent, the values bound by name: the journal of sends in flight first, then the record.
+  const auto lines = db.LogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "SELECT MAX(\"Version\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
+            "\"Periodo\" = :PERIODO AND \"Reserva\" IS NOT NULL");
+  EXPECT_EQ(lines.back(),
+            "SELECT COUNT(*), MAX(\"Version\") FROM \"APIEnvio\" WHERE \"Periodo\" = :PERIODO AND "
+            "\"AnexoEnviado\" = :ANEXO AND \"Tipo\" = :TIPO");
 }
 
 TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
   HistoryTestDatabase db;
   TRegistroEnviosBD registro;
-  std::string m;
   const size_t antes = db.LogLines().size();
-  ASSERT_TRUE(registro.RegistrarEnvio(
-      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "secret-op"), m));
+  ASSERT_NO_THROW(registro.RegistrarEnvio(
+      Envio(EncodeDate(2024, 5, 1), "original", 0, "/anexo_6", "secret-op")));
   const auto lines = db.LogLines();
   // A send being recorded has no stored workbook to look for.
   for (size_t i = antes; i < lines.size(); ++i)

@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
       e.Periodo = EncodeDate(2024, 5, 1);
       e.Tipo = "original";
       e.URLMethod = "/anexo_d";
-      e.Archivo = tag + "-" + std::to_string(i) + ".xls";
       e.OperationId = tag + "-" + std::to_string(i);
       e.Rows = i;
       e.ArchivoBytes = history::testing::WorkbookBytesFor(e.OperationId);
-      std::string mensaje;
-      if (!registro.RegistrarEnvio(e, mensaje)) {
-        std::printf("error %s: %s\n", e.OperationId.c_str(), mensaje.c_str());
+      try {
+        registro.RegistrarEnvio(e);
+      } catch (const std::exception& ex) {
+        std::printf("error %s: %s\n", e.OperationId.c_str(), ex.what());
         return 1;
       }
       ++recorded;

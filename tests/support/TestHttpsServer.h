@@ -2,7 +2,7 @@
 // made for the test by the openssl tool (CN and subjectAltName localhost / 127.0.0.1). Each
 // request is recorded whole (method, raw target, headers, body) and answered with the status,
 // Content-Type and body the test set. A server can also hold a request without answering until
-// it is released, for the cancellation tests.
+// it is released, for the cancellation tests, and a hook can answer any request its own way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,12 @@ class TestHttpsServer {
         for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
         requests_.push_back(std::move(r));
       }
+      THook hook;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+      }
+      if (hook && hook(req, res)) return;
       if (hold_) {
         std::unique_lock<std::mutex> lock(mutex_);
         held_ = true;
@@ -125,6 +132,13 @@ class TestHttpsServer {
     std::lock_guard<std::mutex> lock(mutex_);
     extraHeaders_.emplace_back(name, value);
   }
+  // A hook that sees every request first (after it is recorded), on the server's thread for that
+  // request; when it answers true it has made the answer itself (a late one, one cut short...).
+  using THook = std::function<bool(const httplib::Request&, httplib::Response&)>;
+  void Intercept(THook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+  }
   // Requests are then held unanswered until Release.
   void HoldRequests() { hold_ = true; }
   bool Held() {
@@ -165,6 +179,7 @@ class TestHttpsServer {
   };
   std::vector<Route> routes_;
   std::vector<RecordedRequest> requests_;
+  THook hook_;
 };
 
 }  // namespace velmora::testing

@@ -1,5 +1,6 @@
 #include "app/commands/ApiSession.h"
 
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -47,22 +48,25 @@ api::TLimitesEspera LimitesDelComando(const CommandArgs& args) {
     const long segundos = static_cast<long>(*args.IntOption(kOpcionTiempo, 1, 86400));
     limites.conexionSegundos = segundos;
     limites.inactividadSegundos = segundos;
+    limites.plazo = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
   }
   return limites;
 }
 
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
-                          const settings::TCredenciales& cred, const api::TLimitesEspera& limites) {
+                          const settings::TCredenciales& cred, const api::TLimitesEspera& limites,
+                          std::ostream* avisos) {
+  std::ostream& salida = avisos ? *avisos : ctx.out;
   api::TAPIConnect session(endpoint);
   session.Limites = limites;
   session.Usuario = cred.Usuario;
   session.Clave = cred.Clave;
   if (!session.DOConnect()) {
-    ctx.out << api::ConFraseRechazoInicioSesion(session.ExceptionMessage, session.ExceptionMessage)
-            << "\n";
+    salida << api::ConFraseRechazoInicioSesion(session.ExceptionMessage, session.ExceptionMessage)
+           << "\n";
     return {};
   }
-  if (session.Token.empty()) ctx.out << "El servicio no devolvió un token\n";
+  if (session.Token.empty()) salida << "El servicio no devolvió un token\n";
   return session.Token;
 }
 
@@ -71,11 +75,11 @@ std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx, const api::TAP
                                              const CommandArgs& args,
                                              api::IRegistroEnvios& registro) {
   const api::TLimitesEspera limites = LimitesDelComando(args);
-  const std::string token = IniciarSesion(ctx, endpoint, cred, limites);
+  const std::string token = IniciarSesion(ctx, endpoint, cred, limites, &ctx.err);
   if (token.empty()) return nullptr;
-  auto log = std::make_unique<api::TLogEnvio>(endpoint, registro, [&ctx](const std::string& l) {
-    ctx.out << l << '\n' << std::flush;
-  });
+  const auto salida = [&ctx](const std::string& l) { ctx.out << l << '\n' << std::flush; };
+  const auto errores = [&ctx](const std::string& l) { ctx.err << l << '\n' << std::flush; };
+  auto log = std::make_unique<api::TLogEnvio>(endpoint, registro, salida, errores);
   log->Token = token;
   log->Limites = limites;
   return log;

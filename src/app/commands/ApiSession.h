@@ -19,7 +19,8 @@ namespace velmora::app {
 // The options every API command accepts for its sign-in.
 inline const char* const kOpcionUsuario = "--user";
 inline const char* const kOpcionClaveStdin = "--password-stdin";
-// "--timeout SECONDS": the connect time-out and the stall limit of every request of the command.
+// "--timeout SECONDS": the whole wait of the command for the service (sign-in and exchange
+// together), and the connect time-out and stall limit of each of its requests.
 inline const char* const kOpcionTiempo = "--timeout";
 
 // The key of the credential blob: the running executable's file name.
@@ -31,18 +32,20 @@ void RechazarClaveEnArgumentos(const std::vector<std::string>& args);
 // The credentials to sign in with; raises UsageError / std::runtime_error when there are none.
 settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const CommandArgs& args);
 
-// The waiting limits of --timeout SECONDS (both the connect time-out and the stall limit); the
-// defaults of TLimitesEspera without it.
+// The waiting limits of --timeout SECONDS, counted from now (see kOpcionTiempo); the defaults of
+// TLimitesEspera without it.
 api::TLimitesEspera LimitesDelComando(const CommandArgs& args);
 
-// Signs in. Answers the token; on a refusal writes the reason on stdout and answers "".
+// Signs in. Answers the token; on a refusal writes the reason on `avisos` (the command's
+// standard output when none is given) and answers "".
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                           const settings::TCredenciales& cred,
-                          const api::TLimitesEspera& limites = {});
+                          const api::TLimitesEspera& limites = {}, std::ostream* avisos = nullptr);
 
 // Signs in with the limits of the command's --timeout and makes the log window's exchange, its
-// lines printed on the command's output, with the token and those limits set. nullptr when the
-// sign-in was refused (the reason is already printed).
+// lines printed on the command's output and its failure lines on its error output, with the
+// token and those limits set. nullptr when the sign-in was refused (the reason is already printed
+// on the error output).
 std::unique_ptr<api::TLogEnvio> LogConSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                                              const settings::TCredenciales& cred,
                                              const CommandArgs& args,

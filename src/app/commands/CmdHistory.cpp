@@ -9,6 +9,7 @@
 #include "core/DateTime.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDConnection.h"
 #include "settings/Settings.h"
@@ -63,10 +64,26 @@ int CmdInitDb(CommandContext& ctx) {
   return 0;
 }
 
+// history --unconfirmed: the sends whose fate is unknown, one line each, oldest first:
+// STARTED, ANNEX, PERIOD, TIPO, VERSION, SHA256 separated by tabs. Exit 0, with none too.
+int HistorySinConfirmar(CommandContext& ctx) {
+  ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
+  for (const auto& e : history::EnviosSinConfirmar()) {
+    ctx.out << CampoTSV(e.Iniciado) << '\t' << CampoTSV(e.AnexoEnviado) << '\t' << Fecha(e.Periodo)
+            << '\t' << CampoTSV(e.Tipo) << '\t' << e.Version << '\t' << CampoTSV(e.SHA256) << '\n';
+  }
+  return 0;
+}
+
 // history [--from D] [--to D]: the history grid as TSV.
 int CmdHistory(CommandContext& ctx) {
-  const CommandArgs args(ctx.args, {"--from", "--to"}, {});
+  const CommandArgs args(ctx.args, {"--from", "--to"}, {"--unconfirmed"});
   RechazarArgumentosDeMas(args);
+  if (args.Flag("--unconfirmed")) {
+    if (args.Option("--from") || args.Option("--to"))
+      throw UsageError("--unconfirmed no admite --from ni --to");
+    return HistorySinConfirmar(ctx);
+  }
   const TDateTime defecto = PeriodoPorDefecto();
   const TDateTime desde = OpcionFecha(args, "--from", defecto);
   const TDateTime hasta = OpcionFecha(args, "--to", defecto);

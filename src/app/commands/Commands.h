@@ -15,5 +15,6 @@ int CmdInitDb(CommandContext& ctx);
 int CmdHistory(CommandContext& ctx);
 int CmdHistoryFile(CommandContext& ctx);
 int CmdCheck(CommandContext& ctx);
+int CmdSettle(CommandContext& ctx);
 
 }  // namespace velmora::app

@@ -13,7 +13,6 @@ TEnvioArmado ArmarEnvio(TDateTime periodo, const std::string& tipoEnvio, int32_t
   envio.Registro.Tipo = tipoEnvio;
   envio.Registro.Version = version;
   envio.Registro.URLMethod = urlPath;
-  envio.Registro.Archivo = libro.Archivo;
   envio.Registro.ArchivoBytes = libro.Bytes;
   return envio;
 }

@@ -97,7 +97,18 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   tmrEjecutar->start();
 }
 
-TFrmLogEnvio::~TFrmLogEnvio() { Detener(); }
+TFrmLogEnvio::~TFrmLogEnvio() {
+  Detener();
+  if (!ModoConsulta && !log_ && !Iniciado.empty()) {
+    api::TDatosEnvio envio;
+    envio.Iniciado = Iniciado;
+    try {
+      registro_.DescartarEnvio(envio);
+    } catch (const std::exception&) {
+      // Left behind it shows as unconfirmed: the safe side.
+    }
+  }
+}
 
 QStringList TFrmLogEnvio::Lineas() const {
   QString t = mmoProceso->toPlainText();
@@ -121,8 +132,8 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
   log_->Periodo = Periodo;
   log_->Tipo = Tipo;
   log_->Version = Version;
-  log_->Archivo = Archivo;
   log_->ArchivoBytes = ArchivoBytes;
+  log_->Iniciado = Iniciado;
   api::TLogEnvio* log = log_.get();
   trabajo_.Iniciar(
       this, [log] { log->Ejecutar(); },

@@ -44,8 +44,11 @@ class TFrmLogEnvio : public QDialog {
   TDateTime Periodo = 0;
   std::string Tipo;
   int32_t Version = 0;
-  std::string Archivo;
-  std::optional<std::string> ArchivoBytes;  // the bytes to store; absent: Archivo is read
+  std::string Archivo;       // the workbook's path, as the user chose it
+  std::string ArchivoBytes;  // the workbook's bytes, sent and stored as they are
+  // The journal entry the opener wrote for this send; when empty the exchange writes it. An
+  // entry whose send never started (the window closed first) is removed with the window.
+  std::string Iniciado;
 
   // The memo's lines.
   QStringList Lineas() const;

@@ -78,6 +78,7 @@ void TFrmAPIAnexosMain::AnexoClick(const annex::AnnexEntry& entry, QToolButton* 
   FURLPath = entry.path;
   lblTitulo->setText(QStringLiteral("API Anexos - ") + boton->text());
   ConfigurarColumnasAnexo(entry);
+  ProponerVersion();
 }
 
 void TFrmAPIAnexosMain::ebtnLoginClick() {

@@ -149,6 +149,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   std::string ArmarMensajeJSON();
   void EnviarAnexo();
   int32_t ObtenerProximaVersion();
+  // Shows the number to propose for the annex and period now chosen (rectification only).
+  void ProponerVersion();
 
   // The history panel (uMainAPIAnexosHistorial.cpp).
   void MostrarEnviosRealizados();

@@ -1,5 +1,6 @@
 // The start-up of the main window: the history database opened aside, the automatic sign-in
 // with the stored credentials, and the default period.
+#include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uMainAPIAnexos.h"
 
 #include <QDate>
@@ -50,6 +51,8 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
           Dialogos().Error(this, TextoDeError(error));
         } else {
           lblBaseDatos->clear();
+          // Sends whose fate is unknown are said before anything is sent again.
+          AvisarEnviosSinConfirmar(this);
           // The very first run made the history: the user learns where it lives.
           if (!creada.empty())
             Dialogos().Informacion(

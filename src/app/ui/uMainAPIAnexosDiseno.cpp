@@ -1,5 +1,6 @@
 // The layout of the main window: the side bar of annex buttons, the header, the history filters,
 // the file field, the two grids, the period and send bar, the status line and the tab order.
+#include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uMainAPIAnexos.h"
 
 #include <QAbstractButton>
@@ -164,8 +165,17 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   filtros->addSpacing(12);
   filtros->addWidget(btnFiltrar);
   filtros->addStretch(1);
+  // The sends whose fate is unknown, to settle or discard.
+  auto* btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
+  btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
+  filtros->addWidget(btnSinConfirmar);
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
+  connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {
+    TFrmEnviosSinConfirmar dlg(this);
+    dlg.exec();
+    CargarEnviosRealizados();
+  });
   return pnlFiltros;
 }
 

@@ -9,6 +9,8 @@
 
 #include "annex/uMensajeJSON.h"
 #include "app/ui/uArmadoEnvio.h"
+#include "app/ui/uEnviosSinConfirmar.h"
+#include "history/uEnviosEnCurso.h"
 #include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uAccesoHistorial.h"
 #include "app/ui/uMainAPIAnexosComun.h"
@@ -23,6 +25,13 @@ using namespace ventana;
 void TFrmAPIAnexosMain::edtPeriodoExit() {
   const QDate d = edtPeriodo->date();
   if (d.isValid()) edtPeriodo->setDate(QDate(d.year(), d.month(), 1));
+  ProponerVersion();
+}
+
+void TFrmAPIAnexosMain::ProponerVersion() {
+  // The number proposed belongs to one annex and period, and moves on with every send.
+  if (chkRectificatoria->isChecked() && !FURLPath.empty())
+    Proteger([this] { edtRectificatoria->setValue(ObtenerProximaVersion()); });
 }
 
 QString TFrmAPIAnexosMain::TipoEnvio() const {
@@ -81,20 +90,28 @@ void TFrmAPIAnexosMain::btnEnviarClick() {
 }
 
 void TFrmAPIAnexosMain::EnviarAnexo() {
+  const bool rectificativa = chkRectificatoria->isChecked();
+  if (!PreguntarAntesDeEnviar(this, FechaDe(edtPeriodo), FURLPath, rectificativa, Version()))
+    return;
   TFrmLogEnvio dlg(Endpoint(), FHistorial->Registro(), this);
   dlg.Token = FToken;
   // The workbook stored is the one whose rows are in the grid, as it was read at the import.
   const TEnvioArmado envio =
       ArmarEnvio(FechaDe(edtPeriodo), TipoEnvio().toStdString(), Version(), FURLPath,
                  FModeloContenido->Tabla(), FModeloContenido->Formato(), *FLibro);
+  // Journaled here, with the number the user confirmed, before the log window sends it.
+  api::TDatosEnvio enCurso = envio.Registro;
+  history::AnotarEnvioEnCurso(enCurso, false, true);
+  dlg.Iniciado = enCurso.Iniciado;
   dlg.URLMethod = envio.Registro.URLMethod;
   dlg.JSONObject = envio.Mensaje;
   dlg.Periodo = envio.Registro.Periodo;
   dlg.Tipo = envio.Registro.Tipo;
   dlg.Version = envio.Registro.Version;
-  dlg.Archivo = envio.Registro.Archivo;
+  dlg.Archivo = FLibro->Archivo;
   dlg.ArchivoBytes = envio.Registro.ArchivoBytes;
   dlg.exec();
+  ProponerVersion();
 }
 
 }  // namespace velmora::app

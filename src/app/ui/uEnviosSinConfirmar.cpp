@@ -1,0 +1,209 @@
+#include "app/ui/uEnviosSinConfirmar.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <exception>
+
+#include "app/ui/uDialogos.h"
+#include "history/uHistorialEnvios.h"
+
+namespace velmora::app {
+
+namespace {
+
+QString Texto(const std::string& s) { return QString::fromStdString(s); }
+
+QString Periodo(TDateTime periodo) {
+  const DateParts d = DecodeDate(periodo);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%04d", d.month, d.year);
+  return QString::fromLatin1(buf);
+}
+
+QString AnexoYPeriodo(const std::string& urlPath, TDateTime periodo) {
+  return Texto(history::NombreVisibleAnexo(history::NombreAnexoAlmacenado(urlPath))) +
+         QString::fromUtf8(" del período ") + Periodo(periodo);
+}
+
+// Runs `f`; a failure is shown in the error box and answers false.
+template <class F>
+bool Mostrando(QWidget* padre, F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    Dialogos().Error(padre, QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+}  // namespace
+
+TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("FrmEnviosSinConfirmar"));
+  setWindowTitle(QString::fromUtf8("Envíos sin confirmar"));
+  resize(720, 360);
+  auto* raiz = new QVBoxLayout(this);
+  lblExplicacion = new QLabel(
+      QString::fromUtf8("Estos envíos no llegaron a confirmarse: el servicio pudo haberlos "
+                        "recibido. Si encuentra su código de identificación, regístrelo; si el "
+                        "servicio no los recibió, descártelos."),
+      this);
+  lblExplicacion->setObjectName(QStringLiteral("lblExplicacion"));
+  lblExplicacion->setWordWrap(true);
+  raiz->addWidget(lblExplicacion);
+
+  grdSinConfirmar = new QTableWidget(0, 7, this);
+  grdSinConfirmar->setObjectName(QStringLiteral("grdSinConfirmar"));
+  grdSinConfirmar->setHorizontalHeaderLabels({QStringLiteral("Iniciado"), QStringLiteral("Anexo"),
+                                              QString::fromUtf8("Período"), QStringLiteral("Tipo"),
+                                              QString::fromUtf8("Versión"),
+                                              QStringLiteral("Equipo"), QStringLiteral("Usuario")});
+  grdSinConfirmar->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grdSinConfirmar->setSelectionMode(QAbstractItemView::SingleSelection);
+  grdSinConfirmar->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdSinConfirmar->verticalHeader()->setVisible(false);
+  grdSinConfirmar->horizontalHeader()->setStretchLastSection(true);
+  raiz->addWidget(grdSinConfirmar, 1);
+
+  auto* fila = new QHBoxLayout;
+  edtCodigo = new QLineEdit(this);
+  edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
+  edtCodigo->setPlaceholderText(QString::fromUtf8("Código de identificación recibido"));
+  edtCodigo->setMaxLength(30);
+  btnRegistrar = new QPushButton(QString::fromUtf8("&Registrar envío"), this);
+  btnRegistrar->setObjectName(QStringLiteral("btnRegistrar"));
+  btnDescartar = new QPushButton(QStringLiteral("&Descartar"), this);
+  btnDescartar->setObjectName(QStringLiteral("btnDescartar"));
+  btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+  btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
+  fila->addWidget(edtCodigo, 1);
+  fila->addWidget(btnRegistrar);
+  fila->addWidget(btnDescartar);
+  fila->addStretch();
+  fila->addWidget(btnCerrar);
+  raiz->addLayout(fila);
+
+  connect(btnRegistrar, &QPushButton::clicked, this, &TFrmEnviosSinConfirmar::btnRegistrarClick);
+  connect(btnDescartar, &QPushButton::clicked, this, &TFrmEnviosSinConfirmar::btnDescartarClick);
+  connect(btnCerrar, &QPushButton::clicked, this, &QDialog::accept);
+  connect(grdSinConfirmar, &QTableWidget::itemSelectionChanged, this,
+          &TFrmEnviosSinConfirmar::ActualizarBotones);
+  connect(edtCodigo, &QLineEdit::textChanged, this, &TFrmEnviosSinConfirmar::ActualizarBotones);
+  Cargar();
+}
+
+void TFrmEnviosSinConfirmar::Cargar() {
+  std::vector<history::TEnvioEnCurso> envios;
+  Mostrando(this, [&] { envios = history::EnviosSinConfirmar(); });
+  envios_ = std::move(envios);
+  grdSinConfirmar->setRowCount(static_cast<int>(envios_.size()));
+  for (int i = 0; i < static_cast<int>(envios_.size()); ++i) {
+    const history::TEnvioEnCurso& e = envios_[static_cast<size_t>(i)];
+    const QStringList celdas = {Texto(e.Iniciado),
+                                Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
+                                Periodo(e.Periodo),
+                                Texto(e.Tipo),
+                                QString::number(e.Version),
+                                Texto(e.Equipo),
+                                Texto(e.Usuario)};
+    for (int c = 0; c < celdas.size(); ++c)
+      grdSinConfirmar->setItem(i, c, new QTableWidgetItem(celdas[c]));
+  }
+  grdSinConfirmar->resizeColumnsToContents();
+  if (!envios_.empty()) grdSinConfirmar->selectRow(0);
+  ActualizarBotones();
+}
+
+const history::TEnvioEnCurso* TFrmEnviosSinConfirmar::Seleccionado() const {
+  const int fila = grdSinConfirmar->currentRow();
+  if (fila < 0 || fila >= static_cast<int>(envios_.size())) return nullptr;
+  return &envios_[static_cast<size_t>(fila)];
+}
+
+void TFrmEnviosSinConfirmar::ActualizarBotones() {
+  const bool hay = Seleccionado() != nullptr;
+  btnDescartar->setEnabled(hay);
+  btnRegistrar->setEnabled(hay && !edtCodigo->text().trimmed().isEmpty());
+}
+
+void TFrmEnviosSinConfirmar::btnRegistrarClick() {
+  const history::TEnvioEnCurso* e = Seleccionado();
+  const std::string codigo = edtCodigo->text().trimmed().toStdString();
+  if (!e || codigo.empty()) return;
+  const std::string iniciado = e->Iniciado;
+  if (Mostrando(this, [&] { history::ConfirmarEnvioEnCurso(iniciado, codigo); }))
+    edtCodigo->clear();
+  Cargar();
+}
+
+void TFrmEnviosSinConfirmar::btnDescartarClick() {
+  const history::TEnvioEnCurso* e = Seleccionado();
+  if (!e) return;
+  const std::string iniciado = e->Iniciado;
+  if (!Dialogos().Pregunta(
+          this, QStringLiteral("Descartar"),
+          QString::fromUtf8("¿Descartar el envío iniciado el %1? Hágalo solo si verificó que el "
+                            "servicio no lo recibió.")
+              .arg(Texto(iniciado))))
+    return;
+  Mostrando(this, [&] { history::DescartarEnvioEnCurso(iniciado); });
+  Cargar();
+}
+
+bool AvisarEnviosSinConfirmar(QWidget* padre) {
+  std::vector<history::TEnvioEnCurso> envios;
+  if (!Mostrando(padre, [&] { envios = history::EnviosSinConfirmar(); })) return false;
+  if (envios.empty()) return true;
+  QStringList avisos;
+  for (const auto& e : envios) avisos << Texto(history::AvisoEnvioSinConfirmar(e));
+  Dialogos().Informacion(padre, QString::fromUtf8("Envíos sin confirmar"),
+                         avisos.join(QStringLiteral("\n\n")));
+  return true;
+}
+
+bool PreguntarAntesDeEnviar(QWidget* padre, TDateTime periodo, const std::string& urlPath,
+                            bool rectificativa, int32_t version) {
+  std::vector<history::TEnvioEnCurso> sinConfirmar;
+  int32_t originales = 0;
+  bool usada = false;
+  if (!Mostrando(padre, [&] {
+        sinConfirmar = history::EnviosSinConfirmar(periodo, urlPath);
+        originales = history::OriginalesRegistrados(periodo, urlPath);
+        if (rectificativa) usada = history::RectificacionUsada(periodo, urlPath, version);
+      }))
+    return false;
+  const QString titulo = QStringLiteral("Enviar Anexo");
+  const QString seguir = QString::fromUtf8(" ¿Enviar de todos modos?");
+  for (const auto& e : sinConfirmar)
+    if (!Dialogos().Pregunta(padre, titulo, Texto(history::AvisoEnvioSinConfirmar(e)) + seguir))
+      return false;
+  if (usada && !Dialogos().Pregunta(padre, titulo,
+                                    QString::fromUtf8("La rectificativa %1 de %2 ya fue enviada "
+                                                      "o está en curso.")
+                                            .arg(version)
+                                            .arg(AnexoYPeriodo(urlPath, periodo)) +
+                                        seguir))
+    return false;
+  if (!rectificativa && originales > 0 &&
+      !Dialogos().Pregunta(padre, titulo,
+                           QString::fromUtf8("Ya hay un envío original de %1.")
+                                   .arg(AnexoYPeriodo(urlPath, periodo)) +
+                               seguir))
+    return false;
+  if (rectificativa && originales == 0 &&
+      !Dialogos().Pregunta(padre, titulo,
+                           QString::fromUtf8("No hay un envío original de %1.")
+                                   .arg(AnexoYPeriodo(urlPath, periodo)) +
+                               seguir))
+    return false;
+  return true;
+}
+
+}  // namespace velmora::app

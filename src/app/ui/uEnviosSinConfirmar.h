@@ -1,0 +1,61 @@
+// The window side of the journal of sends in flight: the list of sends whose fate is unknown, where
+// the user settles one (with the operation id they found at the service, which records it as any
+// accepted send) or discards it; the notice of those sends at start-up; and the questions asked
+// before a send that could double one already made (an unconfirmed send of the same annex and
+// period, a rectification number already used, a second original, a rectification without an
+// original). All of it runs on the user-interface thread over the history's shared connection.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "history/uEnviosEnCurso.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace velmora::app {
+
+class TFrmEnviosSinConfirmar : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrmEnviosSinConfirmar(QWidget* owner = nullptr);
+
+  // Reads the list again (an error is shown in the application's error box).
+  void Cargar();
+  // The sends listed now, oldest first.
+  const std::vector<history::TEnvioEnCurso>& Envios() const { return envios_; }
+
+ private slots:
+  void btnRegistrarClick();
+  void btnDescartarClick();
+  void ActualizarBotones();
+
+ private:
+  const history::TEnvioEnCurso* Seleccionado() const;
+
+  std::vector<history::TEnvioEnCurso> envios_;
+  QLabel* lblExplicacion;
+  QTableWidget* grdSinConfirmar;
+  QLineEdit* edtCodigo;
+  QPushButton* btnRegistrar;
+  QPushButton* btnDescartar;
+  QPushButton* btnCerrar;
+};
+
+// At start-up: one information box with the notice of every unconfirmed send; nothing when there
+// is none. False when the history could not be read (the error is shown).
+bool AvisarEnviosSinConfirmar(QWidget* padre);
+
+// Asks, one question per situation, before a send of that annex (endpoint path) and period;
+// true when the user agreed to all (or nothing needed asking). `version` is the rectification
+// number typed (0 for an original). A failing history is shown and answers false.
+bool PreguntarAntesDeEnviar(QWidget* padre, TDateTime periodo, const std::string& urlPath,
+                            bool rectificativa, int32_t version);
+
+}  // namespace velmora::app
