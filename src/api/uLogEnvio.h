@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/HttpClient.h"
 #include "api/uAPIConnect.h"
@@ -48,6 +49,13 @@ class IRegistroEnvios {
   // Stores `codigo` as the status part of the packed row count of the first send whose operation
   // id is `idEnvio`. False (or an exception) when no such send exists or the update failed.
   virtual bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) = 0;
+  // After ActualizarCodigoRespuesta stored `codigo` for `idEnvio`: keeps the processing errors of
+  // that answer with the send, replacing the ones kept before. Raises when they cannot be kept.
+  // A store that keeps none (a test's fake) need not override it.
+  virtual void GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
+                                    const std::vector<std::string>& lineas) {
+    (void)idEnvio, (void)codigo, (void)lineas;
+  }
 };
 
 class TLogEnvio {
@@ -90,12 +98,15 @@ class TLogEnvio {
   // After an exchange: the accepted operation id and whether its send (or status) was stored.
   const std::string& OperationId() const { return operationId_; }
   bool Registrado() const { return registrado_; }
+  // The HTTP status of the last answer (0 before one arrived): 401 says the token is not valid.
+  int CodigoHTTP() const { return codigoHTTP_; }
 
  private:
   void Escribir(const std::string& linea) { escribir_(linea); }
   void EscribirEncabezado();
   void RegistrarEnvio(const TDatosEnvio& envio);
   void ActualizarCodigoRespuesta(int32_t codigo);
+  void GuardarObservaciones(int32_t codigo, const std::vector<std::string>& lineas);
 
   TAPIEndpoint endpoint_;
   IRegistroEnvios& registro_;
@@ -103,6 +114,7 @@ class TLogEnvio {
   TCancelacion cancelacion_;
   std::string operationId_;
   bool registrado_ = false;
+  int codigoHTTP_ = 0;
 };
 
 // The 51-hyphen line around the status block.
