@@ -12,6 +12,7 @@ PACKAGES=(
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   locales openssl ca-certificates procps
   libzip-dev libexpat1-dev qt6-translations-l10n dpkg-dev desktop-file-utils
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 as_root() {

@@ -30,10 +30,13 @@ const CommandEntry kCommands[] = {
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"status", &CmdStatus,
-     "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
+     "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS] | status --pending "
+     "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory, "history [--from YYYY-MM-DD] [--to YYYY-MM-DD]"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
+    {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
+    {"verify", &CmdVerify, "verify APIENVIOID FILE"},
 };
 
 }  // namespace
