@@ -25,6 +25,10 @@
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uModeloEnvios.h"
+#include "history/uAPIAnexosEntidades.h"
+#include "receipt/uConstanciaPDF.h"
+#include "receipt/uDatosConstancia.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
@@ -181,6 +185,19 @@ int main(int argc, char** argv) {
   w.findChild<QToolButton*>("ebtnVerEnvios")->click();
   w.findChild<QPushButton*>("btnFiltrar")->click();
   fallos += !Guardar(&w, salida, "historial.png");
+  // The receipt of the send just listed, as its context menu writes it; the script renders the
+  // PDF to a picture.
+  {
+    auto* grilla = w.findChild<TNxGrilla*>("nxtgrdEnviosRealizados");
+    const int id = grilla->model()->index(0, TModeloEnvios::colEnvioID).data().toInt();
+    try {
+      receipt::GuardarConstanciaPDF(receipt::ArmarDatosConstancia(id, history::AhoraLocal()),
+                                    QDir(salida).filePath("constancia-envio.pdf").toStdString());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "constancia-envio.pdf: %s\n", e.what());
+      ++fallos;
+    }
+  }
   InstalarDialogos(nullptr);
   return fallos == 0 ? 0 : 1;
 }

@@ -43,6 +43,11 @@ velmora_qtest(ui_historial_tests
   SOURCES ui_HistorialTest.cpp
   LIBS velmora_ui)
 
+# "Actualizar pendientes" and its stop, on a real embedded database and a local HTTPS server.
+velmora_qtest(ui_pendientes_tests
+  SOURCES ui_PendientesTest.cpp
+  LIBS velmora_ui)
+
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)
