@@ -19,7 +19,7 @@
 #include <cstdio>
 
 #include "app/ui/uDialogos.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "app/ui/uGrillaDatos.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "support/TestHttpsServer.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "core/DateTime.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "annex/uAnexosJSONObjects.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uModeloEnvios.h"

@@ -26,7 +26,7 @@
 #include "annex/uAnexosJSONObjects.h"
 #include "app/CommandLine.h"
 #include "app/ui/uDialogos.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"

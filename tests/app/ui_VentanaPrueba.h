@@ -12,7 +12,7 @@
 
 #include "support/TestHttpsServer.h"
 #include "annex/uAnexosJSONObjects.h"
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "ui_Comun.h"
 #include "ui_DialogosPrueba.h"

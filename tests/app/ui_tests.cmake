@@ -4,6 +4,10 @@ velmora_gtest(ui_mascara_tests
   SOURCES ui_MascaraComodinTest.cpp
   LIBS velmora_ui)
 
+velmora_gtest(ui_armado_envio_tests
+  SOURCES ui_ArmadoEnvioTest.cpp
+  LIBS velmora_ui)
+
 # velmora_qtest(<name> SOURCES ... LIBS ...): one QtTest executable registered in CTest.
 function(velmora_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

@@ -3,6 +3,12 @@
 // the history view, and the sign-in, stored credentials and About box. It holds the session's
 // bearer token for the life of the program.
 //
+// Its jobs live in units of their own: the layout (uMainAPIAnexosDiseno.cpp), the import panel
+// (uMainAPIAnexosImportacion.cpp), the history panel (uMainAPIAnexosHistorial.cpp), the start-up
+// (uMainAPIAnexosArranque.cpp), the send bar with the message and its history record
+// (uMainAPIAnexosEnvio.cpp over uArmadoEnvio), and the window with its side bar
+// (uMainAPIAnexos.cpp).
+//
 // Start-up runs each step on its own, reporting its error in a box, so the window always opens
 // complete: the history database and the automatic sign-in (each on its own thread: the window
 // opens at once, the status line says what is under way, and the annex buttons come alive when
@@ -49,7 +55,7 @@ namespace velmora::app {
 class TModeloEnvios;
 class TModeloHojaCalculo;
 class TNxGrilla;
-class THistorialVentana;
+class TAccesoHistorial;
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
@@ -90,22 +96,26 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void baseDeDatosPreparada(bool ok);
 
  private slots:
+  // uMainAPIAnexos.cpp
   void ebtnLoginClick();
-  void ebtnVerEnviosClick();
   void ebtnSobreVelmoraClick();
+  // uMainAPIAnexosEnvio.cpp
   void edtPeriodoExit();
   void chkRectificatoriaClick();
   void btnEnviarClick();
   void btnGuardarClick();
+  // uMainAPIAnexosHistorial.cpp
+  void ebtnVerEnviosClick();
   void btnFiltrarClick();
   void nxtgrdEnviosRealizadosCellDblClick();
-  void nxtgrdEnviosRealizadosKeyPress();
+  void nxtgrdEnviosRealizadosCopiarSolicitado();
   void DescargarArchivoenviado1Click();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
 
  private:
+  // The layout (uMainAPIAnexosDiseno.cpp).
   void CrearControles();
   QWidget* CrearBarraLateral();
   QFrame* CrearCabecera();
@@ -116,29 +126,39 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void CrearLineaEstado();
   void OrdenTabulacion();
   void ActualizarLineaFilas();
-  void PrepararBaseDeDatos();
-  void CopiarSeleccionContenido();
-  void FormCreate();
 
+  // The start-up (uMainAPIAnexosArranque.cpp).
+  void FormCreate();
+  void PrepararBaseDeDatos();
+  void LoginAutomatico();
+
+  // The side bar (uMainAPIAnexos.cpp).
   void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);
-  void ConfigurarColumnasAnexo(const annex::AnnexEntry& entry);
   void HabilitarAnexos();
+  void GuardarCredenciales(const QString& usuario, const QString& clave);
+
+  // The import panel (uMainAPIAnexosImportacion.cpp).
+  void ConfigurarColumnasAnexo(const annex::AnnexEntry& entry);
   void BuscarArchivoExcel();
   void edtArchivoExcelAfterDialog(const QString& fileName);
   void ImportarExcel(const QString& fileName);
+  void CopiarSeleccionContenido();
+
+  // The message and the send (uMainAPIAnexosEnvio.cpp).
   std::string ArmarMensajeJSON();
   void EnviarAnexo();
+  int32_t ObtenerProximaVersion();
+
+  // The history panel (uMainAPIAnexosHistorial.cpp).
   void MostrarEnviosRealizados();
   void CargarEnviosRealizados();
   void ConsultarEnvio();
   void GuardarArchivoEnviado();
-  int32_t ObtenerProximaVersion();
   void CopiarCeldaPortapapeles();
-  void LoginAutomatico();
-  void GuardarCredenciales(const QString& usuario, const QString& clave);
 
   api::TAPIEndpoint Endpoint() const;
   TDateTime FechaDe(const QDateEdit* edit) const;
+  // Defined in uMainAPIAnexosComun.h.
   template <typename F>
   void Proteger(F&& f);
 
@@ -152,7 +172,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // The workbook the grid's rows were imported from, with its bytes as read then; none until an
   // import succeeded for the annex shown.
   std::shared_ptr<const api::TLibroImportado> FLibro;
-  std::unique_ptr<THistorialVentana> FHistorial;
+  std::unique_ptr<TAccesoHistorial> FHistorial;
 
   TTrabajoFondo FImportacion;
   bool FImportando = false;

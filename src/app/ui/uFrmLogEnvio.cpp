@@ -1,4 +1,4 @@
-#include "app/ui/uFrmLogMensaje.h"
+#include "app/ui/uFrmLogEnvio.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -21,10 +21,10 @@ class QObject;
 
 namespace velmora::app {
 
-class THistorialVentana {
+class TAccesoHistorial {
  public:
-  explicit THistorialVentana(std::string settingsPath);
-  ~THistorialVentana();
+  explicit TAccesoHistorial(std::string settingsPath);
+  ~TAccesoHistorial();
 
   // Opens the history database the settings name (the shared connection of the program). When
   // the settings name none and the default database does not exist yet, creates it first and

@@ -1,4 +1,4 @@
-#include "app/ui/uHistorialVentana.h"
+#include "app/ui/uAccesoHistorial.h"
 
 #include <memory>
 #include <stdexcept>
@@ -13,7 +13,7 @@
 
 namespace velmora::app {
 
-struct THistorialVentana::Impl {
+struct TAccesoHistorial::Impl {
   history::TRegistroEnviosBD registro;
   TTrabajoFondo preparacion;
 };
@@ -21,7 +21,7 @@ struct THistorialVentana::Impl {
 // The database is first used on worker threads (its opening, a send's record), and the client's
 // first load sets the environment, which the window's thread reads all the time: it is readied
 // here, on the window's thread.
-THistorialVentana::THistorialVentana(std::string settingsPath)
+TAccesoHistorial::TAccesoHistorial(std::string settingsPath)
     : settingsPath_(std::move(settingsPath)), impl_(std::make_unique<Impl>()) {
   history::PrepararClienteBD();
 }
@@ -29,7 +29,7 @@ THistorialVentana::THistorialVentana(std::string settingsPath)
 // The shared connection is the program's: it goes with the main window, while the database
 // client is still loaded (left to the end of the process, its release would come after the
 // client's own shutdown).
-THistorialVentana::~THistorialVentana() {
+TAccesoHistorial::~TAccesoHistorial() {
   impl_->preparacion.Esperar();
   history::LiberarConexionBD();
 }
@@ -50,12 +50,12 @@ std::string AbrirBaseDeDatos(const std::string& settingsPath) {
 
 }  // namespace
 
-std::string THistorialVentana::ConfigurarConexionBD() {
+std::string TAccesoHistorial::ConfigurarConexionBD() {
   impl_->preparacion.Esperar();
   return AbrirBaseDeDatos(settingsPath_);
 }
 
-void THistorialVentana::ConfigurarConexionBDEnFondo(
+void TAccesoHistorial::ConfigurarConexionBDEnFondo(
     QObject* contexto, std::function<void(std::exception_ptr, std::string)> fin) {
   auto creada = std::make_shared<std::string>();
   impl_->preparacion.Iniciar(
@@ -63,8 +63,7 @@ void THistorialVentana::ConfigurarConexionBDEnFondo(
       [creada, fin = std::move(fin)](std::exception_ptr error) { fin(error, *creada); });
 }
 
-std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desde,
-                                                                  TDateTime hasta) {
+std::vector<TFilaEnvio> TAccesoHistorial::CargarEnviosRealizados(TDateTime desde, TDateTime hasta) {
   impl_->preparacion.Esperar();
   std::string error;
   auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
@@ -82,13 +81,13 @@ std::vector<TFilaEnvio> THistorialVentana::CargarEnviosRealizados(TDateTime desd
   return filas;
 }
 
-int32_t THistorialVentana::ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
-                                                 const std::string& tipoEnvio) {
+int32_t TAccesoHistorial::ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
+                                                const std::string& tipoEnvio) {
   impl_->preparacion.Esperar();
   return history::ObtenerProximaVersion(periodo, urlPath, tipoEnvio);
 }
 
-std::string THistorialVentana::LeerArchivoEnviado(int32_t apiEnvioId) {
+std::string TAccesoHistorial::LeerArchivoEnviado(int32_t apiEnvioId) {
   impl_->preparacion.Esperar();
   const auto bytes = history::ObtenerArchivoEnviado(apiEnvioId);
   // Writing an empty file in place of a workbook that is not there would pass for a copy.
@@ -98,7 +97,7 @@ std::string THistorialVentana::LeerArchivoEnviado(int32_t apiEnvioId) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-api::IRegistroEnvios& THistorialVentana::Registro() {
+api::IRegistroEnvios& TAccesoHistorial::Registro() {
   impl_->preparacion.Esperar();
   return impl_->registro;
 }

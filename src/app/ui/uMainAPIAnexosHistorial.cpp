@@ -1,0 +1,100 @@
+// The history panel of the main window: the filters, the lower grid of sends, the status
+// consultation of a send, the download of its stored workbook, and the copy of a cell.
+#include "app/ui/uMainAPIAnexos.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGuiApplication>
+#include <vector>
+
+#include "app/ui/uFrmLogEnvio.h"
+#include "app/ui/uGrillaDatos.h"
+#include "app/ui/uAccesoHistorial.h"
+#include "app/ui/uMainAPIAnexosComun.h"
+#include "app/ui/uModeloEnvios.h"
+#include "core/Platform.h"
+#include "xlsx/WorkbookOpener.h"
+
+namespace velmora::app {
+
+using namespace ventana;
+
+void TFrmAPIAnexosMain::ebtnVerEnviosClick() { MostrarEnviosRealizados(); }
+
+void TFrmAPIAnexosMain::MostrarEnviosRealizados() {
+  pnlArchivo->setVisible(false);
+  pnlBottom->setVisible(false);
+  nxtgrdContenidoExcel->setVisible(false);
+  pnlFiltros->setVisible(true);
+  nxtgrdEnviosRealizados->setVisible(true);
+  ActualizarLineaFilas();
+}
+
+void TFrmAPIAnexosMain::btnFiltrarClick() { CargarEnviosRealizados(); }
+
+void TFrmAPIAnexosMain::CargarEnviosRealizados() {
+  FModeloEnvios->Vaciar();
+  Proteger([this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<TFilaEnvio> filas;
+    try {
+      filas = FHistorial->CargarEnviosRealizados(FechaDe(edtFechaInicio), FechaDe(edtFechaFin));
+    } catch (...) {
+      QApplication::restoreOverrideCursor();
+      throw;
+    }
+    QApplication::restoreOverrideCursor();
+    FModeloEnvios->Cargar(std::move(filas));
+    nxtgrdEnviosRealizados->resizeColumnToContents(TModeloEnvios::colResultado);
+    if (nxtgrdEnviosRealizados->columnWidth(TModeloEnvios::colResultado) < 137)
+      nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colResultado, 137);
+  });
+}
+
+void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCellDblClick() { ConsultarEnvio(); }
+
+void TFrmAPIAnexosMain::ConsultarEnvio() {
+  const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
+  if (fila < 0) return;
+  Proteger([this, fila] {
+    TFrmLogEnvio dlg(Endpoint(), FHistorial->Registro(), this);
+    dlg.Token = FToken;
+    dlg.IDEnvio = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).IdentificacionEnvio;
+    dlg.ModoConsulta = true;
+    dlg.exec();
+  });
+  CargarEnviosRealizados();
+}
+
+void TFrmAPIAnexosMain::DescargarArchivoenviado1Click() {
+  if (nxtgrdEnviosRealizados->FilaSeleccionada() < 0) return;
+  Proteger([this] { GuardarArchivoEnviado(); });
+}
+
+void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
+  const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
+  if (fila < 0) return;
+  const int32_t id = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
+  const std::string bytes = FHistorial->LeerArchivoEnviado(id);
+  // The stored workbook keeps its format: a ZIP container is an .xlsx.
+  const bool xlsx =
+      xlsx::DetectWorkbookFormat(bytes.data(), bytes.size()) == xlsx::TWorkbookFormat::Xlsx;
+  const QString archivo = Dialogos().GuardarArchivo(
+      this, QString(),
+      xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
+      xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
+  if (archivo.isEmpty()) return;
+  platform::WriteFileAtomically(archivo.toStdString(), bytes);
+}
+
+void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCopiarSolicitado() { CopiarCeldaPortapapeles(); }
+
+void TFrmAPIAnexosMain::CopiarCeldaPortapapeles() {
+  const QModelIndex i = nxtgrdEnviosRealizados->currentIndex();
+  if (nxtgrdEnviosRealizados->FilaSeleccionada() < 0 || !i.isValid()) return;
+  QGuiApplication::clipboard()->setText(i.data().toString());
+}
+
+}  // namespace velmora::app
