@@ -52,7 +52,7 @@ struct TFilaEnvio {
   int32_t CodigoEstado = 0;  // CantFilasEnviadas div 1,000,000
   // The service's observations at the last answered query, for the windows that show them
   // (filled by whoever loads them: uObservacionesServicio).
-  std::vector<std::string> Observaciones;
+  std::vector<std::string> Observaciones{};
 };
 
 // The sends whose period lies in [desde, hasta], ordered by period, kind and version. A failed

@@ -56,6 +56,7 @@ class TModeloEnvios;
 class TModeloHojaCalculo;
 class TNxGrilla;
 class TAccesoHistorial;
+class TPanelPendientes;
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
@@ -110,6 +111,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void nxtgrdEnviosRealizadosCellDblClick();
   void nxtgrdEnviosRealizadosCopiarSolicitado();
   void DescargarArchivoenviado1Click();
+  void ConstanciaEnvioPDF1Click();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
@@ -120,6 +122,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QWidget* CrearBarraLateral();
   QFrame* CrearCabecera();
   QFrame* CrearFiltros();
+  TPanelPendientes* CrearPanelPendientes(QWidget* padre);  // uMainAPIAnexosHistorial.cpp
   QFrame* CrearPanelArchivo();
   void CrearGrillas(QVBoxLayout* app);
   QFrame* CrearPie();
@@ -211,6 +214,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QPushButton* btnEnviar = nullptr;
   QMenu* pmAdjuntos = nullptr;
   QAction* DescargarArchivoenviado1 = nullptr;
+  QAction* ConstanciaEnvioPDF1 = nullptr;
+  // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
+  TPanelPendientes* pnlPendientes = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;

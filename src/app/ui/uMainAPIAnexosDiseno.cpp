@@ -1,6 +1,7 @@
 // The layout of the main window: the side bar of annex buttons, the header, the history filters,
 // the file field, the two grids, the period and send bar, the status line and the tab order.
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelPendientes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -153,7 +154,9 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   filtros->addWidget(edtFechaFin);
   filtros->addSpacing(12);
   filtros->addWidget(btnFiltrar);
-  filtros->addStretch(1);
+  filtros->addSpacing(12);
+  pnlPendientes = CrearPanelPendientes(pnlFiltros);
+  filtros->addWidget(pnlPendientes, 1);
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   return pnlFiltros;
@@ -229,6 +232,10 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   DescargarArchivoenviado1->setObjectName(QStringLiteral("DescargarArchivoenviado1"));
   connect(DescargarArchivoenviado1, &QAction::triggered, this,
           &TFrmAPIAnexosMain::DescargarArchivoenviado1Click);
+  ConstanciaEnvioPDF1 = pmAdjuntos->addAction(QString::fromUtf8("Constancia de envío (PDF)..."));
+  ConstanciaEnvioPDF1->setObjectName(QStringLiteral("ConstanciaEnvioPDF1"));
+  connect(ConstanciaEnvioPDF1, &QAction::triggered, this,
+          &TFrmAPIAnexosMain::ConstanciaEnvioPDF1Click);
   connect(nxtgrdEnviosRealizados, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) {
             pmAdjuntos->popup(nxtgrdEnviosRealizados->viewport()->mapToGlobal(p));

@@ -47,6 +47,7 @@ void TPanelPendientes::btnActualizarPendientesClick() {
     return;
   }
   enCurso_ = true;
+  emit iniciado();
   btnActualizarPendientes->setEnabled(false);
   btnDetenerPendientes->setEnabled(true);
   lblAvancePendientes->setText(QStringLiteral("0 de %1...").arg(pendientes.size()));

@@ -51,6 +51,8 @@ class TPanelPendientes : public QWidget {
   QLabel* lblAvancePendientes;
 
  signals:
+  // A run starts: until `terminado`, the history is the run's.
+  void iniciado();
   // After each query: how many are done of how many.
   void avance(int hechos, int total);
   // The run is over (finished, stopped, or refused): `resumen` is the line shown.
