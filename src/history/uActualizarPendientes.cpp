@@ -131,8 +131,8 @@ TResumenPendientes Resumir(const std::vector<TConsultaPendiente>& consultas) {
 }
 
 std::string TextoResumen(const TResumenPendientes& r) {
-  std::string texto = std::to_string(r.Consultados) + " consultados: " +
-                      std::to_string(r.Finalizados) + " finalizados, " +
+  std::string texto = std::to_string(r.Consultados) +
+                      " consultados: " + std::to_string(r.Finalizados) + " finalizados, " +
                       std::to_string(r.ConErrores) + " con errores";
   if (r.Pendientes > 0) texto += ", " + std::to_string(r.Pendientes) + " pendientes";
   texto += ", " + std::to_string(r.SinRespuesta) + " sin respuesta";

@@ -89,7 +89,7 @@ bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, in
 }
 
 void TRegistroEnviosBD::GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
-                                              const std::vector<std::string>& lineas) {
+                                             const std::vector<std::string>& lineas) {
   const std::optional<int32_t> id = EnvioDeOperacion(idEnvio);
   if (!id) throw std::runtime_error("No hay un envío con el código de operación " + idEnvio);
   history::GuardarObservaciones({*id, AhoraLocal(), codigo, lineas});

@@ -49,8 +49,8 @@ std::vector<std::string> SepararLineas(const std::string& texto) {
   size_t inicio = 0;
   for (;;) {
     const size_t fin = texto.find('\n', inicio);
-    lineas.push_back(texto.substr(inicio, fin == std::string::npos ? std::string::npos
-                                                                   : fin - inicio));
+    lineas.push_back(
+        texto.substr(inicio, fin == std::string::npos ? std::string::npos : fin - inicio));
     if (fin == std::string::npos) break;
     inicio = fin + 1;
   }
@@ -95,11 +95,11 @@ std::map<int32_t, TObservacionesServicio> ObtenerObservaciones(TDateTime desde, 
       .SetValue(TValor::FromDateTime(desde));
   params.CreateParam(TFieldType::ftDateTime, "HASTA", TParamType::ptInput)
       .SetValue(TValor::FromDateTime(hasta));
-  const fb::FBResult r = Conexion().RunNamed(
-      std::string(kSelect) +
-          "JOIN \"APIEnvio\" e ON e.\"APIEnvioID\" = o.\"APIEnvioID\" "
-          "WHERE e.\"Periodo\" >= :DESDE AND e.\"Periodo\" <= :HASTA",
-      &params);
+  const fb::FBResult r =
+      Conexion().RunNamed(std::string(kSelect) +
+                              "JOIN \"APIEnvio\" e ON e.\"APIEnvioID\" = o.\"APIEnvioID\" "
+                              "WHERE e.\"Periodo\" >= :DESDE AND e.\"Periodo\" <= :HASTA",
+                          &params);
   std::map<int32_t, TObservacionesServicio> porEnvio;
   for (const auto& fila : r.rows) {
     TObservacionesServicio o = DeFila(fila);

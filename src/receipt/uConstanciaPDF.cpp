@@ -90,9 +90,9 @@ std::string ConstanciaPDF(const TDatosConstancia& datos) {
   {
     Puntero<cairo_surface_t> superficie(
         cairo_pdf_surface_create_for_stream(&Escribir, &pdf, kAncho, kAlto));
-    cairo_pdf_surface_set_metadata(superficie.get(), CAIRO_PDF_METADATA_TITLE,
-                                   (std::string(kTituloConstancia) + " " + datos.OperationId)
-                                       .c_str());
+    cairo_pdf_surface_set_metadata(
+        superficie.get(), CAIRO_PDF_METADATA_TITLE,
+        (std::string(kTituloConstancia) + " " + datos.OperationId).c_str());
     cairo_pdf_surface_set_metadata(superficie.get(), CAIRO_PDF_METADATA_CREATOR,
                                    datos.Programa.c_str());
     Puntero<cairo_t> cr(cairo_create(superficie.get()));
@@ -117,9 +117,9 @@ std::string ConstanciaPDF(const TDatosConstancia& datos) {
         alto = pagina.Texto("• " + linea.Valor, xValor, anchoValor, "DejaVu Sans 8.5", 3);
       } else {
         alto = pagina.Texto(linea.Rotulo, kMargen, kAnchoRotulo - 8, "DejaVu Sans Bold 10", 2);
-        alto = std::max(alto, pagina.Texto(linea.Valor, xValor, anchoValor,
-                                           linea.Monoespaciado ? "DejaVu Sans Mono 8"
-                                                               : "DejaVu Sans 10"));
+        alto = std::max(
+            alto, pagina.Texto(linea.Valor, xValor, anchoValor,
+                               linea.Monoespaciado ? "DejaVu Sans Mono 8" : "DejaVu Sans 10"));
       }
       pagina.Avanzar(alto + kSeparacion);
     }
@@ -129,8 +129,7 @@ std::string ConstanciaPDF(const TDatosConstancia& datos) {
     pagina.Texto(
         "El SHA-256 identifica los bytes exactos del libro enviado: el comando "
         "\"velmora-anexos verify " +
-            std::to_string(datos.APIEnvioID) +
-            " ARCHIVO\" dice si un archivo es ese libro.",
+            std::to_string(datos.APIEnvioID) + " ARCHIVO\" dice si un archivo es ese libro.",
         kMargen, anchoUtil, "DejaVu Sans 8", 3);
 
     cairo_show_page(cr.get());

@@ -39,7 +39,7 @@ struct TDatosConstancia {
   // The service's observations of that same answer; none when they are not known.
   std::optional<std::vector<std::string>> Observaciones;
   uint64_t TamanioArchivo = 0;
-  std::string SHA256;  // of the stored workbook's bytes, 64 lower-case hex digits
+  std::string SHA256;    // of the stored workbook's bytes, 64 lower-case hex digits
   std::string Programa;  // name and version of this program
   TDateTime MomentoConstancia = 0;
 };

@@ -262,9 +262,16 @@ void GrillaTest::historyModelColumnsAndSort() {
   TModeloEnvios m(Argentina());
   QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
   QCOMPARE(m.columnCount(), 10);
-  const QStringList titulos = {"",         "Período",     "Tipo",           "Versión",
-                               "Anexo",    "ID Recibido", "Filas Enviadas", "Momento",
-                               "Resultado", "Observaciones del servicio"};
+  const QStringList titulos = {"",
+                               "Período",
+                               "Tipo",
+                               "Versión",
+                               "Anexo",
+                               "ID Recibido",
+                               "Filas Enviadas",
+                               "Momento",
+                               "Resultado",
+                               "Observaciones del servicio"};
   for (int c = 0; c < 10; ++c) QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), titulos[c]);
   std::vector<TFilaEnvio> filas(3);
   filas[0] = {7,   EncodeDate(2024, 5, 1),       "rectificativa",     10, "anexo_b", "op-7",

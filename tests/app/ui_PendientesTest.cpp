@@ -89,8 +89,9 @@ void PendientesTest::Registrar(const std::vector<std::pair<std::string, int32_t>
 void PendientesTest::refreshesOnlyTheNonFinalSendsAndSummarises() {
   Registrar({{"op-a", 0}, {"op-b", 2}, {"op-c", 1}, {"op-d", 3}});
   velmora::testing::TestHttpsServer server;
-  server.AnswerFor("/api/v1.1/operation/status/op-a", 200,
-                   R"({"status":{"code":4,"description":"x"},"data":{"error":"[\"Fila 2: CUIT\"]"}})");
+  server.AnswerFor(
+      "/api/v1.1/operation/status/op-a", 200,
+      R"({"status":{"code":4,"description":"x"},"data":{"error":"[\"Fila 2: CUIT\"]"}})");
   server.AnswerFor("/api/v1.1/operation/status/op-c", 200,
                    R"({"status":{"code":2,"description":"x"},"data":{"error":""}})");
   server.Answer(503, "no disponible", "text/plain");  // op-d

@@ -32,8 +32,9 @@ class AfterSendCommands : public velmora::testing::CommandFixture {
     config.DataBase = (dir / "Data" / "H.FDB").string();
     config.User_Name = "sysdba";
     config.Password = "quillfern";
-    std::ofstream(ini) << "[BD]\nDataBase=" << config.DataBase << "\n[APIAnexos]\nURL="
-                       << server.Url() << "\nCAFile=" << server.CAFile() << "\n";
+    std::ofstream(ini) << "[BD]\nDataBase=" << config.DataBase
+                       << "\n[APIAnexos]\nURL=" << server.Url() << "\nCAFile=" << server.CAFile()
+                       << "\n";
     server.AnswerFor("/api/v1.1/login?", 200, R"({"success":{"token":"tok-7"}})");
     ASSERT_EQ(Run({"init-db"}), 0) << err.str();
   }
@@ -92,8 +93,8 @@ TEST_F(AfterSendCommands, StatusPendingAsksOnlyNonFinalSendsAndKeepsWhatAFailedQ
   server.AnswerFor("/api/v1.1/operation/status/op-d", 200, Estado(1));
   server.Answer(500, "<html>servicio caído</html>", "text/html");  // op-f
 
-  const std::vector<std::string> rango{"--from", "2024-05-01", "--to", "2024-05-01",
-                                       "--user", "ana@x.com", "--password-stdin"};
+  const std::vector<std::string> rango{
+      "--from", "2024-05-01", "--to", "2024-05-01", "--user", "ana@x.com", "--password-stdin"};
   std::vector<std::string> args{"status", "--pending"};
   args.insert(args.end(), rango.begin(), rango.end());
   EXPECT_EQ(Run(args, "clave\n"), 1);
@@ -105,10 +106,10 @@ TEST_F(AfterSendCommands, StatusPendingAsksOnlyNonFinalSendsAndKeepsWhatAFailedQ
                               }));
   ASSERT_EQ(Lines(err.str()).size(), 1u) << err.str();
   EXPECT_EQ(err.str().rfind("Envío 6 (op-f): sin respuesta: ", 0), 0u) << err.str();
-  EXPECT_EQ(StatusTargets(0), (std::vector<std::string>{"/api/v1.1/operation/status/op-a",
-                                                        "/api/v1.1/operation/status/op-b",
-                                                        "/api/v1.1/operation/status/op-d",
-                                                        "/api/v1.1/operation/status/op-f"}));
+  EXPECT_EQ(StatusTargets(0),
+            (std::vector<std::string>{
+                "/api/v1.1/operation/status/op-a", "/api/v1.1/operation/status/op-b",
+                "/api/v1.1/operation/status/op-d", "/api/v1.1/operation/status/op-f"}));
   EXPECT_EQ(server.Requests().size(), 5u);  // one sign-in for the whole run
   {
     ConfigurarConexionBD(config);
@@ -203,9 +204,10 @@ TEST_F(AfterSendCommands, TheReceiptHoldsTheSendItsStatusObservationsAndTheWorkb
   EXPECT_EQ(Paginas(pdf), 1);
   const std::string texto = TextoPDF(pdf);
   for (const char* esperado :
-       {"Constancia de envío", "op-recibo-1", "05/2024", "Proceso con errores", "03/06/2024 12:00:00",
-        "Anexo 6 (/anexo_6)", "1.250", "Original", "12 en total", "Fila 1: CUIT inválido",
-        "Fila 10: CUIT inválido", "... y 2 más", "3 bytes", kHashABC.c_str(), "versión"})
+       {"Constancia de envío", "op-recibo-1", "05/2024", "Proceso con errores",
+        "03/06/2024 12:00:00", "Anexo 6 (/anexo_6)", "1.250", "Original", "12 en total",
+        "Fila 1: CUIT inválido", "Fila 10: CUIT inválido", "... y 2 más", "3 bytes",
+        kHashABC.c_str(), "versión"})
     EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
   EXPECT_EQ(texto.find("Fila 11:"), std::string::npos);
 

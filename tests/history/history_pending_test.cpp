@@ -97,11 +97,10 @@ TEST_F(PendingRun, ARefusedTokenStopsTheRunAtItsFirstAnswer) {
   server.Answer(401, R"({"data":{"error":{"message":"Unauthenticated","code":401}}})");
   TActualizadorPendientes actualizador(Endpoint(), "tok-vencido", {}, registro);
   std::vector<size_t> avance;
-  const auto consultas =
-      ActualizarPendientes(actualizador, Pendientes(),
-                           [&](size_t hechos, size_t total, const TConsultaPendiente&) {
-                             avance.push_back(hechos * 10 + total);
-                           });
+  const auto consultas = ActualizarPendientes(
+      actualizador, Pendientes(), [&](size_t hechos, size_t total, const TConsultaPendiente&) {
+        avance.push_back(hechos * 10 + total);
+      });
   ASSERT_EQ(consultas.size(), 1u);
   EXPECT_EQ(avance, std::vector<size_t>{13});
   EXPECT_TRUE(consultas[0].TokenInvalido);

@@ -58,11 +58,10 @@ int CmdStatusPending(CommandContext& ctx) {
   history::TRegistroEnviosBD registro;
   history::TActualizadorPendientes actualizador(endpoint, token, limites, registro);
   const auto consultas = history::ActualizarPendientes(
-      actualizador, pendientes,
-      [&ctx](size_t, size_t, const history::TConsultaPendiente& c) {
+      actualizador, pendientes, [&ctx](size_t, size_t, const history::TConsultaPendiente& c) {
         ctx.out << c.Envio.APIEnvioID << '\t' << CampoTSV(c.Envio.AnexoEnviado) << '\t'
-                << Fecha(c.Envio.Periodo) << '\t' << CampoTSV(c.Envio.IdentificacionEnvio)
-                << '\t' << CampoTSV(c.Resultado) << '\n'
+                << Fecha(c.Envio.Periodo) << '\t' << CampoTSV(c.Envio.IdentificacionEnvio) << '\t'
+                << CampoTSV(c.Resultado) << '\n'
                 << std::flush;
         if (!c.Respondida)
           ctx.err << "Envío " << c.Envio.APIEnvioID << " (" << c.Envio.IdentificacionEnvio

@@ -30,8 +30,8 @@ int CmdVerify(CommandContext& ctx) {
   const std::string_view enviado(reinterpret_cast<const char*>(guardado->data()), guardado->size());
   const std::string huellaEnviado = receipt::HuellaSHA256(enviado);
   if (bytes == enviado) {
-    ctx.out << "El archivo es el libro enviado con el envío " << id << " (SHA-256 "
-            << huellaEnviado << ")\n";
+    ctx.out << "El archivo es el libro enviado con el envío " << id << " (SHA-256 " << huellaEnviado
+            << ")\n";
     return 0;
   }
   ctx.out << "El archivo no es el libro enviado con el envío " << id << "\n"

@@ -218,6 +218,7 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colFilasEnviadas, 90);
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colMomento, 120);
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colResultado, 137);
+  nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colObservaciones, 240);
   nxtgrdEnviosRealizados->setContextMenuPolicy(Qt::CustomContextMenu);
   nxtgrdEnviosRealizados->setVisible(false);
   app->addWidget(nxtgrdEnviosRealizados, 1);

@@ -24,9 +24,16 @@ QVariant TModeloEnvios::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= kColumnas)
     return QAbstractTableModel::headerData(section, orientation, role);
-  static const char* const kTitulos[kColumnas] = {
-      "",        "Período",  "Tipo", "Versión", "Anexo", "ID Recibido", "Filas Enviadas",
-      "Momento", "Resultado", "Observaciones del servicio"};
+  static const char* const kTitulos[kColumnas] = {"",
+                                                  "Período",
+                                                  "Tipo",
+                                                  "Versión",
+                                                  "Anexo",
+                                                  "ID Recibido",
+                                                  "Filas Enviadas",
+                                                  "Momento",
+                                                  "Resultado",
+                                                  "Observaciones del servicio"};
   return QString::fromUtf8(kTitulos[section]);
 }
 

@@ -15,8 +15,8 @@ TPanelPendientes::TPanelPendientes(TOrigen origen, QWidget* parent)
   fila->setContentsMargins(0, 0, 0, 0);
   btnActualizarPendientes = new QPushButton(QStringLiteral("Actualizar pendientes"), this);
   btnActualizarPendientes->setObjectName(QStringLiteral("btnActualizarPendientes"));
-  btnActualizarPendientes->setToolTip(QString::fromUtf8(
-      "Consulta el estado de cada envío listado que no terminó de procesarse"));
+  btnActualizarPendientes->setToolTip(
+      QString::fromUtf8("Consulta el estado de cada envío listado que no terminó de procesarse"));
   btnDetenerPendientes = new QPushButton(QStringLiteral("Detener"), this);
   btnDetenerPendientes->setObjectName(QStringLiteral("btnDetenerPendientes"));
   btnDetenerPendientes->setEnabled(false);
@@ -40,8 +40,7 @@ QString TPanelPendientes::Avance() const { return lblAvancePendientes->text(); }
 
 void TPanelPendientes::btnActualizarPendientesClick() {
   if (enCurso_) return;
-  const std::vector<history::TFilaEnvio> pendientes =
-      history::FiltrarNoFinales(origen_.Envios());
+  const std::vector<history::TFilaEnvio> pendientes = history::FiltrarNoFinales(origen_.Envios());
   if (pendientes.empty()) {
     Fin(QString::fromUtf8("No hay envíos pendientes en la lista"));
     return;
@@ -63,7 +62,8 @@ void TPanelPendientes::btnActualizarPendientesClick() {
               EnHiloDe(this, [this, hechos, total] {
                 if (!enCurso_) return;
                 if (!actualizador_->Cancelado())
-                  lblAvancePendientes->setText(QStringLiteral("%1 de %2...").arg(hechos).arg(total));
+                  lblAvancePendientes->setText(
+                      QStringLiteral("%1 de %2...").arg(hechos).arg(total));
                 emit avance(static_cast<int>(hechos), static_cast<int>(total));
               });
             });

@@ -24,7 +24,11 @@
 class QLabel;
 class QPushButton;
 
-namespace velmora { namespace history { class TActualizadorPendientes; } }
+namespace velmora {
+namespace history {
+class TActualizadorPendientes;
+}
+}  // namespace velmora
 
 namespace velmora::app {
 
@@ -34,7 +38,7 @@ class TPanelPendientes : public QWidget {
   // What a run needs from its owner, read when the button is pressed.
   struct TOrigen {
     std::function<std::vector<history::TFilaEnvio>()> Envios;  // the listed sends
-    std::function<std::string()> Token;                       // the session's bearer token
+    std::function<std::string()> Token;                        // the session's bearer token
     std::function<api::TAPIEndpoint()> Endpoint;
     std::function<api::IRegistroEnvios&()> Registro;  // must outlive the run
   };
