@@ -15,6 +15,8 @@ PACKAGES=(
   # CPack's DEB generator calls `file`; the ordinary-account tests call runuser, setpriv, unshare
   # and mount. A minimal Debian has the last two packages already: listed so nothing is assumed.
   file util-linux mount
+  # The receipts are PDF made with cairo and pango; the tests read them back with poppler.
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 as_root() {

@@ -177,7 +177,9 @@ int32_t TLogEnvio::MostrarEstadoEnvio() {
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = &cancelacion_;
   pedido.limites = Limites;
+  codigoHTTP_ = 0;
   const THttpRespuesta answer = EjecutarPedido(pedido);
+  codigoHTTP_ = static_cast<int>(answer.status);
   const TWSDataOperation estado = LeerTWSDataOperation(CuerpoComoTexto(answer));
 
   Escribir(std::string(kSeparadorEstado));
@@ -185,13 +187,15 @@ int32_t TLogEnvio::MostrarEstadoEnvio() {
   Escribir(std::string(kSeparadorEstado));
   // A refused query (no sign-in, unknown operation) carries no status: storing 0 would turn a
   // finished send back into a pending one.
+  const std::vector<std::string> errores = estado.data.listaErrores();
   if (estado.conStatus) {
     ActualizarCodigoRespuesta(estado.status.code);
+    if (registrado_) GuardarObservaciones(estado.status.code, errores);
   } else {
     registrado_ = false;
     EscribirError("La respuesta no informa un estado: el historial no se modificó");
   }
-  for (const auto& linea : estado.data.listaErrores()) Escribir(linea);
+  for (const auto& linea : errores) Escribir(linea);
   return estado.status.code;
 }
 
@@ -206,6 +210,19 @@ void TLogEnvio::ActualizarCodigoRespuesta(int32_t codigo) {
   if (registrado_) return;
   EscribirError(mensaje.empty() ? std::string("El código de respuesta no se pudo actualizar...")
                                 : "El código de respuesta no se pudo actualizar... " + mensaje);
+}
+
+void TLogEnvio::GuardarObservaciones(int32_t codigo, const std::vector<std::string>& lineas) {
+  try {
+    registro_.GuardarObservaciones(IDEnvio, codigo, lineas);
+  } catch (const std::exception& e) {
+    // The status is stored; only the lines are not. Said, so that nobody takes the lines shown
+    // in the history for this answer's.
+    std::string mensaje = e.what();
+    for (char& c : mensaje)
+      if (c == '\r' || c == '\n') c = ' ';
+    EscribirError("Las observaciones del servicio no se pudieron guardar: " + mensaje);
+  }
 }
 
 }  // namespace velmora::api

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/HttpClient.h"
 #include "api/uAPIConnect.h"
@@ -68,6 +69,13 @@ class IRegistroEnvios {
   // Stores `codigo` as the status part of the packed row count of the first send whose
   // operation id is `idEnvio`. False when there is no such send.
   virtual bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) = 0;
+  // After ActualizarCodigoRespuesta stored `codigo` for `idEnvio`: keeps the processing errors of
+  // that answer with the send, replacing the ones kept before. Raises when they cannot be kept.
+  // A store that keeps none (a test's fake) need not override it.
+  virtual void GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
+                                    const std::vector<std::string>& lineas) {
+    (void)idEnvio, (void)codigo, (void)lineas;
+  }
 };
 
 class TLogEnvio {
@@ -116,6 +124,8 @@ class TLogEnvio {
   // After an exchange: the accepted operation id and whether its send (or status) was stored.
   const std::string& OperationId() const { return operationId_; }
   bool Registrado() const { return registrado_; }
+  // The HTTP status of the last answer (0 before one arrived): 401 says the token is not valid.
+  int CodigoHTTP() const { return codigoHTTP_; }
 
  private:
   void Escribir(const std::string& linea) { escribir_(linea); }
@@ -125,6 +135,7 @@ class TLogEnvio {
   void RegistrarEnvio(const TDatosEnvio& envio);
   void DescartarEnvio(const TDatosEnvio& envio);
   void ActualizarCodigoRespuesta(int32_t codigo);
+  void GuardarObservaciones(int32_t codigo, const std::vector<std::string>& lineas);
 
   TAPIEndpoint endpoint_;
   IRegistroEnvios& registro_;
@@ -133,6 +144,7 @@ class TLogEnvio {
   TCancelacion cancelacion_;
   std::string operationId_;
   bool registrado_ = false;
+  int codigoHTTP_ = 0;
 };
 
 // The 51-hyphen line around the status block.

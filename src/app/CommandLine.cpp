@@ -30,13 +30,16 @@ const CommandEntry kCommands[] = {
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin] [--timeout SECONDS] [--accept-findings]"},
     {"status", &CmdStatus,
-     "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS]"},
+     "status OPERATION_ID [--user EMAIL --password-stdin] [--timeout SECONDS] | status --pending "
+     "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory,
      "history [--from YYYY-MM-DD] [--to YYYY-MM-DD] | history --unconfirmed"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
     {"check", &CmdCheck, "check --annex PATH --workbook FILE"},
     {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
+    {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
+    {"verify", &CmdVerify, "verify APIENVIOID FILE"},
 };
 
 }  // namespace

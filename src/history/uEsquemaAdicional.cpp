@@ -25,6 +25,17 @@ const std::vector<TTablaAdicional>& TablasAdicionales() {
         "\"Archivo\" BLOB SUB_TYPE 0, "
         "CONSTRAINT \"PK_APIEnvioEnCurso\" PRIMARY KEY (\"Iniciado\"), "
         "CONSTRAINT \"UQ_APIEnvioEnCurso_Reserva\" UNIQUE (\"Reserva\"))"}},
+      // What the service said at the last answered status query of a send: the status code it
+      // gave, when, and its processing errors (listaErrores), one per line. No foreign key to
+      // "APIEnvio": adding one needs that table unused by every other connection, which a
+      // history shared by several desktops cannot promise at first use.
+      {"APIEnvioObservacion",
+       {"CREATE TABLE \"APIEnvioObservacion\" ("
+        "\"APIEnvioID\" INTEGER NOT NULL, "
+        "\"MomentoConsulta\" TIMESTAMP NOT NULL, "
+        "\"CodigoEstado\" INTEGER NOT NULL, "
+        "\"Lineas\" BLOB SUB_TYPE TEXT, "
+        "CONSTRAINT \"PK_APIEnvioObservacion\" PRIMARY KEY (\"APIEnvioID\"))"}},
   };
   return kTablas;
 }

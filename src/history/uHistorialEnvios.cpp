@@ -10,6 +10,7 @@
 #include "orm/fb/uFDQuery.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
+#include "history/uObservacionesServicio.h"
 
 namespace velmora::history {
 
@@ -160,6 +161,13 @@ bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, in
   return true;
 }
 
+void TRegistroEnviosBD::GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
+                                             const std::vector<std::string>& lineas) {
+  const std::optional<int32_t> id = EnvioDeOperacion(idEnvio);
+  if (!id) throw std::runtime_error("No hay un envío con el código de operación " + idEnvio);
+  history::GuardarObservaciones({*id, AhoraLocal(), codigo, lineas});
+}
+
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
                                                std::string* error) {
   std::vector<TFilaEnvio> filas;
@@ -191,6 +199,7 @@ std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
     f.FilasEnviadas = e.CantFilasEnviadas() % kMillon;
     f.Momento = e.MomentoEnvio();
     f.Resultado = TextoResultado(e.CantFilasEnviadas());
+    f.CodigoEstado = e.CantFilasEnviadas() / kMillon;
     filas.push_back(std::move(f));
   }
   return filas;

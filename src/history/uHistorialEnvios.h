@@ -39,6 +39,10 @@ class TRegistroEnviosBD : public api::IRegistroEnvios {
   // operation id (the id is compared cut to its column's 30 characters). False when there is
   // none.
   bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) override;
+  // Keeps the answer's lines, its code and the time with that same send
+  // (uObservacionesServicio); raises the database's message when they cannot be kept.
+  void GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
+                            const std::vector<std::string>& lineas) override;
 };
 
 // One row of the history grid.
@@ -52,6 +56,10 @@ struct TFilaEnvio {
   int32_t FilasEnviadas = 0;  // CantFilasEnviadas mod 1,000,000
   TDateTime Momento = 0;
   std::string Resultado;
+  int32_t CodigoEstado = 0;  // CantFilasEnviadas div 1,000,000
+  // The service's observations at the last answered query, for the windows that show them
+  // (filled by whoever loads them: uObservacionesServicio).
+  std::vector<std::string> Observaciones{};
 };
 
 // The sends whose period lies in [desde, hasta], ordered by period, kind and version. A failed

@@ -32,6 +32,10 @@
 #include "app/ui/uImagenes.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uRevisionHoja.h"
+#include "app/ui/uModeloEnvios.h"
+#include "history/uAPIAnexosEntidades.h"
+#include "receipt/uConstanciaPDF.h"
+#include "receipt/uDatosConstancia.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
@@ -284,6 +288,19 @@ int main(int argc, char** argv) {
                                [](QMessageBox* m) { m->button(QMessageBox::No)->click(); });
     dialogos.TDialogos::PreguntaNoPorDefecto(&w, QString::fromUtf8("Revisión del libro"),
                                              TextoPreguntaEnviarConErrores(*revision->Marcas()));
+  }
+  // The receipt of the send just listed, as its context menu writes it; the script renders the
+  // PDF to a picture.
+  {
+    auto* grilla = w.findChild<TNxGrilla*>("nxtgrdEnviosRealizados");
+    const int id = grilla->model()->index(0, TModeloEnvios::colEnvioID).data().toInt();
+    try {
+      receipt::GuardarConstanciaPDF(receipt::ArmarDatosConstancia(id, AhoraLocal()),
+                                    QDir(salida).filePath("constancia-envio.pdf").toStdString());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "constancia-envio.pdf: %s\n", e.what());
+      ++fallos;
+    }
   }
   InstalarDialogos(nullptr);
   return fallos == 0 ? 0 : 1;

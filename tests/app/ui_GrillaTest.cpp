@@ -264,11 +264,18 @@ void GrillaTest::columnsOfAnotherAnnexClearTheInputLine() {
 void GrillaTest::historyModelColumnsAndSort() {
   TModeloEnvios m(Argentina());
   QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-  QCOMPARE(m.columnCount(), 9);
-  const QStringList titulos = {"",         "Período",     "Tipo",           "Versión",
-                               "Anexo",    "ID Recibido", "Filas Enviadas", "Momento",
-                               "Resultado"};
-  for (int c = 0; c < 9; ++c) QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), titulos[c]);
+  QCOMPARE(m.columnCount(), 10);
+  const QStringList titulos = {"",
+                               "Período",
+                               "Tipo",
+                               "Versión",
+                               "Anexo",
+                               "ID Recibido",
+                               "Filas Enviadas",
+                               "Momento",
+                               "Resultado",
+                               "Observaciones del servicio"};
+  for (int c = 0; c < 10; ++c) QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), titulos[c]);
   std::vector<TFilaEnvio> filas(3);
   filas[0] = {7,   EncodeDate(2024, 5, 1),       "rectificativa",     10, "anexo_b", "op-7",
               150, EncodeDate(2024, 6, 2) + 0.5, "Proceso finalizado"};
@@ -282,7 +289,14 @@ void GrillaTest::historyModelColumnsAndSort() {
               EncodeDate(2024, 6, 3),
               "Codigo de Respuesta desconocido  7"};
   filas[2] = {9, EncodeDate(2024, 4, 1), "original", 0, "anexo_6", "op-9", 1250, 0, "Pendiente"};
+  filas[0].Observaciones = {"Fila 3: CUIT", "Fila 4: fecha"};
+  filas[1].Observaciones = {"Fila 1: monto"};
   m.Cargar(filas);
+  // The service's observations: the first line and, when there are more, the count.
+  QCOMPARE(m.index(0, TModeloEnvios::colObservaciones).data().toString(),
+           QString("Fila 3: CUIT (2 en total)"));
+  QCOMPARE(m.index(1, TModeloEnvios::colObservaciones).data().toString(), QString("Fila 1: monto"));
+  QCOMPARE(m.index(2, TModeloEnvios::colObservaciones).data().toString(), QString());
   QCOMPARE(m.rowCount(), 3);
   QCOMPARE(m.index(0, 1).data().toString(), QString("01/05/2024"));
   QCOMPARE(m.index(0, 7).data().toString(), QString("02/06/2024 12:00:00"));

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QProcess>
 #include <QToolButton>
 #include <QtTest>
 
@@ -151,6 +152,23 @@ void HistorialTest::sendListConsultAndDownload() {
   // The name proposed says which send it is: annex, period, operation id.
   QCOMPARE(v_->dialogos.ultimoPropuesto, QString("anexo_d_2024-12_OP-1.xls"));
   QCOMPARE(Leer(copia), Leer(original));
+
+  // "Constancia de envío (PDF)..." writes the send's receipt where the dialog says; a cancelled
+  // dialog writes nothing.
+  const QString constancia = v_->conf.Archivo("constancia.pdf");
+  v_->dialogos.archivos.push_back("");
+  Hijo<QAction>("ConstanciaEnvioPDF1")->trigger();
+  QVERIFY(!QFile::exists(constancia));
+  v_->dialogos.archivos.push_back(constancia);
+  Hijo<QAction>("ConstanciaEnvioPDF1")->trigger();
+  QCOMPARE(v_->dialogos.ultimoFiltro, QString("Documentos PDF (*.pdf)"));
+  QCOMPARE(v_->dialogos.ultimoPropuesto, QString("constancia-OP-1.pdf"));
+  QVERIFY(Leer(constancia).startsWith("%PDF-"));
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {constancia, "-"});
+  QVERIFY(pdftotext.waitForFinished(30000));
+  const QString texto = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  QVERIFY2(texto.contains("OP-1") && texto.contains("Proceso finalizado"), qPrintable(texto));
 
   // A start date later than the end date lists nothing, and says why.
   const int avisos = v_->dialogos.Textos("info").size();

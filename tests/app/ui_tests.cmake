@@ -68,6 +68,11 @@ velmora_qtest(ui_envios_sin_confirmar_tests
   SOURCES ui_EnviosSinConfirmarTest.cpp
   LIBS velmora_ui)
 
+# "Actualizar pendientes" and its stop, on a real embedded database and a local HTTPS server.
+velmora_qtest(ui_pendientes_tests
+  SOURCES ui_PendientesTest.cpp
+  LIBS velmora_ui)
+
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)

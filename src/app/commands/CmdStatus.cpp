@@ -17,6 +17,8 @@
 namespace velmora::app {
 
 int CmdStatus(CommandContext& ctx) {
+  for (const auto& a : ctx.args)
+    if (a == "--pending") return CmdStatusPending(ctx);
   RechazarClaveEnArgumentos(ctx.args);
   const CommandArgs args(ctx.args, {kOpcionUsuario, kOpcionTiempo}, {kOpcionClaveStdin});
   if (args.Positional().size() != 1) throw UsageError("falta el código de operación");

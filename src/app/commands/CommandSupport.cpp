@@ -1,6 +1,7 @@
 #include "app/commands/CommandSupport.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "core/DateTime.h"
 #include "history/uConexionHistorial.h"
@@ -39,6 +40,14 @@ TDateTime OpcionPeriodo(const CommandArgs& args) {
   if (!texto) return PeriodoPorDefecto();
   const DateParts d = DecodeDate(LeerFecha("--period", *texto));
   return EncodeDate(d.year, d.month, 1);
+}
+
+int32_t LeerAPIEnvioID(const std::string& texto) {
+  int32_t id = 0;
+  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), id);
+  if (ec != std::errc() || fin != texto.data() + texto.size() || id <= 0)
+    throw UsageError("APIENVIOID no es un número de envío: " + texto);
+  return id;
 }
 
 void AgregarCampoTSV(std::string& linea, std::string_view valor) {

@@ -4,6 +4,7 @@
 // here once, as a UsageError.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ TDateTime PeriodoPorDefecto();
 // The period of "--period YYYY-MM-DD" moved to the first day of its month, as the period field
 // does when it is left; the default period when the option is not given.
 TDateTime OpcionPeriodo(const CommandArgs& args);
+
+// A send's key as written on the command line (a whole positive number), or a UsageError.
+int32_t LeerAPIEnvioID(const std::string& texto);
 
 // Appends a value to a tab-separated line: backslashes, tabs and line breaks inside it are
 // written as \\, \t, \n and \r so that they cannot break the layout.

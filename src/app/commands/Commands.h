@@ -11,10 +11,13 @@ int CmdMessage(CommandContext& ctx);
 int CmdLogin(CommandContext& ctx);
 int CmdSend(CommandContext& ctx);
 int CmdStatus(CommandContext& ctx);
+int CmdStatusPending(CommandContext& ctx);  // "status --pending", reached through CmdStatus
 int CmdInitDb(CommandContext& ctx);
 int CmdHistory(CommandContext& ctx);
 int CmdHistoryFile(CommandContext& ctx);
 int CmdCheck(CommandContext& ctx);
 int CmdSettle(CommandContext& ctx);
+int CmdReceipt(CommandContext& ctx);
+int CmdVerify(CommandContext& ctx);
 
 }  // namespace velmora::app

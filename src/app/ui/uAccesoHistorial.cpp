@@ -7,6 +7,7 @@
 #include "history/uBaseDatosHistorial.h"
 #include "history/uConexionHistorial.h"
 #include "history/uHistorialEnvios.h"
+#include "history/uObservacionesServicio.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 
@@ -69,6 +70,14 @@ std::vector<TFilaEnvio> TAccesoHistorial::CargarEnviosRealizados(TDateTime desde
   // A failed load leaves the grid empty; the user is told why rather than shown an empty list
   // as if there were no sends.
   if (!error.empty()) throw std::runtime_error(error);
+  auto observaciones = history::ObtenerObservaciones(desde, hasta);
+  for (auto& f : filas) {
+    const auto o = observaciones.find(f.APIEnvioID);
+    // Lines kept for another status than the recorded one belong to an older answer (a program
+    // that does not keep them has queried since): they are not this status's.
+    if (o != observaciones.end() && o->second.CodigoEstado == f.CodigoEstado)
+      f.Observaciones = std::move(o->second.Lineas);
+  }
   return filas;
 }
 

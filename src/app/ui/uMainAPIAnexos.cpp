@@ -1,6 +1,7 @@
 // The window itself: its making and ending, the side bar's sign-in, annex buttons and About box,
 // and what the other units of the window share (the service's address, the dates of the fields).
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelPendientes.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -53,6 +54,9 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
 }
 
 TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
+  // A refresh of pending statuses writes through FHistorial: it stops and ends before that goes.
+  delete pnlPendientes;
+  pnlPendientes = nullptr;
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();

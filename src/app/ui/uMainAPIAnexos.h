@@ -57,6 +57,7 @@ class TModeloHojaCalculo;
 class TNxGrilla;
 class TRevisionHoja;
 class TAccesoHistorial;
+class TPanelPendientes;
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
@@ -111,6 +112,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void nxtgrdEnviosRealizadosCellDblClick();
   void nxtgrdEnviosRealizadosCopiarSolicitado();
   void DescargarArchivoenviado1Click();
+  void ConstanciaEnvioPDF1Click();
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
@@ -121,6 +123,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QWidget* CrearBarraLateral();
   QFrame* CrearCabecera();
   QFrame* CrearFiltros();
+  TPanelPendientes* CrearPanelPendientes(QWidget* padre);  // uMainAPIAnexosHistorial.cpp
   QFrame* CrearPanelArchivo();
   void CrearGrillas(QVBoxLayout* app);
   QFrame* CrearPie();
@@ -215,6 +218,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QPushButton* btnEnviar = nullptr;
   QMenu* pmAdjuntos = nullptr;
   QAction* DescargarArchivoenviado1 = nullptr;
+  QAction* ConstanciaEnvioPDF1 = nullptr;
+  // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
+  TPanelPendientes* pnlPendientes = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;

@@ -2,6 +2,7 @@
 // the file field, the two grids, the period and send bar, the status line and the tab order.
 #include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelPendientes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -164,7 +165,9 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   filtros->addWidget(edtFechaFin);
   filtros->addSpacing(12);
   filtros->addWidget(btnFiltrar);
-  filtros->addStretch(1);
+  filtros->addSpacing(12);
+  pnlPendientes = CrearPanelPendientes(pnlFiltros);
+  filtros->addWidget(pnlPendientes, 1);
   // The sends whose fate is unknown, to settle or discard.
   auto* btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
   btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
@@ -237,6 +240,7 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colFilasEnviadas, 90);
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colMomento, 120);
   nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colResultado, 137);
+  nxtgrdEnviosRealizados->setColumnWidth(TModeloEnvios::colObservaciones, 240);
   nxtgrdEnviosRealizados->setContextMenuPolicy(Qt::CustomContextMenu);
   nxtgrdEnviosRealizados->setVisible(false);
   app->addWidget(nxtgrdEnviosRealizados, 1);
@@ -254,6 +258,10 @@ void TFrmAPIAnexosMain::CrearGrillas(QVBoxLayout* app) {
   DescargarArchivoenviado1->setObjectName(QStringLiteral("DescargarArchivoenviado1"));
   connect(DescargarArchivoenviado1, &QAction::triggered, this,
           &TFrmAPIAnexosMain::DescargarArchivoenviado1Click);
+  ConstanciaEnvioPDF1 = pmAdjuntos->addAction(QString::fromUtf8("Constancia de envío (PDF)..."));
+  ConstanciaEnvioPDF1->setObjectName(QStringLiteral("ConstanciaEnvioPDF1"));
+  connect(ConstanciaEnvioPDF1, &QAction::triggered, this,
+          &TFrmAPIAnexosMain::ConstanciaEnvioPDF1Click);
   connect(nxtgrdEnviosRealizados, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) {
             pmAdjuntos->popup(nxtgrdEnviosRealizados->viewport()->mapToGlobal(p));

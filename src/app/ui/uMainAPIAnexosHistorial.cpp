@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QScrollArea>
 #include <vector>
 
 #include "app/ui/uFrmLogEnvio.h"
@@ -16,6 +18,8 @@
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uRevisionHoja.h"
 #include "app/ui/uNombreArchivoEnviado.h"
+#include "app/ui/uConstanciaVentana.h"
+#include "app/ui/uPanelPendientes.h"
 #include "core/Platform.h"
 
 namespace velmora::app {
@@ -102,6 +106,42 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
       xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
   if (archivo.isEmpty()) return;
   platform::WriteFileAtomically(archivo.toStdString(), bytes);
+}
+
+TPanelPendientes* TFrmAPIAnexosMain::CrearPanelPendientes(QWidget* padre) {
+  TPanelPendientes::TOrigen origen;
+  // The sends the grid lists: rows its filter line hides are not asked for.
+  origen.Envios = [this] {
+    std::vector<TFilaEnvio> listados;
+    for (size_t i = 0; i < FModeloEnvios->FilasTotales(); ++i)
+      if (FModeloEnvios->FilaVisible(i)) listados.push_back(FModeloEnvios->Filas()[i]);
+    return listados;
+  };
+  origen.Token = [this] { return FToken; };
+  origen.Endpoint = [this] { return Endpoint(); };
+  origen.Registro = [this]() -> api::IRegistroEnvios& { return FHistorial->Registro(); };
+  auto* panel = new TPanelPendientes(std::move(origen), padre);
+  // The run owns the history until it ends: nothing else may query or send meanwhile.
+  const auto habilitar = [this](bool si) {
+    jvxprsMenu->setEnabled(si);
+    btnFiltrar->setEnabled(si);
+    nxtgrdEnviosRealizados->setEnabled(si);
+  };
+  connect(panel, &TPanelPendientes::iniciado, this, [habilitar] { habilitar(false); });
+  connect(panel, &TPanelPendientes::terminado, this, [this, habilitar] {
+    habilitar(true);
+    CargarEnviosRealizados();
+  });
+  return panel;
+}
+
+void TFrmAPIAnexosMain::ConstanciaEnvioPDF1Click() {
+  const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
+  if (fila < 0) return;
+  const TFilaEnvio& envio = FModeloEnvios->Filas().at(static_cast<size_t>(fila));
+  Proteger([this, id = envio.APIEnvioID, op = envio.IdentificacionEnvio] {
+    GuardarConstanciaEnvio(this, id, op);
+  });
 }
 
 void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCopiarSolicitado() { CopiarCeldaPortapapeles(); }

@@ -1,6 +1,7 @@
 #include "app/ui/uModeloEnvios.h"
 
 #include "core/FormatDateTime.h"
+#include "history/uObservacionesServicio.h"
 
 namespace velmora::app {
 
@@ -23,9 +24,16 @@ QVariant TModeloEnvios::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= kColumnas)
     return QAbstractTableModel::headerData(section, orientation, role);
-  static const char* const kTitulos[kColumnas] = {
-      "",        "Período",  "Tipo", "Versión", "Anexo", "ID Recibido", "Filas Enviadas",
-      "Momento", "Resultado"};
+  static const char* const kTitulos[kColumnas] = {"",
+                                                  "Período",
+                                                  "Tipo",
+                                                  "Versión",
+                                                  "Anexo",
+                                                  "ID Recibido",
+                                                  "Filas Enviadas",
+                                                  "Momento",
+                                                  "Resultado",
+                                                  "Observaciones del servicio"};
   return QString::fromUtf8(kTitulos[section]);
 }
 
@@ -44,6 +52,7 @@ std::string_view TModeloEnvios::TextoCelda(size_t fila, size_t columna, std::str
       return buffer =
                  f.Momento == 0 ? std::string() : FormatDateTime("ddddd hh:nn:ss", f.Momento, fs_);
     case colResultado: return f.Resultado;
+    case colObservaciones: return buffer = history::ResumenObservaciones(f.Observaciones);
     default: return {};
   }
 }

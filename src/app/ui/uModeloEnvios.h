@@ -1,7 +1,7 @@
-// The model of the history grid: one row per recorded send, nine columns in the designed order
-// (the send's number, hidden; period; kind; version; annex; operation id; rows sent; moment;
-// result). Numbers are shown as integers and sort as numbers, dates sort as dates, texts by the
-// user's collation. The rows come ready from the history core; this model only shows them.
+// The model of the history grid: one row per recorded send, ten columns (the send's number,
+// hidden; period; kind; version; annex; operation id; rows sent; moment; result; the service's
+// observations). Numbers are shown as integers and sort as numbers, dates sort as dates, texts by
+// the user's collation. The rows come ready from the history core; this model only shows them.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ class TModeloEnvios : public TModeloGrilla {
     colFilasEnviadas,
     colMomento,
     colResultado,
+    colObservaciones,  // the service's observations: the first line and how many in all
     kColumnas
   };
 
