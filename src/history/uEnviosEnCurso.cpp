@@ -1,3 +1,4 @@
+#include "history/uConexionHistorial.h"
 #include "history/uEnviosEnCurso.h"
 
 #include <nettle/sha2.h>

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "history/uConexionHistorial.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/uConexionHistorial.h"
 #include "history/HistoryTestDatabase.h"
 #include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/ui/uEnviosSinConfirmar.h"
+#include "history/uConexionHistorial.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
 #include "history/uEnviosEnCurso.h"

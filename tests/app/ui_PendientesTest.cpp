@@ -81,8 +81,7 @@ void PendientesTest::Registrar(const std::vector<std::pair<std::string, int32_t>
     e.OperationId = id;
     e.Rows = 3;
     e.ArchivoBytes = "libro";
-    std::string m;
-    QVERIFY2(registro_.RegistrarEnvio(e, m), m.c_str());
+    registro_.RegistrarEnvio(e);  // raises, failing the test, when not stored
     if (codigo) QVERIFY(registro_.ActualizarCodigoRespuesta(id, codigo));
   }
 }

@@ -60,8 +60,7 @@ class AfterSendCommands : public velmora::testing::CommandFixture {
       d.OperationId = e.opId;
       d.Rows = 1250;
       d.ArchivoBytes = e.bytes;
-      std::string m;
-      ASSERT_TRUE(registro.RegistrarEnvio(d, m)) << m;
+      ASSERT_NO_THROW(registro.RegistrarEnvio(d));
       if (e.codigo) {
         ASSERT_TRUE(registro.ActualizarCodigoRespuesta(e.opId, e.codigo));
       }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "history/uConexionHistorial.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"

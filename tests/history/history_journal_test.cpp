@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "history/uConexionHistorial.h"
 #include "history/HistoryTestDatabase.h"
 #include "history/uEnviosEnCurso.h"
 #include "history/uEsquemaAdicional.h"

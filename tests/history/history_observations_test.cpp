@@ -29,8 +29,7 @@ api::TDatosEnvio Envio(const std::string& opId, TDateTime periodo = EncodeDate(2
 }
 
 void Registrar(TRegistroEnviosBD& registro, const api::TDatosEnvio& e) {
-  std::string m;
-  ASSERT_TRUE(registro.RegistrarEnvio(e, m)) << m;
+  ASSERT_NO_THROW(registro.RegistrarEnvio(e));
 }
 
 // The columns of a table as the database describes them: name, type, length, nullability, in

@@ -69,8 +69,7 @@ class PendingRun : public ::testing::Test {
       e.OperationId = id;
       e.Rows = 7;
       e.ArchivoBytes = "libro";
-      std::string m;
-      ASSERT_TRUE(registro.RegistrarEnvio(e, m)) << m;
+      ASSERT_NO_THROW(registro.RegistrarEnvio(e));
     }
     // What an earlier answer left for op-a: a failed query must not erase it.
     ASSERT_TRUE(registro.ActualizarCodigoRespuesta("op-a", 1));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/EndpointAPI.h"
 #include "app/CommandArgs.h"
 #include "app/commands/ApiSession.h"
 #include "app/commands/CommandSupport.h"
@@ -49,7 +50,7 @@ int CmdStatusPending(CommandContext& ctx) {
   if (pendientes.empty()) return 0;
 
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
-  const api::TAPIEndpoint endpoint = settings::LeerEndpointAPI(ini);
+  const api::TAPIEndpoint endpoint = LeerEndpointAPI(ini);
   const api::TLimitesEspera limites = LimitesDelComando(args);
   // Standard output carries only the lines of the sends; a refused sign-in is told on stderr.
   CommandContext aError{ctx.settingsPath, ctx.args, ctx.err, ctx.err, ctx.in};

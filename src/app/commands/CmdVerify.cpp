@@ -4,10 +4,10 @@
 // database error.
 #include <ostream>
 
-#include "api/uLogEnvio.h"
 #include "app/CommandArgs.h"
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
+#include "core/Platform.h"
 #include "history/uConsultaEnvio.h"
 #include "history/uHistorialEnvios.h"
 #include "receipt/HuellaSHA256.h"
@@ -26,7 +26,7 @@ int CmdVerify(CommandContext& ctx) {
   if (!guardado)
     throw std::runtime_error("El envío " + std::to_string(id) +
                              " no tiene un libro guardado en el historial");
-  const std::string bytes = api::LeerArchivoCompleto(archivo);
+  const std::string bytes = platform::ReadWholeFile(archivo);
   const std::string_view enviado(reinterpret_cast<const char*>(guardado->data()), guardado->size());
   const std::string huellaEnviado = receipt::HuellaSHA256(enviado);
   if (bytes == enviado) {
