@@ -39,17 +39,18 @@ class EventSink : public TXmlEvents {
         FCollectFlag(collectFlag),
         FPart(part),
         FLimits(limits),
-        FPassed(static_cast<size_t>(std::max(limits.MaxDepth, 0)) + 1, false) {}
+        FPassed(static_cast<size_t>(std::max(limits.MaxDepth, 0)) + 1, 0) {}
 
   void Start(const char* name, const char** atts) override {
     if (++FDepth > FLimits.MaxDepth) throw EXLSXError::TooBig(FPart, "anida demasiados elementos");
     FScope.Enter(atts, FDepth);
     bool pass = false;
+    const std::string_view full(name);
+    const size_t colon = full.find(':');
+    const std::string_view local = colon == std::string_view::npos ? full : full.substr(colon + 1);
     if (FHiddenDepth == 0) {
-      const char* colon = std::strchr(name, ':');
       const TXmlNs ns =
-          FScope.Of(colon ? std::string_view(name, static_cast<size_t>(colon - name)) : "");
-      const std::string_view local = LocalName(name);
+          FScope.Of(colon == std::string_view::npos ? std::string_view() : full.substr(0, colon));
       if (ns == FNs) {
         pass = true;
       } else if (FDepth == 1) {
@@ -64,7 +65,7 @@ class EventSink : public TXmlEvents {
     FPassed[static_cast<size_t>(FDepth)] = pass;
     if (!pass) return;
     FCollectFlag = false;
-    FHandler.Start(LocalName(name), TXmlAttributes(atts, &FScope));
+    FHandler.Start(local, TXmlAttributes(atts, &FScope));
     if (FCollectFlag && FCollectDepth < 0) {
       FCollectDepth = FDepth;
       FText.clear();
@@ -100,7 +101,7 @@ class EventSink : public TXmlEvents {
   const std::string& FPart;
   const TXLSXLimits& FLimits;
   TXmlNamespaces FScope;
-  std::vector<bool> FPassed;  // by depth: whether the open element was passed to the handler
+  std::vector<uint8_t> FPassed;  // by depth: whether the open element was passed to the handler
   int FDepth = 0;
   int FHiddenDepth = 0;    // depth of the foreign element whose content is hidden, 0 when none
   int FCollectDepth = -1;  // depth of the element whose text is collected, -1 when none
@@ -268,8 +269,8 @@ TXmlNs ClassifyNamespace(std::string_view uri) {
   return uri.empty() ? TXmlNs::None : TXmlNs::Other;
 }
 
-void TXmlNamespaces::Enter(const char** atts, int depth) {
-  for (const char** a = atts; a && *a; a += 2) {
+void TXmlNamespaces::EnterScope(const char** atts, int depth) {
+  for (const char** a = atts; *a; a += 2) {
     const char* n = *a;
     if (n[0] != 'x' || std::strncmp(n, "xmlns", 5) != 0 || (n[5] != '\0' && n[5] != ':')) continue;
     const TXmlNs ns = ClassifyNamespace(a[1]);
@@ -282,7 +283,7 @@ void TXmlNamespaces::Enter(const char** atts, int depth) {
   }
 }
 
-void TXmlNamespaces::Leave(int depth) {
+void TXmlNamespaces::LeaveScope(int depth) {
   bool defaultLeft = false;
   while (!FBindings.empty() && FBindings.back().Depth == depth) {
     defaultLeft = defaultLeft || FBindings.back().Prefix.empty();

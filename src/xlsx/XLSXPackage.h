@@ -59,13 +59,19 @@ TXmlNs ClassifyNamespace(std::string_view uri);
 class TXmlNamespaces {
  public:
   // Takes the declarations among an element's attributes; depth is the element's.
-  void Enter(const char** atts, int depth);
+  void Enter(const char** atts, int depth) {
+    if (atts && *atts) EnterScope(atts, depth);
+  }
   // Drops the declarations of the element at depth, which ends.
-  void Leave(int depth);
+  void Leave(int depth) {
+    if (!FBindings.empty() && FBindings.back().Depth == depth) LeaveScope(depth);
+  }
   // The namespace an element name's prefix (empty: none) stands for here.
   TXmlNs Of(std::string_view prefix) const;
 
  private:
+  void EnterScope(const char** atts, int depth);
+  void LeaveScope(int depth);
   struct Binding {
     std::string Prefix;
     TXmlNs Ns;
