@@ -2,7 +2,10 @@
 // workbook, styles, shared strings and sheet parts), then a walk of every stored cell of every
 // sheet down to its display text, and of the merged ranges. The limits are those of the program
 // but for the inflated sizes, cut so that one input stays within the fuzzer's time and memory.
-// Seeds: fuzz/xlsx_reader_corpus (small workbooks of each writer and hand-made parts).
+// Seeds: fuzz/xlsx_reader_corpus (small workbooks of each writer and hand-made parts, among them
+// extension elements beside the ones they shadow, strict namespaces, markup-compatibility
+// fallbacks, sheets without parts, dates no calendar has, two entries of one name and a million
+// empty shared strings).
 // The errors that may leave the reader are EXLSXError and the model's own (EXLSError for a sheet
 // name or a text too long for a cell; EConvertError and EListError only from the display text);
 // any other exception, a crash, a hang or an allocation past the fuzzer's limit is a finding.

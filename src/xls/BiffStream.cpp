@@ -121,7 +121,7 @@ bool TBIFFStream::ReadBIFFRecord() {
     if (!NextByte(b, false)) return false;
   FRecord.RecNum = static_cast<uint16_t>(h[0] | h[1] << 8);
   FRecord.Size = static_cast<uint16_t>(h[2] | h[3] << 8);
-  if (FRecord.RecNum == 0) return false;
+  if (FRecord.RecNum == 0 && (FRecord.Size != 0 || !FInSubstream)) return false;
   // BOF records are stored unencrypted in an encrypted stream; the reader reads their type.
   const bool decrypted = FEncrypted && FRecord.RecNum != kBOFRecord;
   uint8_t* out = FRecord.Data.Resize(FRecord.Size);

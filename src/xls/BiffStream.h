@@ -2,7 +2,9 @@
 // it in 1024-byte blocks, and decrypts record data when the workbook is RC4-encrypted
 // ([MS-OFFCRYPTO] Office binary RC4: one key per 1024-byte block of the stream). Record headers
 // and BOF records are never encrypted. The end of the stream, a zero record type or a truncated
-// record end the records quietly. Single-threaded.
+// record end the records quietly; only inside a BOF/EOF substream is a record of type 0 with no
+// data an empty record and read past, as report generators write such records among the cells.
+// Single-threaded.
 #pragma once
 
 #include <array>
@@ -69,6 +71,10 @@ class TBIFFStream {
   int32_t Size() const { return FStream.Size(); }
   int32_t Position() const { return FStream.Position(); }
   void SetPosition(int32_t pos);
+  // Whether the records read are inside a substream (the reader tells it at each BOF and EOF):
+  // there an empty record of type 0 is read past; elsewhere type 0 is the zero padding that ends
+  // the records.
+  void SetInSubstream(bool inside) { FInSubstream = inside; }
 
   // Whether `password` opens a FILEPASS RC4 header (salt, encrypted verifier and verifier hash,
   // 16 bytes each); when it does, answers the derived key in `digest`.
@@ -92,6 +98,7 @@ class TBIFFStream {
   uint32_t FOffset = 0;
   bool FBlockInProcess = false;
   bool FEncrypted = false;
+  bool FInSubstream = false;
   std::array<uint8_t, 16> FDigest{};
 };
 

@@ -336,11 +336,13 @@ void TXLSReader::ReadBOF() {
     FChartSubstream = type == kSubstreamChart;
   }
   FSkipRecords = FBOFEOFCounter > 1 || (FBOFEOFCounter == 1 && FChartSubstream);
+  FBIFF->SetInSubstream(true);
 }
 
 void TXLSReader::ReadEOF() {
   --FBOFEOFCounter;
   FSkipRecords = FBOFEOFCounter > 1 || (FBOFEOFCounter == 1 && FChartSubstream);
+  FBIFF->SetInSubstream(FBOFEOFCounter > 0);
   if (FBOFEOFCounter != 0) return;
   FChartSubstream = false;
   FSkipRecords = false;

@@ -28,6 +28,11 @@ EXLSXError EXLSXError::Dtd(const std::string& part) {
   return EXLSXError(kPrefix + "la parte " + part + " declara un DTD, que no se admite.");
 }
 
+EXLSXError EXLSXError::ForeignPart(const std::string& part) {
+  return EXLSXError(kPrefix + "la parte " + part +
+                    " no está escrita en el espacio de nombres que le corresponde.");
+}
+
 EXLSXError EXLSXError::TooBig(const std::string& part, const std::string& what) {
   return EXLSXError(kPrefix + "la parte " + part + " " + what + ".");
 }

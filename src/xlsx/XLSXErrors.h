@@ -23,6 +23,9 @@ class EXLSXError : public std::runtime_error {
   static EXLSXError Encrypted();
   // A part declares a DTD: refused, never expanded.
   static EXLSXError Dtd(const std::string& part);
+  // A part's root element is of another namespace than the part's kind (the whole part would be
+  // passed over).
+  static EXLSXError ForeignPart(const std::string& part);
   // A part inflates past the size or ratio limit, nests too deep or holds a text too long.
   static EXLSXError TooBig(const std::string& part, const std::string& what);
   // A cell holding a value lies past row 65,536 or column 256 (column IV).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 #include "xlsx/PlainXml.h"
@@ -27,31 +28,61 @@ struct ParserFree {
 };
 
 // What the events of one part do to its handler, whether they come from the plain scanner or from
-// expat: the bound on nesting, and the collection of text with its bound. What it throws is the
-// handler's or the bound's.
+// expat: the bound on nesting, the namespaces that decide which elements the handler hears, and
+// the collection of text with its bound. What it throws is the handler's or the bound's.
 class EventSink : public TXmlEvents {
  public:
-  EventSink(TXmlPartHandler& handler, bool& collectFlag, const std::string& part,
+  EventSink(TXmlPartHandler& handler, TXmlNs ns, bool& collectFlag, const std::string& part,
             const TXLSXLimits& limits)
-      : FHandler(handler), FCollectFlag(collectFlag), FPart(part), FLimits(limits) {}
+      : FHandler(handler),
+        FNs(ns),
+        FCollectFlag(collectFlag),
+        FPart(part),
+        FLimits(limits),
+        FPassed(static_cast<size_t>(std::max(limits.MaxDepth, 0)) + 1, 0) {}
 
   void Start(const char* name, const char** atts) override {
     if (++FDepth > FLimits.MaxDepth) throw EXLSXError::TooBig(FPart, "anida demasiados elementos");
+    FScope.Enter(atts, FDepth);
+    bool pass = false;
+    const std::string_view full(name);
+    const size_t colon = full.find(':');
+    const std::string_view local = colon == std::string_view::npos ? full : full.substr(colon + 1);
+    if (FHiddenDepth == 0) {
+      const TXmlNs ns =
+          FScope.Of(colon == std::string_view::npos ? std::string_view() : full.substr(0, colon));
+      if (ns == FNs) {
+        pass = true;
+      } else if (FDepth == 1) {
+        FForeignRoot = true;
+        FHiddenDepth = FDepth;
+      } else if (ns != TXmlNs::MarkupCompatibility ||
+                 (local != "AlternateContent" && local != "Fallback")) {
+        // A wrapper and its fallback are looked through; a choice needs what we don't know.
+        FHiddenDepth = FDepth;
+      }
+    }
+    FPassed[static_cast<size_t>(FDepth)] = pass;
+    if (!pass) return;
     FCollectFlag = false;
-    FHandler.Start(LocalName(name), TXmlAttributes(atts));
+    FHandler.Start(local, TXmlAttributes(atts, &FScope));
     if (FCollectFlag && FCollectDepth < 0) {
       FCollectDepth = FDepth;
       FText.clear();
     }
   }
   void End(const char* name) override {
-    if (FCollectDepth == FDepth) {
-      FCollectDepth = -1;
-      FHandler.End(LocalName(name), FText);
-    } else {
-      std::string none;
-      FHandler.End(LocalName(name), none);
+    if (FPassed[static_cast<size_t>(FDepth)]) {
+      if (FCollectDepth == FDepth) {
+        FCollectDepth = -1;
+        FHandler.End(LocalName(name), FText);
+      } else {
+        std::string none;
+        FHandler.End(LocalName(name), none);
+      }
     }
+    if (FHiddenDepth == FDepth) FHiddenDepth = 0;
+    FScope.Leave(FDepth);
     --FDepth;
   }
   void Text(const char* text, size_t len) override {
@@ -60,28 +91,42 @@ class EventSink : public TXmlEvents {
       throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
     FText.append(text, len);
   }
+  // Whether the root element was of another namespace than the handler's (it heard nothing).
+  bool ForeignRoot() const { return FForeignRoot; }
 
  private:
   TXmlPartHandler& FHandler;
+  TXmlNs FNs;
   bool& FCollectFlag;
   const std::string& FPart;
   const TXLSXLimits& FLimits;
+  TXmlNamespaces FScope;
+  std::vector<uint8_t> FPassed;  // by depth: whether the open element was passed to the handler
   int FDepth = 0;
+  int FHiddenDepth = 0;    // depth of the foreign element whose content is hidden, 0 when none
   int FCollectDepth = -1;  // depth of the element whose text is collected, -1 when none
+  bool FForeignRoot = false;
   std::string FText;
 };
 
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
-// whatever the archive claims, and their ratio to the part's compressed bytes.
-class PartInflater {
+// whatever the archive claims, and their ratio to the part's compressed bytes. Rewinding opens
+// the entry afresh, and the bytes read before no longer count.
+class PartInflater : public TXmlPartSource {
  public:
-  PartInflater(zip_file_t* file, const std::string& part, uint64_t compressed, uint64_t& total,
-               const TXLSXLimits& limits)
-      : FFile(file), FPart(part), FCompressed(compressed), FTotal(total), FLimits(limits) {}
+  PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, uint64_t compressed,
+               uint64_t& total, const TXLSXLimits& limits)
+      : FZip(archive),
+        FIndex(index),
+        FPart(part),
+        FCompressed(compressed),
+        FTotal(total),
+        FLimits(limits) {
+    Open();
+  }
 
-  // Fills buffer with up to kChunk bytes; 0 at the end of the part.
-  size_t Next(void* buffer) {
-    const zip_int64_t n = zip_fread(FFile, buffer, kChunk);
+  size_t Read(void* buffer, size_t size) override {
+    const zip_int64_t n = zip_fread(FFile.get(), buffer, size);
     if (n < 0) throw EXLSXError::Damaged("la parte " + FPart + " no se puede descomprimir");
     FInflated += static_cast<uint64_t>(n);
     FTotal += static_cast<uint64_t>(n);
@@ -91,9 +136,25 @@ class PartInflater {
       throw EXLSXError::TooBig(FPart, "se descomprime en una proporción sospechosa");
     return static_cast<size_t>(n);
   }
+  void Rewind() override {
+    FTotal -= FInflated;
+    FInflated = 0;
+    Open();
+  }
 
  private:
-  zip_file_t* FFile;
+  void Open() {
+    FFile.reset(zip_fopen_index(FZip, FIndex, 0));
+    if (FFile) return;
+    const int code = zip_error_code_zip(zip_get_error(FZip));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
+      throw EXLSXError::Encrypted();
+    throw EXLSXError::Damaged("la parte " + FPart + " no se puede leer");
+  }
+
+  zip_t* FZip;
+  zip_uint64_t FIndex;
+  std::unique_ptr<zip_file_t, ZipFileCloser> FFile;
   const std::string& FPart;
   uint64_t FCompressed;
   uint64_t& FTotal;
@@ -156,7 +217,7 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
   s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
 }
 
-void ParseWithExpat(PartInflater& inflater, const std::string& part, TXmlEvents& sink,
+void ParseWithExpat(TXmlPartSource& source, const std::string& part, TXmlEvents& sink,
                     const std::function<void(size_t)>& onBytes) {
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
@@ -171,7 +232,7 @@ void ParseWithExpat(PartInflater& inflater, const std::string& part, TXmlEvents&
   for (;;) {
     void* buffer = XML_GetBuffer(parser.get(), kChunk);
     if (!buffer) throw std::bad_alloc();
-    const size_t n = inflater.Next(buffer);
+    const size_t n = source.Read(buffer, kChunk);
     if (XML_ParseBuffer(parser.get(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
       if (state.failure) std::rethrow_exception(state.failure);
       throw EXLSXError::BadXml(part, XML_GetCurrentLineNumber(parser.get()),
@@ -194,6 +255,58 @@ void ParseWithExpat(PartInflater& inflater, const std::string& part, TXmlEvents&
 
 }  // namespace
 
+TXmlNs ClassifyNamespace(std::string_view uri) {
+  if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+      uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
+    return TXmlNs::SpreadsheetML;
+  if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+      uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
+    return TXmlNs::Relationships;
+  if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+    return TXmlNs::PackageRelationships;
+  if (uri == "http://schemas.openxmlformats.org/markup-compatibility/2006")
+    return TXmlNs::MarkupCompatibility;
+  return uri.empty() ? TXmlNs::None : TXmlNs::Other;
+}
+
+void TXmlNamespaces::EnterScope(const char** atts, int depth) {
+  for (const char** a = atts; *a; a += 2) {
+    const char* n = *a;
+    if (n[0] != 'x' || std::strncmp(n, "xmlns", 5) != 0 || (n[5] != '\0' && n[5] != ':')) continue;
+    const TXmlNs ns = ClassifyNamespace(a[1]);
+    if (n[5] == '\0') {
+      FBindings.push_back(Binding{std::string(), ns, depth});
+      FDefault = ns;
+    } else {
+      FBindings.push_back(Binding{std::string(n + 6), ns, depth});
+    }
+  }
+}
+
+void TXmlNamespaces::LeaveScope(int depth) {
+  bool defaultLeft = false;
+  while (!FBindings.empty() && FBindings.back().Depth == depth) {
+    defaultLeft = defaultLeft || FBindings.back().Prefix.empty();
+    FBindings.pop_back();
+  }
+  if (!defaultLeft) return;
+  FDefault = TXmlNs::None;
+  for (auto b = FBindings.rbegin(); b != FBindings.rend(); ++b)
+    if (b->Prefix.empty()) {
+      FDefault = b->Ns;
+      break;
+    }
+}
+
+TXmlNs TXmlNamespaces::Of(std::string_view prefix) const {
+  if (prefix.empty()) return FDefault;
+  for (auto b = FBindings.rbegin(); b != FBindings.rend(); ++b)
+    if (b->Prefix == prefix) return b->Ns;
+  return TXmlNs::Other;  // undeclared, or xml: whose attributes the reader never needs
+}
+
+bool TXmlAttributes::HasPrefix(const char* name) { return std::strchr(name, ':') != nullptr; }
+
 std::string_view TXmlAttributes::LocalNameOf(const char* name) {
   const std::string_view all(name);
   const size_t colon = all.rfind(':');
@@ -202,14 +315,44 @@ std::string_view TXmlAttributes::LocalNameOf(const char* name) {
 
 const char* TXmlAttributes::Get(std::string_view name) const {
   for (const char** a = FAtts; a && *a; a += 2)
-    if (LocalName(*a) == name) return a[1];
+    if (name == *a) return a[1];
   return nullptr;
 }
 
-const char* TXmlAttributes::GetPrefixed(std::string_view name) const {
-  for (const char** a = FAtts; a && *a; a += 2)
-    if (std::strchr(*a, ':') && LocalName(*a) == name) return a[1];
+const char* TXmlAttributes::Get(TXmlNs ns, std::string_view name) const {
+  for (const char** a = FAtts; a && *a; a += 2) {
+    const char* colon = std::strchr(*a, ':');
+    if (colon && name == colon + 1 && FNs &&
+        FNs->Of(std::string_view(*a, static_cast<size_t>(colon - *a))) == ns)
+      return a[1];
+  }
   return nullptr;
+}
+
+bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& events,
+                   bool plainScanner, const std::function<void(size_t)>& onBytes) {
+  uint64_t reported = 0, passed = 0;
+  if (plainScanner) {
+    TPlainXmlScanner scanner(events);
+    for (;;) {
+      const size_t n = source.Read(scanner.Space(kChunk), kChunk);
+      if (n == 0 ? !scanner.Finish() : !scanner.Commit(n)) break;
+      if (n == 0) return false;
+      if (onBytes) onBytes(n);
+      reported += n;
+    }
+    // Not in the plain form: expat reads the part from its start; what the scanner passed and
+    // reported is not passed or reported again.
+    passed = scanner.ElementEvents();
+    source.Rewind();
+  }
+  TXmlSkippingEvents rest(events, passed);
+  ParseWithExpat(source, part, rest, [&](size_t n) {
+    const size_t again = static_cast<size_t>(std::min<uint64_t>(n, reported));
+    reported -= again;
+    if (onBytes && n > again) onBytes(n - again);
+  });
+  return true;
 }
 
 std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenFile(const std::string& path,
@@ -221,7 +364,7 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenFile(const std::string& path,
     zip_error_init_with_code(&error, code);
     ThrowOpenError(error);
   }
-  return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive, limits));
+  return Checked(archive, limits);
 }
 
 std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenBuffer(const void* data, size_t size,
@@ -236,7 +379,26 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenBuffer(const void* data, size_t 
     ThrowOpenError(error);
   }
   zip_error_fini(&error);
-  return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive, limits));
+  return Checked(archive, limits);
+}
+
+std::unique_ptr<TXLSXPackage> TXLSXPackage::Checked(zip_t* archive, const TXLSXLimits& limits) {
+  std::unique_ptr<TXLSXPackage> package(new TXLSXPackage(archive, limits));
+  // Parts are found without regard to case, so two entries that differ only in case are two
+  // candidates for one part as well.
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::unordered_set<std::string> names;
+  names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    if (!name) continue;
+    std::string key(name);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!names.insert(std::move(key)).second)
+      throw EXLSXError::Damaged("tiene dos entradas con el nombre " + std::string(name));
+  }
+  return package;
 }
 
 TXLSXPackage::~TXLSXPackage() { zip_discard(FZip); }
@@ -263,43 +425,10 @@ void TXLSXPackage::Parse(const std::string& part, TXmlPartHandler& handler,
   if (zip_stat_index(FZip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
       (st.valid & ZIP_STAT_COMP_SIZE))
     compressed = st.comp_size;
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(
-      zip_fopen_index(FZip, static_cast<zip_uint64_t>(index), 0));
-  if (!file) {
-    const int code = zip_error_code_zip(zip_get_error(FZip));
-    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
-      throw EXLSXError::Encrypted();
-    throw EXLSXError::Damaged("la parte " + part + " no se puede leer");
-  }
-  EventSink sink(handler, handler.FCollect, part, FLimits);
-  uint64_t reported = 0, passed = 0;
-  if (FLimits.PlainScanner) {
-    const uint64_t totalBefore = FTotal;
-    {
-      PartInflater inflater(file.get(), part, compressed, FTotal, FLimits);
-      TPlainXmlScanner scanner(sink);
-      for (;;) {
-        const size_t n = inflater.Next(scanner.Space(kChunk));
-        if (n == 0 ? !scanner.Finish() : !scanner.Commit(n)) break;
-        if (n == 0) return;
-        if (onBytes) onBytes(n);
-        reported += n;
-      }
-      passed = scanner.ElementEvents();
-    }
-    // Not in the plain form: expat reads the part from its start; what the scanner passed and
-    // reported is not passed or reported again.
-    file.reset(zip_fopen_index(FZip, static_cast<zip_uint64_t>(index), 0));
-    if (!file) throw EXLSXError::Damaged("la parte " + part + " no se puede leer");
-    FTotal = totalBefore;
-  }
-  PartInflater inflater(file.get(), part, compressed, FTotal, FLimits);
-  TXmlSkippingEvents rest(sink, passed);
-  ParseWithExpat(inflater, part, rest, [&](size_t n) {
-    const size_t again = static_cast<size_t>(std::min<uint64_t>(n, reported));
-    reported -= again;
-    if (onBytes && n > again) onBytes(n - again);
-  });
+  PartInflater source(FZip, static_cast<zip_uint64_t>(index), part, compressed, FTotal, FLimits);
+  EventSink sink(handler, handler.FNamespace, handler.FCollect, part, FLimits);
+  StreamXmlPart(source, part, sink, FLimits.PlainScanner, onBytes);
+  if (sink.ForeignRoot()) throw EXLSXError::ForeignPart(part);
 }
 
 std::string ResolvePartName(std::string_view sourcePart, std::string_view target) {

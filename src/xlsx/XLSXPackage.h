@@ -3,11 +3,16 @@
 // Hostile archives are bounded: the bytes a part inflates to (counted as they come, not as the
 // archive claims), their ratio to the compressed bytes, the bytes of all parts together, the
 // nesting of elements and the length of a collected text. A part that declares a DTD is refused,
-// so no entity is ever expanded.
+// so no entity is ever expanded, and so is an archive with two entries of one name (readers
+// would disagree on which one is the part).
 //
 // A part in the plain form writers use is read by a fast scanner, anything else by expat, with
-// the same events, progress and failures either way (xlsx/PlainXml.h). Single-threaded; one
-// package per open, released with its archive on every path.
+// the same events, progress and failures either way (xlsx/PlainXml.h). Elements are told apart
+// by namespace, not by local name alone: a part's reader hears only the elements of its own
+// namespace (transitional or strict), and nothing inside an element of another namespace, so an
+// extension such as <x15:workbookPr> is never taken for <workbookPr>. Markup-compatibility
+// wrappers are looked through to their fallback. Single-threaded; one package per open,
+// released with its archive on every path.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "xlsx/PlainXml.h"
 
 struct zip;
 typedef struct zip zip_t;
@@ -29,34 +37,79 @@ struct TXLSXLimits {
   uint64_t MaxRatio = 250;                     // inflated / compressed bytes of one part
   int MaxDepth = 64;                           // element nesting
   size_t MaxText = size_t{1} << 20;            // bytes of one collected text
+  // Shared strings of the workbook: no cell can use more than a sheet has cells (65,536 x 256).
+  size_t MaxSharedStrings = size_t{65536} * 256;
   // Whether parts in the plain form go through the fast scanner; false sends every part through
   // expat alone, which the tests use to show that both read alike.
   bool PlainScanner = true;
 };
 
+// The namespaces the reader tells apart; any other is Other, and no namespace at all is None.
+enum class TXmlNs : uint8_t {
+  None,
+  Other,
+  SpreadsheetML,         // the workbook's parts, transitional or strict
+  Relationships,         // attributes such as r:id, transitional or strict
+  PackageRelationships,  // the .rels parts
+  MarkupCompatibility,   // mc:AlternateContent and its branches
+};
+TXmlNs ClassifyNamespace(std::string_view uri);
+
+// The prefixes in scope while one part is read, from the xmlns attributes of open elements.
+class TXmlNamespaces {
+ public:
+  // Takes the declarations among an element's attributes; depth is the element's.
+  void Enter(const char** atts, int depth) {
+    if (atts && *atts) EnterScope(atts, depth);
+  }
+  // Drops the declarations of the element at depth, which ends.
+  void Leave(int depth) {
+    if (!FBindings.empty() && FBindings.back().Depth == depth) LeaveScope(depth);
+  }
+  // The namespace an element name's prefix (empty: none) stands for here.
+  TXmlNs Of(std::string_view prefix) const;
+
+ private:
+  void EnterScope(const char** atts, int depth);
+  void LeaveScope(int depth);
+  struct Binding {
+    std::string Prefix;
+    TXmlNs Ns;
+    int Depth;
+  };
+  std::vector<Binding> FBindings;
+  TXmlNs FDefault = TXmlNs::None;  // of the innermost xmlns="..."
+};
+
 // One element's attributes as expat gives them: name, value, name, value, ..., null.
 class TXmlAttributes {
  public:
-  explicit TXmlAttributes(const char** atts) : FAtts(atts) {}
-  // The value of the attribute whose local name (after any prefix) is `name`, or null.
+  TXmlAttributes(const char** atts, const TXmlNamespaces* ns) : FAtts(atts), FNs(ns) {}
+  // The value of the element's own (unprefixed) attribute `name`, or null.
   const char* Get(std::string_view name) const;
-  // The same for an attribute that carries a prefix (such as r:id), or null.
-  const char* GetPrefixed(std::string_view name) const;
-  // Calls f(localName, value) for each attribute, in document order (one pass for hot elements).
+  // The value of the attribute `name` of namespace ns (such as r:id, whatever its prefix), or null.
+  const char* Get(TXmlNs ns, std::string_view name) const;
+  // Calls f(name, value) for each unprefixed attribute, in document order (one pass for hot
+  // elements).
   template <class F>
   void ForEach(F&& f) const {
-    for (const char** a = FAtts; a && *a; a += 2) f(LocalNameOf(*a), a[1]);
+    for (const char** a = FAtts; a && *a; a += 2)
+      if (!HasPrefix(*a)) f(std::string_view(*a), a[1]);
   }
   static std::string_view LocalNameOf(const char* name);
 
  private:
+  static bool HasPrefix(const char* name);
   const char** FAtts;
+  const TXmlNamespaces* FNs;
 };
 
-// What a part's reader does with its elements. Names are local (any prefix removed), so
-// documents written with a default namespace and with prefixes read alike.
+// What a part's reader does with its elements: it hears only those of its namespace (and none
+// inside an element of another), by local name, so documents written with a default namespace
+// and with prefixes read alike.
 class TXmlPartHandler {
  public:
+  explicit TXmlPartHandler(TXmlNs ns = TXmlNs::SpreadsheetML) : FNamespace(ns) {}
   virtual ~TXmlPartHandler() = default;
   virtual void Start(std::string_view name, const TXmlAttributes& atts) = 0;
   // `text` is what was collected since CollectText() was last called, or empty.
@@ -68,12 +121,32 @@ class TXmlPartHandler {
 
  private:
   friend class TXLSXPackage;
+  TXmlNs FNamespace;
   bool FCollect = false;
 };
 
+// The bytes of one part, from its first byte, as often as the reader asks.
+class TXmlPartSource {
+ public:
+  virtual ~TXmlPartSource() = default;
+  // Fills buffer with up to size more bytes; 0 at the end of the part.
+  virtual size_t Read(void* buffer, size_t size) = 0;
+  // Starts again from the first byte.
+  virtual void Rewind() = 0;
+};
+
+// Passes the events of one part: through the plain scanner when plainScanner, and should it give
+// up (or when not plainScanner), through expat from the first byte, past the element events the
+// scanner passed. Damaged XML and a DTD raise EXLSXError naming part; what the events or the
+// source throw leaves as it is. onBytes hears each byte of the part once. Answers whether expat
+// read the part.
+bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& events,
+                   bool plainScanner, const std::function<void(size_t)>& onBytes = {});
+
 class TXLSXPackage {
  public:
-  // Opens an archive; a file that can't be opened or is no ZIP archive raises EXLSXError.
+  // Opens an archive; a file that can't be opened, is no ZIP archive or holds two entries of
+  // one name (without regard to case) raises EXLSXError.
   static std::unique_ptr<TXLSXPackage> OpenFile(const std::string& path, const TXLSXLimits& limits);
   // The same over bytes the caller keeps alive while the package lives.
   static std::unique_ptr<TXLSXPackage> OpenBuffer(const void* data, size_t size,
@@ -86,14 +159,16 @@ class TXLSXPackage {
   bool Has(const std::string& part) const;
   // The size the archive claims for the part (0 when absent): for progress only.
   uint64_t ClaimedSize(const std::string& part) const;
-  // Streams the part through expat into handler. A missing part, damaged XML, a DTD, a limit
-  // passed or a damaged entry raises EXLSXError; whatever the handler throws leaves as it is.
+  // Streams the part into handler. A missing part, damaged XML, a DTD, a root element of another
+  // namespace than the handler's, a limit passed or a damaged entry raises EXLSXError; whatever
+  // the handler throws leaves as it is.
   // onBytes, when given, hears the inflated bytes of each chunk.
   void Parse(const std::string& part, TXmlPartHandler& handler,
              const std::function<void(size_t)>& onBytes = {});
 
  private:
   TXLSXPackage(zip_t* archive, const TXLSXLimits& limits) : FZip(archive), FLimits(limits) {}
+  static std::unique_ptr<TXLSXPackage> Checked(zip_t* archive, const TXLSXLimits& limits);
   int64_t Locate(const std::string& part) const;
 
   zip_t* FZip;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -132,13 +133,15 @@ std::u16string DecodeText(std::string_view utf8) {
 
 // A text as the .xls reader would hold it: 8-bit when every character has the same byte in the
 // reader's code page (ASCII, and Latin-1 letters under Windows-1252, as .xls writers store
-// "compressed" strings), else UTF-16. The kind shows in the import's conversion error.
+// "compressed" strings), else UTF-16. The kind shows in the import's conversion error. A text
+// holding U+0000 ("_x0000_") is UTF-16 too: an 8-bit text is shown only up to its first zero
+// byte, and this one must be shown whole.
 TSharedText* NewText(std::string_view utf8) {
   const std::u16string units = DecodeText(utf8);
   const bool latin = ReaderCodePage() == 1252;
   bool narrow = true;
   for (char16_t u : units)
-    if (u >= 0x100 || (u >= 0x80 && (!latin || u < 0xA0))) {
+    if (u == 0 || u >= 0x100 || (u >= 0x80 && (!latin || u < 0xA0))) {
       narrow = false;
       break;
     }
@@ -152,40 +155,72 @@ TCellValue TextValue(TSharedText* text) {
   return TCellValue::FromShared(text->IsWide() ? TVarType::varOleStr : TVarType::varString, text);
 }
 
-// "2024-03-15T10:30:00" (date, optional time) -> the model's day count; false when it does not
-// read.
-bool ParseIsoDate(std::string_view s, double& out) {
-  int y, m, d, hh = 0, mm = 0;
-  double ss = 0;
-  auto num = [&](size_t pos, size_t len, int& v) {
-    if (pos + len > s.size()) return false;
-    const auto r = std::from_chars(s.data() + pos, s.data() + pos + len, v);
-    return r.ec == std::errc() && r.ptr == s.data() + pos + len;
-  };
-  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, m) || s[7] != '-' ||
-      !num(8, 2, d))
-    return false;
-  if (s.size() > 10) {
-    if (s[10] != 'T' || !num(11, 2, hh) || s.size() < 16 || s[13] != ':' || !num(14, 2, mm))
-      return false;
-    if (s.size() > 16) {
-      if (s[16] != ':') return false;
-      size_t end = 17;
-      while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == '.')) ++end;
-      const auto r = std::from_chars(s.data() + 17, s.data() + end, ss);
-      if (r.ec != std::errc()) return false;
-    }
-  }
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || ss >= 61)
-    return false;
-  // Days from the civil date (proleptic Gregorian) to 1899-12-30.
+// Days from the civil date (proleptic Gregorian) to 1899-12-30.
+int64_t DaysFromCivil(int y, int m, int d) {
   const int yy = m <= 2 ? y - 1 : y;
   const int era = yy / 400;
   const int yoe = yy - era * 400;
   const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = int64_t{era} * 146097 + doe - 719468;  // from 1970-01-01
-  out = static_cast<double>(days + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  return int64_t{era} * 146097 + doe - 719468 + 25569;  // 719,468 days to 1970-01-01
+}
+
+int DaysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+// The value of an ISO 8601 date-time as the model counts days: "2024-03-15", "2024-03-15T10:30",
+// "2024-03-15T10:30:00.5" (an optional "Z" after the time), or a time alone ("10:30:00", with or
+// without its "T"), which is day 0 plus the time. Only digits where digits go, and only a day
+// that the calendar has: false for anything else.
+bool ParseIsoDate(std::string_view s, double& out) {
+  auto digits = [&](size_t pos, size_t len, int& v) {
+    if (pos + len > s.size()) return false;
+    v = 0;
+    for (size_t i = pos; i < pos + len; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      v = v * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  int64_t days = 0;
+  size_t at = 0;
+  const bool timeOnly = s.size() >= 3 && (s[0] == 'T' || s[2] == ':');
+  if (!timeOnly) {
+    int y, m, d;
+    if (!digits(0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(5, 2, m) || s[7] != '-' ||
+        !digits(8, 2, d))
+      return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+    days = DaysFromCivil(y, m, d);
+    at = 10;
+    if (at == s.size()) {
+      out = static_cast<double>(days);
+      return true;
+    }
+  }
+  if (s[at] == 'T') ++at;
+  int hh, mm, ss = 0;
+  double fraction = 0;
+  if (!digits(at, 2, hh) || at + 2 >= s.size() || s[at + 2] != ':' || !digits(at + 3, 2, mm))
+    return false;
+  at += 5;
+  if (at < s.size() && s[at] == ':') {
+    if (!digits(at + 1, 2, ss)) return false;
+    at += 3;
+    if (at < s.size() && s[at] == '.') {
+      const size_t first = ++at;
+      double scale = 0.1;
+      for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, scale /= 10)
+        fraction += (s[at] - '0') * scale;
+      if (at == first) return false;
+    }
+  }
+  if (at < s.size() && s[at] == 'Z' && !timeOnly) ++at;
+  if (at != s.size() || hh > 23 || mm > 59 || ss > 59) return false;
+  out = static_cast<double>(days) + (hh * 3600 + mm * 60 + ss + fraction) / 86400.0;
   return true;
 }
 
@@ -197,7 +232,8 @@ using Relationships = std::unordered_map<std::string, Relationship>;
 
 class RelsHandler : public TXmlPartHandler {
  public:
-  explicit RelsHandler(Relationships& rels) : FRels(rels) {}
+  explicit RelsHandler(Relationships& rels)
+      : TXmlPartHandler(TXmlNs::PackageRelationships), FRels(rels) {}
   void Start(std::string_view name, const TXmlAttributes& a) override {
     if (name != "Relationship") return;
     const char* id = a.Get("Id");
@@ -225,7 +261,7 @@ class WorkbookHandler : public TXmlPartHandler {
       Date1904 = IsTrue(a.Get("date1904"));
     } else if (name == "sheet") {
       const char* n = a.Get("name");
-      const char* id = a.GetPrefixed("id");
+      const char* id = a.Get(TXmlNs::Relationships, "id");
       const char* state = a.Get("state");
       Sheets.push_back(
           SheetEntry{n ? n : "", id ? id : "", state && std::strcmp(state, "hidden") == 0});
@@ -237,20 +273,22 @@ class WorkbookHandler : public TXmlPartHandler {
 };
 
 // The styles part: custom number formats into the model's format table, and the cellXfs entries
-// with what decides whether a blank cell is plain.
+// with what decides whether a blank cell is plain. Sections are the children of the root only:
+// a differential format (dxf, for conditional formats and tables) holds a numFmt, a fill and a
+// border of its own, which change no cell format.
 class StylesHandler : public TXmlPartHandler {
  public:
   explicit StylesHandler(TWorkbook& wb) : FWorkbook(wb) {}
   void Start(std::string_view name, const TXmlAttributes& a) override {
-    if (name == "numFmt") {
+    ++FDepth;
+    if (FDepth == 2) {
+      FSection = std::string(name);
+    } else if (name == "numFmt" && FSection == "numFmts" && FDepth == 3) {
       uint64_t id;
       const char* code = a.Get("formatCode");
       if (code && a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), id) && id <= 0xFFFF)
         FWorkbook.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
-    } else if (name == "fills" || name == "borders" || name == "cellXfs" ||
-               name == "cellStyleXfs" || name == "dxfs" || name == "fonts" || name == "numFmts") {
-      FSection = std::string(name);
-    } else if (name == "fill" && FSection == "fills") {
+    } else if (name == "fill" && FSection == "fills" && FDepth == 3) {
       Fills.push_back(kPatternNone);
     } else if (name == "patternFill" && FSection == "fills" && !Fills.empty()) {
       const char* t = a.Get("patternType");
@@ -259,7 +297,7 @@ class StylesHandler : public TXmlPartHandler {
                                                        : TXLPattern{2};
     } else if (name == "gradientFill" && FSection == "fills" && !Fills.empty()) {
       Fills.back() = TXLPattern{2};
-    } else if (name == "border" && FSection == "borders") {
+    } else if (name == "border" && FSection == "borders" && FDepth == 3) {
       Borders.push_back({});
     } else if (FSection == "borders" && !Borders.empty() &&
                (name == "left" || name == "right" || name == "top" || name == "bottom" ||
@@ -271,7 +309,7 @@ class StylesHandler : public TXmlPartHandler {
                        : name == "top"                    ? 2
                                                           : 3;
       Borders.back()[side] = v;
-    } else if (name == "xf" && FSection == "cellXfs") {
+    } else if (name == "xf" && FSection == "cellXfs" && FDepth == 3) {
       XfSpec x;
       uint64_t v;
       if (a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), v) && v <= 0xFFFF)
@@ -294,7 +332,8 @@ class StylesHandler : public TXmlPartHandler {
   }
   void End(std::string_view name, std::string&) override {
     if (name == "xf") FInCellXf = false;
-    if (name == FSection) FSection.clear();
+    if (FDepth == 2) FSection.clear();
+    --FDepth;
   }
 
   struct XfSpec {
@@ -308,14 +347,62 @@ class StylesHandler : public TXmlPartHandler {
 
  private:
   TWorkbook& FWorkbook;
-  std::string FSection;
+  std::string FSection;  // the root's child the handler is in
+  int FDepth = 0;
   bool FInCellXf = false;
 };
 
-// The shared-string table: each <si> is one text, its runs joined, phonetic runs left out.
+// The shared-string table as the cells use it: an index per item into the distinct texts, a short
+// text held once however often it comes, so that a small file of millions of empty items stays
+// small; and no more items than the limits allow (as many as a sheet has cells).
+class SharedStringTable {
+ public:
+  explicit SharedStringTable(size_t maxItems) : FMaxItems(maxItems) {}
+  SharedStringTable(const SharedStringTable&) = delete;
+  SharedStringTable& operator=(const SharedStringTable&) = delete;
+  ~SharedStringTable() {
+    for (TSharedText* t : FTexts) t->Release();
+  }
+  size_t Size() const { return FItems.size(); }
+  TSharedText* At(size_t i) const { return FTexts[FItems[i]]; }
+  void Add(std::string_view utf8, const std::string& part) {
+    if (FItems.size() >= FMaxItems)
+      throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
+    if (utf8.size() > kShortText) {
+      FItems.push_back(NewDistinct(utf8));
+      return;
+    }
+    const auto known = FShort.find(utf8);
+    if (known != FShort.end()) {
+      FItems.push_back(known->second);
+      return;
+    }
+    const uint32_t index = NewDistinct(utf8);
+    FShort.emplace(std::string(utf8), index);
+    FItems.push_back(index);
+  }
+
+ private:
+  static constexpr size_t kShortText = 15;  // held in a string without an allocation of its own
+  uint32_t NewDistinct(std::string_view utf8) {
+    FTexts.push_back(NewText(utf8));
+    return static_cast<uint32_t>(FTexts.size() - 1);
+  }
+  size_t FMaxItems;
+  std::deque<uint32_t> FItems;  // grows without moving: no copy doubles the peak
+  std::vector<TSharedText*> FTexts;
+  // Looked up by the text as it comes, without making a string of it first.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> FShort;
+};
+
+// The shared-string part: each <si> is one text, its runs joined, phonetic runs left out.
 class SharedStringsHandler : public TXmlPartHandler {
  public:
-  SharedStringsHandler(std::vector<TSharedText*>& table, const std::string& part, size_t maxText)
+  SharedStringsHandler(SharedStringTable& table, const std::string& part, size_t maxText)
       : FTable(table), FPart(part), FMaxText(maxText) {}
   void Start(std::string_view name, const TXmlAttributes&) override {
     if (name == "si") {
@@ -335,13 +422,13 @@ class SharedStringsHandler : public TXmlPartHandler {
     } else if (name == "rPh") {
       --FPhonetic;
     } else if (name == "si" && FInItem) {
-      FTable.push_back(NewText(FText));
+      FTable.Add(FText, FPart);
       FInItem = false;
     }
   }
 
  private:
-  std::vector<TSharedText*>& FTable;
+  SharedStringTable& FTable;
   const std::string& FPart;
   size_t FMaxText;
   std::string FText;
@@ -383,10 +470,11 @@ class SheetHandler : public TXmlPartHandler {
 class TXLSXReader {
  public:
   TXLSXReader(TXLSFile& file, TXLSXPackage& package, const TXLSXLimits& limits)
-      : FFile(file), FWorkbook(file.Workbook()), FPackage(package), FLimits(limits) {}
-  ~TXLSXReader() {
-    for (TSharedText* t : FStrings) t->Release();
-  }
+      : FFile(file),
+        FWorkbook(file.Workbook()),
+        FPackage(package),
+        FLimits(limits),
+        FStrings(limits.MaxSharedStrings) {}
 
   void Read();
 
@@ -404,7 +492,7 @@ class TXLSXReader {
   TXLSXPackage& FPackage;
   TXLSXLimits FLimits;
   bool FDate1904 = false;
-  std::vector<TSharedText*> FStrings;
+  SharedStringTable FStrings;
   std::vector<bool> FPlainXF;  // by model XF index
   int FCacheXF = -1;
   TFormatValueKind FCacheKind = TFormatValueKind::fvkNone;
@@ -431,7 +519,8 @@ Relationships TXLSXReader::ReadRelationships(const std::string& part) {
 
 void TXLSXReader::ReadStyles(const std::string& part) {
   StylesHandler styles(FWorkbook);
-  if (!part.empty()) FPackage.Parse(part, styles);
+  // Styles named but not in the package are the default styles, as Excel takes them.
+  if (!part.empty() && FPackage.Has(part)) FPackage.Parse(part, styles);
   // A workbook without styles (or without cellXfs) formats every cell with the default.
   if (styles.Xfs.empty()) styles.Xfs.push_back({});
   TVirtualXFTable& table = FWorkbook.XFTable();
@@ -490,12 +579,16 @@ void TXLSXReader::Read() {
   std::vector<std::string> sheetParts;
   FProgressTotal = 1;
   for (const SheetEntry& s : workbook.Sheets) {
+    // A sheet whose relationship is missing, or names no part of the package, is an empty sheet,
+    // as Excel shows it.
     const auto rel = rels.find(s.RelId);
-    if (rel == rels.end()) throw EXLSXError::MissingPart("de la hoja \"" + s.Name + "\"");
-    const bool worksheet = EndsWith(rel->second.Type, "/worksheet");
-    sheetParts.push_back(worksheet ? ResolvePartName(workbookPart, rel->second.Target)
-                                   : std::string());
-    if (worksheet) FProgressTotal += FPackage.ClaimedSize(sheetParts.back());
+    std::string sheetPart;
+    if (rel != rels.end() && !rel->second.External && EndsWith(rel->second.Type, "/worksheet")) {
+      sheetPart = ResolvePartName(workbookPart, rel->second.Target);
+      if (!FPackage.Has(sheetPart)) sheetPart.clear();
+    }
+    if (!sheetPart.empty()) FProgressTotal += FPackage.ClaimedSize(sheetPart);
+    sheetParts.push_back(std::move(sheetPart));
   }
   if (!stringsPart.empty()) FProgressTotal += FPackage.ClaimedSize(stringsPart);
 
@@ -654,11 +747,16 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
   } else if (name == "mergeCell") {
     TRect rect;
     const char* ref = a.Get("ref");
-    if (ref && ParseRangeRef(ref, rect) && rect.LastRow < kMaxRows && rect.LastCol < kMaxCols)
+    if (ref && ParseRangeRef(ref, rect) && rect.LastRow < kMaxRows && rect.LastCol < kMaxCols) {
+      // Merged ranges don't overlap and span two cells or more: a grid holds no more than this.
+      if (FSheet.Ranges().size() >= size_t{kMaxRows} * kMaxCols / 2)
+        throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"",
+                                 "combina más rangos de los que caben en una hoja");
       FSheet.Ranges().push_back(TRange{"", true, {rect}});
+    }
   } else if (name == "hyperlink") {
     const char* ref = a.Get("ref");
-    const char* id = a.GetPrefixed("id");
+    const char* id = a.Get(TXmlNs::Relationships, "id");
     const char* location = a.Get("location");
     if (ref) Links.push_back(PendingLink{ref, id ? id : "", location ? location : ""});
     if (Links.size() > 65536)
@@ -705,10 +803,11 @@ void SheetHandler::FinishCell() {
     case CellType::Shared:
       if (FHasValue) {
         uint64_t index;
-        if (!ParseUnsigned(FValue, index) || index >= FReader.FStrings.size())
+        if (FValue.empty()) break;  // <v/>: Excel shows an empty cell
+        if (!ParseUnsigned(FValue, index) || index >= FReader.FStrings.Size())
           throw EXLSXError::BadCell(FSheet.Name, CellRef(),
                                     "señala un texto compartido que no existe");
-        TSharedText* t = FReader.FStrings[index];
+        TSharedText* t = FReader.FStrings.At(static_cast<size_t>(index));
         t->AddRef();
         value = TextValue(t);
         holds = true;

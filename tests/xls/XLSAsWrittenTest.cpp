@@ -1,8 +1,9 @@
 // Workbooks laid out as Excel and other programs really write them, each built record by record
 // around the one habit that once corrupted or refused it: a chart's cached values, drawing
 // records cut into CONTINUE records, foreign drawing and object layouts, an add-in's link before
-// the workbook's own, a name with a blank, a BIFF8 stream under the Excel 5 name, the BIFF4
-// FORMULA type. Each case states the whole workbook as it must load.
+// the workbook's own, a name with a blank, a BIFF8 stream under the Excel 5 name, a report
+// generator's empty records of type 0 among a sheet's records, the BIFF4 FORMULA type. Each case
+// states the whole workbook as it must load.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -228,6 +229,35 @@ TEST(AsWritten, WorkbooksLoadAsTheirProgramsMeantThem) {
       {"BIFF8 stream named Book",
        Workbook(nullptr, {{"Hoja1", kWorksheet, [](BiffWriter& w) { w.Number(0, 0, 0, 1); }}},
                 "Book"),
+       "Hoja1: A1=1"},
+      {"a report generator's empty records of type 0 after each margin, stream named BOOK",
+       Workbook(nullptr,
+                {{"Hoja1", kWorksheet,
+                  [](BiffWriter& w) {
+                    for (uint16_t margin = 0x0026; margin <= 0x0029; ++margin) {
+                      w.Record(margin, Bytes(8, 0));
+                      w.Record(0x0000, {});
+                    }
+                    w.Label(0, 0, 0, u"Contraparte:");
+                    w.Record(0x0000, {});
+                    w.Number(1, 1, 0, 42);
+                  }},
+                 {"Hoja2", kWorksheet, [](BiffWriter& w) { w.Label(0, 0, 0, u"sigue"); }}},
+                "BOOK"),
+       "Hoja1: A1='Contraparte:' B2=42 | Hoja2: A1='sigue'"},
+      {"zero padding after the last EOF, then bytes that are no records",
+       [] {
+         BiffWriter w;
+         w.Bof(kGlobals);
+         w.BoundSheet("Hoja1");
+         w.Eof();
+         w.Bof(kWorksheet);
+         w.Number(0, 0, 0, 1);
+         w.Eof();
+         w.Raw(Bytes(12, 0));
+         w.Number(5, 5, 0, 9);
+         return BuildCompoundFile({{"Workbook", w.Data()}});
+       }(),
        "Hoja1: A1=1"},
       {"FORMULA stored with the BIFF4 type",
        OneSheet(nullptr, [](BiffWriter& w) { w.Record(0x0406, Formula(0, 0, 3)); }),

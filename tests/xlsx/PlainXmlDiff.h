@@ -1,7 +1,8 @@
-// Reads one XML document twice, as the .xlsx reader would (the plain scanner fed in chunks of a
-// given size, then expat from the start past what the scanner passed, should it give up) and with
-// expat alone, and writes down what each passed: the two must be the same, events and failure.
-// Shared by the scanner's tests and its differential fuzz target.
+// Reads one XML document twice: through the reader's own glue (StreamXmlPart, which feeds the
+// plain scanner pieces of a given size, then expat from the start past what the scanner passed,
+// should it give up) and with expat alone, set up here as the reader sets it up; and writes down
+// what each passed: the two must be the same, events and failure. Shared by the scanner's tests
+// and its differential fuzz target.
 #pragma once
 
 #include <expat.h>
@@ -12,6 +13,8 @@
 #include <string_view>
 
 #include "xlsx/PlainXml.h"
+#include "xlsx/XLSXErrors.h"
+#include "xlsx/XLSXPackage.h"
 
 namespace velmora::xlsx::testing {
 
@@ -52,61 +55,94 @@ class EventLog : public TXmlEvents {
 
 struct ReadResult {
   std::string Log;
-  std::string Failure;  // expat's error and where, or empty
+  std::string Failure;  // the reader's message for the failure, or empty
   bool GaveUp = false;  // the scanner left the document to expat
 };
 
+// The name failures are told with.
+inline const std::string kPartName = "parte";
+
+struct ExpatState {
+  TXmlEvents* Events;
+  XML_Parser Parser;
+  bool Dtd = false;
+};
+
 inline void XMLCALL LogStart(void* data, const XML_Char* name, const XML_Char** atts) {
-  static_cast<TXmlEvents*>(data)->Start(name, atts);
+  static_cast<ExpatState*>(data)->Events->Start(name, atts);
 }
 inline void XMLCALL LogEnd(void* data, const XML_Char* name) {
-  static_cast<TXmlEvents*>(data)->End(name);
+  static_cast<ExpatState*>(data)->Events->End(name);
 }
 inline void XMLCALL LogText(void* data, const XML_Char* text, int len) {
-  static_cast<TXmlEvents*>(data)->Text(text, static_cast<size_t>(len));
+  static_cast<ExpatState*>(data)->Events->Text(text, static_cast<size_t>(len));
 }
-// Expat as the reader sets it up, over the whole document in one piece (the reader refuses a
-// document type besides); the failure, if any, as "error line:column".
-inline std::string ReadWithExpat(std::string_view doc, TXmlEvents& events) {
+inline void XMLCALL LogDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* s = static_cast<ExpatState*>(data);
+  s->Dtd = true;
+  XML_StopParser(s->Parser, XML_FALSE);
+}
+// Expat over the document in pieces of `chunk` bytes (expat passes the text before a fault or not
+// depending on where the pieces end), refusing a document type as the reader does; the failure,
+// if any, in the reader's words.
+inline std::string ReadWithExpat(std::string_view doc, size_t chunk, TXmlEvents& events) {
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-  XML_SetUserData(parser, &events);
+  ExpatState state{&events, parser};
+  XML_SetUserData(parser, &state);
   XML_SetElementHandler(parser, LogStart, LogEnd);
   XML_SetCharacterDataHandler(parser, LogText);
+  XML_SetStartDoctypeDeclHandler(parser, LogDoctype);
   std::string failure;
-  if (XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) != XML_STATUS_OK)
-    failure = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " " +
-              std::to_string(XML_GetCurrentLineNumber(parser)) + ":" +
-              std::to_string(XML_GetCurrentColumnNumber(parser));
+  XML_Status status = XML_STATUS_OK;
+  for (size_t at = 0; status == XML_STATUS_OK && at < doc.size(); at += chunk)
+    status = XML_Parse(parser, doc.data() + at, static_cast<int>(std::min(chunk, doc.size() - at)),
+                       XML_FALSE);
+  if (status == XML_STATUS_OK) status = XML_Parse(parser, "", 0, XML_TRUE);
+  if (status != XML_STATUS_OK)
+    failure = state.Dtd ? EXLSXError::Dtd(kPartName).what()
+                        : EXLSXError::BadXml(kPartName, XML_GetCurrentLineNumber(parser),
+                                             XML_GetCurrentColumnNumber(parser) + 1)
+                              .what();
   XML_ParserFree(parser);
   return failure;
 }
 
+// The document in pieces of at most `chunk` bytes, from its start as often as asked.
+class PiecesSource : public TXmlPartSource {
+ public:
+  PiecesSource(std::string_view doc, size_t chunk) : FDoc(doc), FChunk(chunk) {}
+  size_t Read(void* buffer, size_t size) override {
+    const size_t n = std::min({size, FChunk, FDoc.size() - FAt});
+    if (n > 0) std::memcpy(buffer, FDoc.data() + FAt, n);
+    FAt += n;
+    return n;
+  }
+  void Rewind() override { FAt = 0; }
+
+ private:
+  std::string_view FDoc;
+  size_t FChunk, FAt = 0;
+};
+
 inline ReadResult ReadAsTheReader(std::string_view doc, size_t chunk) {
   ReadResult r;
   EventLog log;
-  TPlainXmlScanner scanner(log);
-  bool plain = true;
-  for (size_t at = 0; plain && at < doc.size(); at += chunk) {
-    const size_t n = std::min(chunk, doc.size() - at);
-    std::memcpy(scanner.Space(n), doc.data() + at, n);
-    plain = scanner.Commit(n);
+  PiecesSource source(doc, chunk);
+  try {
+    r.GaveUp = StreamXmlPart(source, kPartName, log, true);
+  } catch (const EXLSXError& e) {
+    r.Failure = e.what();
+    r.GaveUp = true;  // only expat decides a failure
   }
-  if (plain && scanner.Finish()) {
-    r.Log = log.Log;
-    return r;
-  }
-  r.GaveUp = true;
-  TXmlSkippingEvents rest(log, scanner.ElementEvents());
-  r.Failure = ReadWithExpat(doc, rest);
   r.Log = log.Log;
   return r;
 }
 
-inline ReadResult ReadWithExpatAlone(std::string_view doc) {
+inline ReadResult ReadWithExpatAlone(std::string_view doc, size_t chunk) {
   ReadResult r;
   EventLog log;
-  r.Failure = ReadWithExpat(doc, log);
+  r.Failure = ReadWithExpat(doc, std::max<size_t>(chunk, 1), log);
   r.Log = log.Log;
   return r;
 }

@@ -92,8 +92,8 @@ std::vector<Case> Cases() {
 
 TEST(PlainXml, ReadsAsExpatWholeAndInPieces) {
   for (const Case& c : Cases()) {
-    const ReadResult expat = ReadWithExpatAlone(c.doc);
     for (size_t chunk : {c.doc.size() + 1, size_t{7}, size_t{3}, size_t{1}}) {
+      const ReadResult expat = ReadWithExpatAlone(c.doc, chunk);
       const ReadResult reader = ReadAsTheReader(c.doc, chunk);
       EXPECT_EQ(reader.Log, expat.Log) << c.what << ", pieces of " << chunk;
       EXPECT_EQ(reader.Failure, expat.Failure) << c.what << ", pieces of " << chunk;
@@ -110,7 +110,7 @@ TEST(PlainXml, LongTextsAndTagsGoToExpat) {
                                  kDecl + "<a><b>1</b><t x=\"" + big + "\"/><c/></a>"}) {
     const ReadResult reader = ReadAsTheReader(doc, 256 * 1024);
     EXPECT_TRUE(reader.GaveUp);
-    EXPECT_EQ(reader.Log, ReadWithExpatAlone(doc).Log);
+    EXPECT_EQ(reader.Log, ReadWithExpatAlone(doc, 256 * 1024).Log);
     EXPECT_EQ(reader.Failure, "");
   }
 }
@@ -149,7 +149,7 @@ TEST(PlainXml, TheWritersPartsArePlain) {
       const ReadResult reader = ReadAsTheReader(doc, 256 * 1024);
       const std::string where = entry.path().filename().string() + " " + named.substr(0, cut);
       EXPECT_FALSE(reader.GaveUp) << where;
-      EXPECT_EQ(reader.Log, ReadWithExpatAlone(doc).Log) << where;
+      EXPECT_EQ(reader.Log, ReadWithExpatAlone(doc, 256 * 1024).Log) << where;
       ++seen;
     }
   }

@@ -348,10 +348,8 @@ TEST_P(XLSXReader, FailuresSayWhatAndWhere) {
   } cases[] = {
       {"workbook part missing", without("xl/workbook.xml"),
        "No se puede leer el libro .xlsx: le falta la parte xl/workbook.xml."},
-      {"sheet part missing", without("xl/worksheets/sheet1.xml"),
-       "No se puede leer el libro .xlsx: le falta la parte xl/worksheets/sheet1.xml."},
-      {"sheet relationship missing", with("xl/_rels/workbook.xml.rels", RelsXml("")),
-       "No se puede leer el libro .xlsx: le falta la parte de la hoja \"Hoja1\"."},
+      {"shared strings part missing", without("xl/sharedStrings.xml"),
+       "No se puede leer el libro .xlsx: le falta la parte xl/sharedStrings.xml."},
       {"truncated XML", with("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"),
        "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml tiene el XML dañado "
        "(línea 1, columna 28)."},
@@ -462,6 +460,256 @@ TEST_P(XLSXReader, LoadEmptiesTheWorkbookFirst) {
   ASSERT_EQ(file.Workbook().Sheets().Count(), 1);
   EXPECT_EQ(At(file, 0, 0), "absent");
   EXPECT_EQ(At(file, 1, 1), "number 2|2");
+}
+
+// Elements and attributes count only in their own namespace: an extension's element of the same
+// local name (Excel 2013's <x15:workbookPr> after <workbookPr date1904="1"/>) changes nothing, the
+// strict namespace reads as the transitional one, any prefix does, and markup-compatibility
+// wrappers are read through to their fallback.
+TEST_P(XLSXReader, ElementsCountOnlyInTheirOwnNamespace) {
+  const std::string x15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+  const std::string mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+  const std::string strictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const std::string strictRel = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  const std::string dated = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43830</v></c></row>";
+  struct Case {
+    const char* what;
+    std::string workbook, sheet;
+    const char* a1;
+  } cases[] = {
+      {"an extension's workbookPr after the real one",
+       std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs +
+           "\"><workbookPr date1904=\"1\"/><sheets><sheet name=\"Hoja1\" sheetId=\"1\" "
+           "r:id=\"rId1\"/></sheets><extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" "
+           "xmlns:x15=\"" +
+           x15 + "\"><x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst></workbook>",
+       "", "date 45292|2024-01-01"},
+      {"strict namespaces",
+       "<workbook xmlns=\"" + strictMain + "\" xmlns:r=\"" + strictRel +
+           "\"><workbookPr date1904=\"true\"/><sheets><sheet name=\"Hoja1\" sheetId=\"1\" "
+           "r:id=\"rId1\"/></sheets></workbook>",
+       "<worksheet xmlns=\"" + strictMain + "\"><sheetData>" + dated + "</sheetData></worksheet>",
+       "date 45292|2024-01-01"},
+      {"other prefixes",
+       std::string("<s:workbook xmlns:s=\"") + kMainNs + "\" xmlns:rel=\"" + kRelNs +
+           "\"><s:workbookPr date1904=\"1\"/><s:sheets><s:sheet name=\"Hoja1\" sheetId=\"1\" "
+           "rel:id=\"rId1\"/></s:sheets></s:workbook>",
+       "", "date 45292|2024-01-01"},
+      {"a foreign attribute of a known name",
+       WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>",
+                   "<workbookPr xmlns:o=\"urn:o\" o:date1904=\"1\"/>"),
+       "", "date 43830|2019-12-31"},
+      {"a wrapper's fallback is read, its choice is not",
+       WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>"),
+       SheetXml("<row r=\"1\"><mc:AlternateContent xmlns:mc=\"" + mc +
+                "\"><mc:Choice Requires=\"x14\"><c r=\"A1\"><v>1</v></c></mc:Choice>"
+                "<mc:Fallback><c r=\"A1\"><v>2</v></c></mc:Fallback></mc:AlternateContent></row>"),
+       "number 2|2"},
+      {"a cell in another namespace",
+       WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>"),
+       SheetXml("<row r=\"1\"><o:c xmlns:o=\"urn:o\" r=\"A1\"><v>1</v></o:c></row>"), "absent"},
+      {"a foreign attribute on a cell",
+       WorkbookXml("<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/>"),
+       SheetXml("<row r=\"1\"><c r=\"A1\" xmlns:o=\"urn:o\" o:t=\"s\"><v>5</v></c></row>"),
+       "number 5|5"},
+  };
+  for (const Case& c : cases) {
+    Parts p = OneSheetWorkbook(dated);
+    p["xl/workbook.xml"] = c.workbook;
+    if (!c.sheet.empty()) p["xl/worksheets/sheet1.xml"] = c.sheet;
+    p["xl/styles.xml"] = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>",
+                                   "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/>");
+    TXLSFile file;
+    Load(file, p);
+    EXPECT_EQ(At(file, 0, 0), c.a1) << c.what;
+  }
+}
+
+// A part whose root is of another namespace would be passed over whole: it is refused.
+TEST_P(XLSXReader, APartOfAnotherNamespaceIsRefused) {
+  struct Case {
+    const char* part;
+    std::string xml;
+  } cases[] = {
+      {"xl/workbook.xml",
+       "<workbook><sheets><sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+       "</workbook>"},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet xmlns=\"urn:otro\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+       "</sheetData></worksheet>"},
+      {"xl/_rels/workbook.xml.rels", std::string("<Relationships xmlns=\"") + kMainNs + "\"/>"},
+  };
+  for (const Case& c : cases) {
+    Parts p = OneSheetWorkbook();
+    p[c.part] = c.xml;
+    EXPECT_EQ(ErrorOf(p), std::string("No se puede leer el libro .xlsx: la parte ") + c.part +
+                              " no está escrita en el espacio de nombres que le corresponde.")
+        << c.part;
+  }
+}
+
+// A differential format (conditional formats, tables) carries a numFmt of its own id: it never
+// replaces the cell format of that id.
+TEST_P(XLSXReader, DifferentialFormatsLeaveCellFormatsAlone) {
+  Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c></row>");
+  p["xl/styles.xml"] = std::string("<styleSheet xmlns=\"") + kMainNs +
+                       "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                       "formatCode=\"dd/mm/yyyy\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf "
+                       "numFmtId=\"164\"/></cellXfs><dxfs count=\"1\"><dxf><numFmt "
+                       "numFmtId=\"164\" formatCode=\"0.0\"/><fill><patternFill "
+                       "patternType=\"solid\"/></fill></dxf></dxfs></styleSheet>";
+  TXLSFile file;
+  Load(file, p);
+  EXPECT_EQ(At(file, 0, 0), "date 45292|01/01/2024");
+}
+
+// What Excel opens without a word is read as Excel shows it.
+TEST_P(XLSXReader, WhatExcelOpensIsRead) {
+  auto base = [] {
+    Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    p["xl/workbook.xml"] = WorkbookXml(
+        "<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Rara\" sheetId=\"2\" "
+        "r:id=\"rId9\"/>");
+    return p;
+  };
+  struct Case {
+    const char* what;
+    Parts parts;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a sheet whose relationship is missing", base()});
+  cases.push_back({"a sheet with an empty r:id", base()});
+  cases.back().parts["xl/workbook.xml"] = WorkbookXml(
+      "<sheet name=\"Hoja1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Rara\" sheetId=\"2\" "
+      "r:id=\"\"/>");
+  cases.push_back({"a sheet whose part is not in the package", base()});
+  cases.back().parts["xl/_rels/workbook.xml.rels"] = RelsXml(
+      Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
+      Rel("rId9", "worksheet", "worksheets/gone.xml") +
+      Rel("rId2", "sharedStrings", "sharedStrings.xml") + Rel("rId3", "styles", "styles.xml"));
+  for (const Case& c : cases) {
+    TXLSFile file;
+    Load(file, c.parts);
+    const xls::TSheets& sheets = file.Workbook().Sheets();
+    ASSERT_EQ(sheets.Count(), 2) << c.what;
+    EXPECT_EQ(sheets.GetSheet(1)->Name, "Rara") << c.what;
+    EXPECT_EQ(sheets.GetSheet(1)->Cells().Count(), 0) << c.what;
+    EXPECT_EQ(At(file, 0, 0), "number 1|1") << c.what;
+  }
+
+  // An empty <v/> in a shared-string cell, a time without a date, and U+0000 within a text.
+  Parts p = OneSheetWorkbook(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v/></c><c r=\"B1\" t=\"s\" s=\"1\"><v></v></c>"
+      "<c r=\"C1\" t=\"d\"><v>10:30:00</v></c><c r=\"D1\" t=\"d\"><v>T06:00</v></c>"
+      "<c r=\"E1\" t=\"s\"><v>0</v></c><c r=\"F1\" t=\"inlineStr\"><is><t>x_x0000_y</t></is>"
+      "</c></row>");
+  p["xl/sharedStrings.xml"] = SharedStringsXml("<si><t>antes_x0000_después</t></si>");
+  p["xl/styles.xml"] =
+      StylesXml("", "<xf numFmtId=\"0\"/><xf numFmtId=\"0\" fillId=\"1\"/>",
+                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/>"
+                "</fill><fill><patternFill patternType=\"solid\"/></fill></fills>");
+  TXLSFile file;
+  Load(file, p);
+  EXPECT_EQ(At(file, 0, 0), "absent");   // a plain empty cell is no cell
+  EXPECT_EQ(At(file, 0, 1), "empty |");  // a formatted one is kept, as a blank
+  // Day 0 plus the time; General shows a date in the short date form, as for any other date.
+  EXPECT_EQ(At(file, 0, 2), "date 0.4375|12/30/1899");
+  EXPECT_EQ(At(file, 0, 3), "date 0.25|12/30/1899");
+  EXPECT_EQ(At(file, 0, 4), std::string("text antes") + '\0' + "después|antes" + '\0' + "después");
+  EXPECT_EQ(At(file, 0, 5), std::string("text x") + '\0' + "y|x" + '\0' + "y");
+
+  // Styles the relationships name but the package lacks: the default styles.
+  Parts q = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2.5</v></c></row>");
+  q.erase("xl/styles.xml");
+  TXLSFile noStyles;
+  Load(noStyles, q);
+  EXPECT_EQ(At(noStyles, 0, 0), "number 2.5|2.5");
+}
+
+// A date cell holds a real date and time or the workbook is refused; what the calendar has reads.
+TEST_P(XLSXReader, DateCellsHoldRealDatesOrAreRefused) {
+  struct Case {
+    const char* value;
+    const char* read;  // null: refused
+  } cases[] = {
+      {"2024-02-29", "date 45351|02/29/2024"},
+      {"2024-03-15T10:30:00Z", "date 45366.4375|03/15/2024"},
+      {"2024-03-15T10:30:00.5", "date 45366.437505787035|03/15/2024"},
+      {"1900-01-01T00:00", "date 2|01/01/1900"},
+      {"2024-02-31", nullptr},
+      {"2023-02-29", nullptr},
+      {"2024-04-31", nullptr},
+      {"2024-13-01", nullptr},
+      {"2024-00-10", nullptr},
+      {"2024-03-15T-1:30:00", nullptr},
+      {"2024-03-15T10:-5:00", nullptr},
+      {"2024-03-15T24:00:00", nullptr},
+      {"2024-03-15T10:30:60", nullptr},
+      {"2024-03-15T10:30:00+02:00", nullptr},
+      {"+024-03-15", nullptr},
+      {"2024-03-15 10:30", nullptr},
+      {"-10:30", nullptr},
+      {"10:30Z", nullptr},
+  };
+  for (const Case& c : cases) {
+    Parts p = OneSheetWorkbook(std::string("<row r=\"1\"><c r=\"B2\" t=\"d\"><v>") + c.value +
+                               "</v></c></row>");
+    if (!c.read) {
+      EXPECT_EQ(ErrorOf(p),
+                "No se puede leer el libro .xlsx: la celda B2 de la hoja \"Hoja1\" no tiene una "
+                "fecha válida.")
+          << c.value;
+      continue;
+    }
+    TXLSFile file;
+    Load(file, p);
+    EXPECT_EQ(At(file, 1, 1), c.read) << c.value;
+  }
+}
+
+// The bytes of a package whose entry `from` is renamed `to` (of the same length) in place, in its
+// local header and in the central directory: a package two writers' entries would make.
+std::string Renamed(std::string bytes, const std::string& from, const std::string& to) {
+  for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+    bytes.replace(at, to.size(), to);
+  return bytes;
+}
+
+// Two entries of one name: which one is the part is anybody's guess, so the package is refused.
+TEST_P(XLSXReader, TwoEntriesOfOneNameAreRefused) {
+  for (const char* twin : {"xl/workbook.xml", "XL/Workbook.xml"}) {
+    Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    p["xl/workbook.xmx"] = WorkbookXml("<sheet name=\"Otra\" sheetId=\"1\" r:id=\"rId1\"/>");
+    const std::string bytes = Renamed(BuildPackage(p), "xl/workbook.xmx", twin);
+    TXLSFile file;
+    try {
+      ReadXLSXBuffer(file, bytes.data(), bytes.size(), Limits());
+      ADD_FAILURE() << twin << " read";
+    } catch (const EXLSXError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("No se puede leer el libro .xlsx: el archivo está dañado (tiene dos "
+                            "entradas con el nombre ") +
+                    (twin[0] == 'x' ? "xl/workbook.xml" : "XL/Workbook.xml") + ").")
+          << twin;
+    }
+  }
+}
+
+// No more shared strings than a sheet has cells (65,536 x 256, the default limit): past the
+// limit the part is refused.
+TEST_P(XLSXReader, SharedStringsAreBounded) {
+  EXPECT_EQ(TXLSXLimits{}.MaxSharedStrings, size_t{65536} * 256);
+  TXLSXLimits few;
+  few.MaxSharedStrings = 3;
+  Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c></row>");
+  p["xl/sharedStrings.xml"] = SharedStringsXml("<si/><si><t>b</t></si><si><t>c</t></si>");
+  TXLSFile file;
+  Load(file, p, few);
+  EXPECT_EQ(At(file, 0, 0), "text c|c");
+  p["xl/sharedStrings.xml"] = SharedStringsXml("<si/><si/><si/><si/>");
+  EXPECT_EQ(ErrorOf(p, few),
+            "No se puede leer el libro .xlsx: la parte xl/sharedStrings.xml tiene más textos "
+            "compartidos de los que caben en una hoja.");
 }
 
 }  // namespace
