@@ -1,8 +1,9 @@
 // The BIFF8 record reader: cuts the "Workbook" stream into records (type, length, data), reading
-// it in 1024-byte blocks, and decrypts record data when the workbook is RC4-encrypted
-// ([MS-OFFCRYPTO] Office binary RC4: one key per 1024-byte block of the stream). Record headers
-// and BOF records are never encrypted. The end of the stream, a zero record type or a truncated
-// record end the records quietly. Single-threaded.
+// it once from front to back in 1024-byte blocks (the memory behind them goes back to the
+// system), and decrypts record data when the workbook is RC4-encrypted ([MS-OFFCRYPTO] Office
+// binary RC4: one key per 1024-byte block of the stream). Record headers and BOF records are
+// never encrypted. The end of the stream, a zero record type or a truncated record end the
+// records quietly. Single-threaded.
 #pragma once
 
 #include <array>
@@ -29,11 +30,26 @@ class TEasyStream {
   void SetPosition(size_t pos) { FPos = pos > FSize ? FSize : pos; }
   size_t ReadableSize() const { return FSize - FPos; }
 
-  bool ReadByte(uint8_t& v) { return ReadRaw(&v, 1); }
-  bool ReadWord(uint16_t& v);
-  bool ReadDWord(uint32_t& v);
+  // Inline: a big sheet's cell records are read field by field, millions of times.
+  bool ReadByte(uint8_t& v) {
+    if (FPos >= FSize) return false;
+    v = FData[FPos++];
+    return true;
+  }
+  bool ReadWord(uint16_t& v) {
+    if (FSize - FPos < 2) return false;
+    v = LoadWord(FData.data() + FPos);
+    FPos += 2;
+    return true;
+  }
+  bool ReadDWord(uint32_t& v) {
+    if (FSize - FPos < 4) return false;
+    v = LoadDWord(FData.data() + FPos);
+    FPos += 4;
+    return true;
+  }
   bool ReadInt(int32_t& v);
-  bool ReadDouble(double& v);
+  bool ReadDouble(double& v) { return ReadRaw(&v, 8); }  // little-endian IEEE, as is this machine
   // All `size` bytes or nothing.
   bool ReadBytes(void* buff, size_t size) { return ReadRaw(buff, size); }
   bool ReadString(std::string& s, size_t size);
@@ -41,6 +57,11 @@ class TEasyStream {
   void SkipBytes(int64_t size);
 
  private:
+  static uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+  static uint32_t LoadDWord(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  }
   bool ReadRaw(void* out, size_t n) {
     if (FSize - FPos < n) return false;
     if (n == 0) return true;  // the buffer may still be unallocated
@@ -90,6 +111,7 @@ class TBIFFStream {
   std::array<uint8_t, 1024> FPlain{};
   int32_t FBlockNumber = -1;
   uint32_t FOffset = 0;
+  int32_t FDiscardedUpTo = 0;  // stream bytes before this were given back (see ReadBlock)
   bool FBlockInProcess = false;
   bool FEncrypted = false;
   std::array<uint8_t, 16> FDigest{};

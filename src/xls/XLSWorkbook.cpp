@@ -24,7 +24,10 @@ int64_t TCellIndex::Find(uint16_t row, uint16_t col) const {
   const size_t page = row >> 8;
   if (page >= FRowPages.size() || !FRowPages[page]) return -1;
   const RowSlots& rs = FRowPages[page][row & 0xFF];
-  if (rs.CapBits == 0) return -1;
+  if (rs.CapBits == 0) {
+    const uint32_t k = static_cast<uint32_t>(col) - rs.FirstCol;
+    return k < rs.Count ? static_cast<int64_t>(rs.Offset) + k : -1;
+  }
   const uint32_t mask = (1u << rs.CapBits) - 1;
   const uint64_t* slots = PoolAt(rs.Offset);
   uint32_t h = col & mask;
@@ -67,9 +70,32 @@ void TCellIndex::Insert(uint16_t row, uint16_t col, uint32_t index) {
   if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
   RowSlots& rs = FRowPages[page][row & 0xFF];
   if (rs.CapBits == 0) {
-    rs.CapBits = kFirstBlockBits;
-    rs.Offset = AllocBlock(kFirstBlockBits);
-  } else if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
+    if (rs.Count == 0) {
+      rs.Offset = index;
+      rs.FirstCol = static_cast<uint8_t>(col);
+      rs.Count = 1;
+      return;
+    }
+    if (col == rs.FirstCol + rs.Count && index == rs.Offset + rs.Count) {
+      ++rs.Count;
+      return;
+    }
+    RunToBlock(rs);
+  }
+  PutInBlock(rs, col, index);
+}
+
+void TCellIndex::RunToBlock(RowSlots& rs) {
+  const RowSlots run = rs;
+  rs = RowSlots{};
+  rs.CapBits = kFirstBlockBits;
+  rs.Offset = AllocBlock(kFirstBlockBits);
+  for (uint16_t k = 0; k < run.Count; ++k)
+    PutInBlock(rs, static_cast<uint16_t>(run.FirstCol + k), run.Offset + k);
+}
+
+void TCellIndex::PutInBlock(RowSlots& rs, uint16_t col, uint32_t index) {
+  if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
     // Past 7/8 full: move to a block twice the size (at 256 slots every column has its own).
     const uint8_t bits = static_cast<uint8_t>(rs.CapBits + 1);
     const uint32_t offset = AllocBlock(bits);
@@ -103,20 +129,20 @@ void TCellIndex::Clear() {
 
 // ---- TCell ----
 
-static_assert(sizeof(void*) != 8 || sizeof(TCell) == 32,
-              "a cell's fields no longer fit in 32 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(TCell) == 24,
+              "a cell's fields no longer fit in 24 bytes");
 
 const TCommonWorkbookCellData& TCell::Common() const { return FOwner->Common(); }
 
 const TCell::Extra* TCell::FindExtra() const {
-  if (!FHasExtra) return nullptr;
+  if (!HasExtra()) return nullptr;
   const auto it = FOwner->FExtras.find(TCells::ExtraKey(*this));
   return it == FOwner->FExtras.end() ? nullptr : &it->second;
 }
 
 TCell::Extra& TCell::EnsureExtra() {
   Extra& extra = FOwner->FExtras[TCells::ExtraKey(*this)];
-  FHasExtra = true;
+  FFlags |= kHasExtra;
   return extra;
 }
 
@@ -135,12 +161,13 @@ void TCell::SetValue(const TCellValue& value) {
 }
 
 void TCell::SetXFTableIndex(int index) {
-  if (static_cast<uint32_t>(index) == FXFIndex) return;
-  FXFIndex = static_cast<uint32_t>(index);
+  if (index < 0 || static_cast<uint32_t>(index) > kMaxXFIndex) throw EListError(index);
+  if (static_cast<uint32_t>(index) == XFIndex()) return;
+  SetXFIndex(static_cast<uint32_t>(index));
   Store();
 }
 
-const TXFData& TCell::XF() const { return Common().XFTable->GetXF(static_cast<int>(FXFIndex)); }
+const TXFData& TCell::XF() const { return Common().XFTable->GetXF(static_cast<int>(XFIndex())); }
 
 int TCell::GetFormatStringIndex() const { return XF().FormatIndex; }
 
@@ -237,6 +264,8 @@ void TCells::Clear() {
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
+  FInOrder = true;
+  FLastKey = 0;
   FIndex->Clear();
   FExtras.clear();
 }
@@ -247,42 +276,75 @@ TCell* TCells::FindCell(int row, int col) const {
   return i < 0 ? nullptr : &Slot(static_cast<size_t>(i));
 }
 
-TCell* TCells::GetCell(int row, int col) {
-  if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
-  const uint16_t r = static_cast<uint16_t>(row);
-  const uint16_t c = static_cast<uint16_t>(col);
-  const int64_t found = FIndex->Find(r, c);
-  if (found >= 0) return &Slot(static_cast<size_t>(found));
-
+TCell& TCells::NewTemporary(uint16_t row, uint8_t col) {
   // The temporary cell lives in the slot after the stored cells, so storing it needs no copy.
   TCell& cell = NewSlot(FCount);
   // The slot may still hold an earlier temporary cell that was never stored: drop what it had.
-  if (cell.FHasExtra) FExtras.erase(ExtraKey(cell));
-  cell.FHasExtra = false;
+  if (cell.HasExtra()) FExtras.erase(ExtraKey(cell));
+  cell.FFlags = 0;
   cell.FOwner = this;
   cell.FValue = TCellValue();
-  cell.FRow = r;
-  cell.FCol = c;
-  cell.FStored = false;
-  cell.FXFIndex = static_cast<uint32_t>(FCommon->XFTable->DefaultIndex());
+  cell.FRow = row;
+  cell.FCol = col;
+  cell.SetXFIndex(static_cast<uint32_t>(FCommon->XFTable->DefaultIndex()));
   FHasTmp = true;
+  return cell;
+}
+
+TCell* TCells::GetCell(int row, int col) {
+  if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
+  const uint16_t r = static_cast<uint16_t>(row);
+  const uint8_t c = static_cast<uint8_t>(col);
+  const int64_t found = FIndex->Find(r, c);
+  if (found >= 0) return &Slot(static_cast<size_t>(found));
+
+  TCell& cell = NewTemporary(r, c);
   if (FCommon->ProcessingState != TXLSProcessingState::psReading && FSheet) {
     // A new cell takes the format of its row, else of its column.
     const TRow* rowItem = FSheet->Rows().Find(r);
     const TColumn* colItem = FSheet->Columns().Find(c);
     if (rowItem && rowItem->HasOwnXF)
-      cell.FXFIndex = static_cast<uint32_t>(rowItem->XFTableIndex);
+      cell.SetXFIndex(static_cast<uint32_t>(rowItem->XFTableIndex));
     else if (colItem && colItem->HasOwnXF)
-      cell.FXFIndex = static_cast<uint32_t>(colItem->XFTableIndex);
+      cell.SetXFIndex(static_cast<uint32_t>(colItem->XFTableIndex));
   }
   return &cell;
 }
 
+TCell* TCells::PutValue(uint16_t row, uint8_t col, TCellValue value, int xf) {
+  const uint32_t key = PositionKey(row, col) + 1;
+  // A date in a cell whose format is General changes the cell's format: that case, like a
+  // null value, a refused one and an XF index out of range, goes the general way.
+  const TVarType kind = value.Kind();
+  const bool plain = FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended &&
+                     kind != TVarType::varNull && kind != TVarType::varUInt64 &&
+                     value.TextLength() <= 65535 && xf <= static_cast<int>(TCell::kMaxXFIndex) &&
+                     (kind != TVarType::varDate || (xf >= 0 && xf < FCommon->XFTable->Count() &&
+                                                    FCommon->XFTable->GetXF(xf).FormatIndex != 0));
+  if (!plain || (FCount > 0 && key <= FLastKey)) {
+    // Out of order, or a case with rules of its own: the general path.
+    TCell* cell = GetCell(row, col);
+    if (xf >= 0) cell->SetXFTableIndex(xf);
+    cell->SetValue(value);
+    return cell;
+  }
+  // A cell past every stored one is absent, and while reading it takes no row or column
+  // format: made, filled and stored in one go.
+  TCell& cell = NewTemporary(row, col);
+  if (xf >= 0) cell.SetXFIndex(static_cast<uint32_t>(xf));
+  cell.FValue = std::move(value);
+  Store(&cell);
+  return &cell;
+}
+
 void TCells::Store(TCell* cell) {
-  if (FSuspended || cell->FStored) return;
+  if (FSuspended || cell->Stored()) return;
   if (!FHasTmp || cell != &Slot(FCount)) return;
   FIndex->Insert(cell->FRow, cell->FCol, static_cast<uint32_t>(FCount));
-  cell->FStored = true;
+  const uint32_t key = PositionKey(cell->FRow, cell->FCol) + 1;
+  if (FCount > 0 && key <= FLastKey) FInOrder = false;
+  if (key > FLastKey) FLastKey = key;
+  cell->FFlags |= TCell::kStored;
   ++FCount;
   FHasTmp = false;
 }
@@ -296,6 +358,7 @@ std::vector<TCell*> TCells::SortedByPosition() const {
   std::vector<TCell*> cells;
   cells.reserve(FCount);
   for (size_t i = 0; i < FCount; ++i) cells.push_back(&Slot(i));
+  if (FInOrder) return cells;
   std::sort(cells.begin(), cells.end(), [](const TCell* a, const TCell* b) {
     return a->Row() != b->Row() ? a->Row() < b->Row() : a->Col() < b->Col();
   });
