@@ -17,6 +17,7 @@ uint8_t* TEasyStream::Resize(size_t size) {
   if (FData.size() < size) FData.resize(size);
   FSize = size;
   FPos = 0;
+  FView = FData.data();
   return FData.data();
 }
 
@@ -29,7 +30,7 @@ bool TEasyStream::ReadInt(int32_t& v) {
 
 bool TEasyStream::ReadString(std::string& s, size_t size) {
   if (FSize - FPos < size) return false;
-  s.assign(reinterpret_cast<const char*>(FData.data() + FPos), size);
+  s.assign(reinterpret_cast<const char*>(FView + FPos), size);
   FPos += size;
   return true;
 }
@@ -101,7 +102,7 @@ bool TBIFFStream::NextByte(uint8_t& b, bool decrypted) {
   return true;
 }
 
-bool TBIFFStream::ReadBIFFRecord() {
+bool TBIFFStream::ReadBIFFRecordAnyWay() {
   uint8_t h[4];
   if (FBlockInProcess && FOffset + 4 <= kBlockSize) {
     // Record headers are never encrypted.
@@ -116,6 +117,12 @@ bool TBIFFStream::ReadBIFFRecord() {
   if (FRecord.RecNum == 0) return false;
   // BOF records are stored unencrypted in an encrypted stream; the reader reads their type.
   const bool decrypted = FEncrypted && FRecord.RecNum != kBOFRecord;
+  if (FBlockInProcess && FOffset + FRecord.Size <= kBlockSize) {
+    // Most records lie inside the block: read in place until the next record is fetched.
+    FRecord.Data.View((decrypted ? FPlain : FBlock).data() + FOffset, FRecord.Size);
+    FOffset += FRecord.Size;
+    return true;
+  }
   uint8_t* out = FRecord.Data.Resize(FRecord.Size);
   size_t done = 0;
   while (done < FRecord.Size) {

@@ -24,7 +24,13 @@ class TEasyStream {
  public:
   void Assign(const uint8_t* data, size_t size);
   uint8_t* Resize(size_t size);  // sets the size, position 0, answers the buffer
-  const uint8_t* Data() const { return FData.data(); }
+  // Reads over bytes held elsewhere, valid while the caller keeps them (no copy).
+  void View(const uint8_t* data, size_t size) {
+    FView = data;
+    FSize = size;
+    FPos = 0;
+  }
+  const uint8_t* Data() const { return FView; }
   size_t Size() const { return FSize; }
   size_t Position() const { return FPos; }
   void SetPosition(size_t pos) { FPos = pos > FSize ? FSize : pos; }
@@ -33,18 +39,18 @@ class TEasyStream {
   // Inline: a big sheet's cell records are read field by field, millions of times.
   bool ReadByte(uint8_t& v) {
     if (FPos >= FSize) return false;
-    v = FData[FPos++];
+    v = FView[FPos++];
     return true;
   }
   bool ReadWord(uint16_t& v) {
     if (FSize - FPos < 2) return false;
-    v = LoadWord(FData.data() + FPos);
+    v = LoadWord(FView + FPos);
     FPos += 2;
     return true;
   }
   bool ReadDWord(uint32_t& v) {
     if (FSize - FPos < 4) return false;
-    v = LoadDWord(FData.data() + FPos);
+    v = LoadDWord(FView + FPos);
     FPos += 4;
     return true;
   }
@@ -65,11 +71,12 @@ class TEasyStream {
   bool ReadRaw(void* out, size_t n) {
     if (FSize - FPos < n) return false;
     if (n == 0) return true;  // the buffer may still be unallocated
-    std::memcpy(out, FData.data() + FPos, n);
+    std::memcpy(out, FView + FPos, n);
     FPos += n;
     return true;
   }
   std::vector<uint8_t> FData;
+  const uint8_t* FView = nullptr;  // FData, or bytes held elsewhere
   size_t FSize = 0;
   size_t FPos = 0;
 };
@@ -85,7 +92,22 @@ class TBIFFStream {
   explicit TBIFFStream(TCFileStream& stream);
 
   // Reads the next record into BIFFRecord(); false when there is none.
-  bool ReadBIFFRecord();
+  bool ReadBIFFRecord() {
+    // Inline for the usual record, whole inside the current plain block: read in place.
+    if (FBlockInProcess && !FEncrypted && FOffset + 4 <= kBlockBytes) {
+      const uint8_t* h = FBlock.data() + FOffset;
+      const uint16_t type = static_cast<uint16_t>(h[0] | h[1] << 8);
+      const uint16_t size = static_cast<uint16_t>(h[2] | h[3] << 8);
+      if (type != 0 && FOffset + 4 + size <= kBlockBytes) {
+        FRecord.RecNum = type;
+        FRecord.Size = size;
+        FRecord.Data.View(h + 4, size);
+        FOffset += 4u + size;
+        return true;
+      }
+    }
+    return ReadBIFFRecordAnyWay();
+  }
   TBIFFRecord& BIFFRecord() { return FRecord; }
   int32_t Size() const { return FStream.Size(); }
   int32_t Position() const { return FStream.Position(); }
@@ -101,6 +123,8 @@ class TBIFFStream {
   void StartDecryption(const std::array<uint8_t, 16>& digest);
 
  private:
+  static constexpr uint32_t kBlockBytes = 1024;
+  bool ReadBIFFRecordAnyWay();
   bool ReadBlock();
   void DecryptBlock();
   bool NextByte(uint8_t& b, bool decrypted);

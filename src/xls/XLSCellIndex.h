@@ -24,7 +24,16 @@ class TCellIndex {
   // The index stored for (row, col); -1 when there is none.
   int64_t Find(uint16_t row, uint16_t col) const;
   // Stores `index` for (row, col), which must not be stored yet.
-  void Insert(uint16_t row, uint16_t col, uint32_t index);
+  void Insert(uint16_t row, uint16_t col, uint32_t index) {
+    // The common case of a row written left to right: its run grows by one.
+    if (FLastRow && row == FLastRowIndex && FLastRow->CapBits == 0 &&
+        col == FLastRow->FirstCol + FLastRow->Count &&
+        index == FLastRow->Offset + FLastRow->Count) {
+      ++FLastRow->Count;
+      return;
+    }
+    InsertAnyWay(row, col, index);
+  }
   void Clear();
 
  private:
@@ -34,6 +43,7 @@ class TCellIndex {
     uint8_t CapBits = 0;   // 0: the row is a run (or empty), no block
     uint8_t FirstCol = 0;  // for a run
   };
+  void InsertAnyWay(uint16_t row, uint16_t col, uint32_t index);
   void RunToBlock(RowSlots& rs);
   void PutInBlock(RowSlots& rs, uint16_t col, uint32_t index);
   static constexpr uint32_t kFirstPoolChunk = 4096;  // slots; later chunks hold 1 << 18 (2 MB)
@@ -47,6 +57,8 @@ class TCellIndex {
   }
 
   std::vector<std::unique_ptr<RowSlots[]>> FRowPages;  // 256 pages of 256 rows
+  RowSlots* FLastRow = nullptr;  // the row of the last insertion (pages never move)
+  uint16_t FLastRowIndex = 0;
   std::vector<LargeBuffer<uint64_t>> FPool;
   uint32_t FPoolUsed = 0;                // slots handed out from the last pool chunk
   std::vector<uint32_t> FFreeBlocks[9];  // by size (1 << bits)

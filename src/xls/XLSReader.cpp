@@ -656,7 +656,7 @@ TCellValue SerialToDate(double serial) {
 }
 }  // namespace
 
-TFormatValueKind TXLSReader::KindOfXF(uint16_t xf) {
+TFormatValueKind TXLSReader::ClassifyXF(uint16_t xf) {
   const TVirtualXFTable& table = FWorkbook.XFTable();
   if (xf >= table.Count()) return TFormatValueKind::fvkNone;
   if (FXFKinds.size() != static_cast<size_t>(table.Count())) FXFKinds.assign(table.Count(), 0);
@@ -679,11 +679,21 @@ void TXLSReader::ApplyXF(TCell* cell, uint16_t xf) {
 TCell* TXLSReader::PutCell(uint16_t row, int col, TCellValue value, uint16_t xf) {
   if (col > 255) throw EXLSError(EXLS_BADROWCOL);
   const bool known = xf < FWorkbook.XFTable().Count();
-  if (known && value.IsNumeric() && value.Kind() != TVarType::varDate &&
-      KindOfXF(xf) == TFormatValueKind::fvkDate)
+  if (known && !value.IsText() && KindOfXF(xf) == TFormatValueKind::fvkDate && value.IsNumeric() &&
+      value.Kind() != TVarType::varDate)
     value = SerialToDate(value.AsDouble());
   return CurrentSheet()->Cells().PutValue(row, static_cast<uint8_t>(col), std::move(value),
                                           known ? xf : -1);
+}
+
+void TXLSReader::PutNumber(uint16_t row, int col, double v, uint16_t xf) {
+  if (col > 255) throw EXLSError(EXLS_BADROWCOL);
+  const bool known = xf < FWorkbook.XFTable().Count();
+  CurrentSheet()->Cells().PutValue(row, static_cast<uint8_t>(col),
+                                   known && KindOfXF(xf) == TFormatValueKind::fvkDate
+                                       ? SerialToDate(v)
+                                       : TCellValue::FromDouble(v),
+                                   known ? xf : -1);
 }
 
 void TXLSReader::ReadLABELSST() {
@@ -743,7 +753,7 @@ void TXLSReader::ReadNUMBER() {
   d.ReadWord(col);
   d.ReadWord(xf);
   d.ReadDouble(v);
-  PutCell(row, col, TCellValue::FromDouble(v), xf);
+  PutNumber(row, col, v, xf);
 }
 
 void TXLSReader::ReadRK() {
@@ -754,7 +764,7 @@ void TXLSReader::ReadRK() {
   d.ReadWord(col);
   d.ReadWord(xf);
   d.ReadDWord(rk);
-  PutCell(row, col, TCellValue::FromDouble(DecodeRK(rk)), xf);
+  PutNumber(row, col, DecodeRK(rk), xf);
 }
 
 void TXLSReader::ReadMULRK() {
@@ -768,7 +778,7 @@ void TXLSReader::ReadMULRK() {
     uint32_t rk = 0;
     d.ReadWord(xf);
     d.ReadDWord(rk);
-    PutCell(row, c++, TCellValue::FromDouble(DecodeRK(rk)), xf);
+    PutNumber(row, c++, DecodeRK(rk), xf);
   }
 }
 

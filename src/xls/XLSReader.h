@@ -109,9 +109,15 @@ class TXLSReader {
   TCell* CellAt(uint16_t row, uint16_t col);
   void ApplyXF(TCell* cell, uint16_t xf);
   // What the number format of that XF shows (fvkNone past the table), classified once per XF.
-  TFormatValueKind KindOfXF(uint16_t xf);
+  TFormatValueKind KindOfXF(uint16_t xf) {
+    if (xf < FXFKinds.size() && FXFKinds[xf] != 0)
+      return static_cast<TFormatValueKind>(FXFKinds[xf] - 1);
+    return ClassifyXF(xf);
+  }
+  TFormatValueKind ClassifyXF(uint16_t xf);
   // A value record's cell: the value (a date when its XF shows dates) and the XF, in one go.
   TCell* PutCell(uint16_t row, int col, TCellValue value, uint16_t xf);
+  void PutNumber(uint16_t row, int col, double v, uint16_t xf);
   bool ReadCharacters(uint32_t count, bool wide, std::string& bytes, std::u16string& units,
                       bool& isWide);
   bool SkipAcross(uint64_t size);

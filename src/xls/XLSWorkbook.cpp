@@ -64,11 +64,15 @@ uint32_t TCellIndex::AllocBlock(uint8_t bits) {
   return offset;
 }
 
-void TCellIndex::Insert(uint16_t row, uint16_t col, uint32_t index) {
-  const size_t page = row >> 8;
-  if (FRowPages.size() <= page) FRowPages.resize(page + 1);
-  if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
-  RowSlots& rs = FRowPages[page][row & 0xFF];
+void TCellIndex::InsertAnyWay(uint16_t row, uint16_t col, uint32_t index) {
+  if (!FLastRow || row != FLastRowIndex) {
+    const size_t page = row >> 8;
+    if (FRowPages.size() <= page) FRowPages.resize(page + 1);
+    if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
+    FLastRow = &FRowPages[page][row & 0xFF];
+    FLastRowIndex = row;
+  }
+  RowSlots& rs = *FLastRow;
   if (rs.CapBits == 0) {
     if (rs.Count == 0) {
       rs.Offset = index;
@@ -121,6 +125,7 @@ void TCellIndex::PutInBlock(RowSlots& rs, uint16_t col, uint32_t index) {
 }
 
 void TCellIndex::Clear() {
+  FLastRow = nullptr;
   FRowPages.clear();
   FPool.clear();
   FPoolUsed = 0;
@@ -246,11 +251,11 @@ TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
   // Only the slot after the stored cells is ever asked for, so slots are made in order.
-  size_t capacity =
-      FChunks.empty() ? 0 : kFirstChunk + (FChunks.size() - 1) * (size_t{1} << kChunkBits);
-  if (index >= capacity)
-    FChunks.push_back(
-        MakeLargeBuffer<TCell>(FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits));
+  if (index >= FCapacity) {
+    const size_t size = FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits;
+    FChunks.push_back(MakeLargeBuffer<TCell>(size));
+    FCapacity += size;
+  }
   if (index == FConstructed) {
     new (&Slot(index)) TCell();
     ++FConstructed;
@@ -261,6 +266,7 @@ TCell& TCells::NewSlot(size_t index) {
 void TCells::Clear() {
   for (size_t i = 0; i < FConstructed; ++i) Slot(i).~TCell();
   FConstructed = 0;
+  FCapacity = 0;
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
@@ -311,30 +317,44 @@ TCell* TCells::GetCell(int row, int col) {
   return &cell;
 }
 
-TCell* TCells::PutValue(uint16_t row, uint8_t col, TCellValue value, int xf) {
-  const uint32_t key = PositionKey(row, col) + 1;
-  // A date in a cell whose format is General changes the cell's format: that case, like a
-  // null value, a refused one and an XF index out of range, goes the general way.
-  const TVarType kind = value.Kind();
-  const bool plain = FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended &&
-                     kind != TVarType::varNull && kind != TVarType::varUInt64 &&
-                     value.TextLength() <= 65535 && xf <= static_cast<int>(TCell::kMaxXFIndex) &&
-                     (kind != TVarType::varDate || (xf >= 0 && xf < FCommon->XFTable->Count() &&
-                                                    FCommon->XFTable->GetXF(xf).FormatIndex != 0));
-  if (!plain || (FCount > 0 && key <= FLastKey)) {
-    // Out of order, or a case with rules of its own: the general path.
-    TCell* cell = GetCell(row, col);
-    if (xf >= 0) cell->SetXFTableIndex(xf);
-    cell->SetValue(value);
-    return cell;
+TCell* TCells::Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& value, uint32_t xf) {
+  // Past every stored cell, so absent; while reading, a new cell takes no row or column format.
+  // It takes the temporary cell's slot, as GetCell would.
+  TCell* cell;
+  if (FCount < FConstructed) {
+    cell = &Slot(FCount);
+    if (cell->HasExtra()) FExtras.erase(ExtraKey(*cell));
+  } else if (FCount < FCapacity) {
+    cell = new (&Slot(FCount)) TCell();
+    ++FConstructed;
+  } else {
+    cell = &NewSlot(FCount);
   }
-  // A cell past every stored one is absent, and while reading it takes no row or column
-  // format: made, filled and stored in one go.
-  TCell& cell = NewTemporary(row, col);
-  if (xf >= 0) cell.SetXFIndex(static_cast<uint32_t>(xf));
-  cell.FValue = std::move(value);
-  Store(&cell);
-  return &cell;
+  cell->FOwner = this;
+  cell->FValue = std::move(value);
+  cell->FFlags = TCell::kStored;
+  cell->FRow = row;
+  cell->FCol = col;
+  cell->SetXFIndex(xf);
+  FIndex->Insert(row, col, static_cast<uint32_t>(FCount));
+  FLastKey = key;
+  ++FCount;
+  FHasTmp = false;
+  return cell;
+}
+
+TCell* TCells::PutValueAnyWay(uint16_t row, uint8_t col, TCellValue value, int xf) {
+  const TVarType kind = value.Kind();
+  const uint32_t key = PositionKey(row, col) + 1;
+  if (kind == TVarType::varDate && key > FLastKey && xf >= 0 && xf < FCommon->XFTable->Count() &&
+      FCommon->XFTable->GetXF(xf).FormatIndex != 0 &&
+      FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended)
+    // A date in a cell whose format is not General changes nothing else.
+    return Append(row, col, key, std::move(value), static_cast<uint32_t>(xf));
+  TCell* cell = GetCell(row, col);
+  if (xf >= 0) cell->SetXFTableIndex(xf);
+  cell->SetValue(value);
+  return cell;
 }
 
 void TCells::Store(TCell* cell) {

@@ -145,7 +145,12 @@ class TCells {
   // `xf` is not negative, that XF index; the cell is stored unless the value is null. Answers
   // the cell. A new cell after every stored one (by row, then column) costs no search, so a
   // file written row by row loads in one pass. Keeps every rule of SetValue.
-  TCell* PutValue(uint16_t row, uint8_t col, TCellValue value, int xf);
+  TCell* PutValue(uint16_t row, uint8_t col, TCellValue value, int xf) {
+    const uint32_t key = PositionKey(row, col) + 1;
+    if (key > FLastKey && xf >= 0 && xf <= static_cast<int>(TCell::kMaxXFIndex) && CanAppend(value))
+      return Append(row, col, key, std::move(value), static_cast<uint32_t>(xf));
+    return PutValueAnyWay(row, col, std::move(value), xf);
+  }
   // Number of stored cells.
   int Count() const { return static_cast<int>(FCount); }
   // The i-th stored cell in insertion order; outside 0..Count-1 raises ERangeError.
@@ -173,6 +178,16 @@ class TCells {
   }
   TCell& NewSlot(size_t index);
   TCell& NewTemporary(uint16_t row, uint8_t col);
+  // Whether a value put past every stored cell may skip the general rules: while reading, with
+  // storing on, a kind a cell takes as it is (a date may change the cell's format).
+  bool CanAppend(const TCellValue& value) const {
+    const TVarType kind = value.Kind();
+    return FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended &&
+           kind != TVarType::varNull && kind != TVarType::varUInt64 && kind != TVarType::varDate &&
+           (!value.IsText() || value.TextLength() <= 65535);
+  }
+  TCell* Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& value, uint32_t xf);
+  TCell* PutValueAnyWay(uint16_t row, uint8_t col, TCellValue value, int xf);
   void Store(TCell* cell);
   static uint32_t ExtraKey(const TCell& cell) { return (uint32_t{cell.FRow} << 8) | cell.FCol; }
   static uint32_t PositionKey(uint16_t row, uint8_t col) { return uint32_t{row} << 8 | col; }
@@ -181,6 +196,7 @@ class TCells {
   TSheet* FSheet;
   std::vector<LargeBuffer<TCell>> FChunks;
   size_t FConstructed = 0;  // slots constructed so far
+  size_t FCapacity = 0;     // slots in the chunks
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell
   bool FHasTmp = false;
   bool FSuspended = false;
