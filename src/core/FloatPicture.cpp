@@ -20,6 +20,32 @@ struct FloatRec {
 
 constexpr int kMaxDigits = 18;
 
+// The digits of the shortest text that reads back as |value| and the digits to keep, when
+// rounding those instead of the 18-digit expansion gives the same result: the text has at most
+// 15 digits, at most 15 are kept, and the first digit dropped is not a final 5. The value then
+// lies within half an ulp of the text, and that is less than the distance from the text to any
+// rounding boundary of 15 digits or fewer, so both round alike; the costly fixed-precision
+// conversion is not needed.
+bool ShortDecimal(double absValue, int precision, int decimals, char (&all)[kMaxDigits], int& n,
+                  int& e10, int& keep) {
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
+  const char* p = buf;
+  n = 0;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.') {
+      if (n == 15) return false;
+      all[n++] = *p;
+    }
+  e10 = 0;
+  std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, e10);
+  keep = precision < kMaxDigits ? precision : kMaxDigits;
+  if (decimals >= 0 && e10 + 1 + decimals < keep) keep = e10 + 1 + decimals;
+  if (keep > 15) return false;
+  if (keep >= 0 && keep < n && all[keep] == '5' && keep + 1 == n) return false;
+  return true;
+}
+
 // Rounds |value| half away from zero on its 18-digit decimal expansion, keeping at most
 // `precision` significant digits and, when decimals >= 0, at most `decimals` fraction digits.
 FloatRec ToDecimal(double value, int precision, int decimals) {
@@ -29,23 +55,28 @@ FloatRec ToDecimal(double value, int precision, int decimals) {
     r.negative = false;
     return r;
   }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, kMaxDigits - 1);
   char all[kMaxDigits];
   int n = 0;
-  const char* p = buf;
-  for (; p < res.ptr && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9' && n < kMaxDigits) all[n++] = *p;
   int e10 = 0;
-  if (p < res.ptr) {
-    ++p;
-    if (p < res.ptr && *p == '+') ++p;
-    std::from_chars(p, res.ptr, e10);
+  int keep = 0;
+  if (!ShortDecimal(std::fabs(value), precision, decimals, all, n, e10, keep)) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                   std::chars_format::scientific, kMaxDigits - 1);
+    n = 0;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9' && n < kMaxDigits) all[n++] = *p;
+    e10 = 0;
+    if (p < res.ptr) {
+      ++p;
+      if (p < res.ptr && *p == '+') ++p;
+      std::from_chars(p, res.ptr, e10);
+    }
+    keep = precision < kMaxDigits ? precision : kMaxDigits;
+    if (decimals >= 0 && e10 + 1 + decimals < keep) keep = e10 + 1 + decimals;
   }
   int exponent = e10 + 1;
-  int keep = precision < kMaxDigits ? precision : kMaxDigits;
-  if (decimals >= 0 && exponent + decimals < keep) keep = exponent + decimals;
   if (keep < 0) {
     r.negative = false;
     return r;

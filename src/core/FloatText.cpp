@@ -6,6 +6,30 @@
 
 namespace velmora {
 
+namespace {
+
+// The significant digits (no trailing zeros) and decimal exponent of |value| rounded to 15
+// digits, when the shortest text that reads back as the value has at most 15: then that text is
+// the rounded one (the value lies within half an ulp of it, far less than half a unit of the
+// 15th digit), and the costly fixed-precision conversion is not needed. False when it has more.
+bool ShortDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
+  const char* e = buf;
+  n = 0;
+  for (; e < res.ptr && *e != 'e'; ++e)
+    if (*e != '.') {
+      if (n == 15) return false;
+      digits[n++] = *e;
+    }
+  while (n > 1 && digits[n - 1] == '0') --n;
+  exponent = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
+  return true;
+}
+
+}  // namespace
+
 DecimalDigits RoundToSignificant(double value, int precision) {
   DecimalDigits d;
   if (!std::isfinite(value)) return d;
@@ -16,6 +40,15 @@ DecimalDigits RoundToSignificant(double value, int precision) {
   }
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
+  {
+    char digits[24];
+    int n = 0, exponent = 0;
+    if (precision == 15 && ShortDigits(std::fabs(value), digits, n, exponent)) {
+      d.digits.assign(digits, static_cast<size_t>(n));
+      d.exponent = exponent;
+      return d;
+    }
+  }
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
                                  std::chars_format::scientific, precision - 1);
@@ -52,18 +85,22 @@ void AppendFloatGeneral(std::string& out, double value, int precision,
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
   // Scientific digits straight from the correctly rounded conversion, then laid out by hand.
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, precision - 1);
-  const char* e = buf;
-  while (e < res.ptr && *e != 'e') ++e;
   char digits[24];
   int n = 0;
-  for (const char* p = buf; p < e; ++p)
-    if (*p != '.') digits[n++] = *p;
-  while (n > 1 && digits[n - 1] == '0') --n;
   int exponent = 0;
-  std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
+  if (precision != 15 || !ShortDigits(std::fabs(value), digits, n, exponent)) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                   std::chars_format::scientific, precision - 1);
+    const char* e = buf;
+    while (e < res.ptr && *e != 'e') ++e;
+    n = 0;
+    for (const char* p = buf; p < e; ++p)
+      if (*p != '.') digits[n++] = *p;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    exponent = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
+  }
 
   if (value < 0) out += '-';
   if (exponent >= -4 && exponent < precision) {

@@ -1,6 +1,10 @@
 #include "core/LargeMemory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "core/Platform.h"
@@ -23,5 +27,12 @@ void* AllocLarge(size_t bytes) {
 }
 
 void FreeLarge(void* p) noexcept { platform::FreeAligned(p); }
+
+void DiscardLargePages(void* start, size_t bytes) noexcept {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
 
 }  // namespace velmora

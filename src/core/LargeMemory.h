@@ -11,6 +11,9 @@ namespace velmora {
 
 void* AllocLarge(size_t bytes);
 void FreeLarge(void* p) noexcept;
+// Gives the whole pages inside [start, start + bytes) of an AllocLarge block back to the system:
+// their contents are lost and read as zeros if touched again.
+void DiscardLargePages(void* start, size_t bytes) noexcept;
 
 struct LargeDeleter {
   void operator()(void* p) const noexcept { FreeLarge(p); }

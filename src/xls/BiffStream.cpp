@@ -17,22 +17,8 @@ uint8_t* TEasyStream::Resize(size_t size) {
   if (FData.size() < size) FData.resize(size);
   FSize = size;
   FPos = 0;
+  FView = FData.data();
   return FData.data();
-}
-
-bool TEasyStream::ReadWord(uint16_t& v) {
-  uint8_t b[2];
-  if (!ReadRaw(b, 2)) return false;
-  v = static_cast<uint16_t>(b[0] | b[1] << 8);
-  return true;
-}
-
-bool TEasyStream::ReadDWord(uint32_t& v) {
-  uint8_t b[4];
-  if (!ReadRaw(b, 4)) return false;
-  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-  return true;
 }
 
 bool TEasyStream::ReadInt(int32_t& v) {
@@ -42,16 +28,9 @@ bool TEasyStream::ReadInt(int32_t& v) {
   return true;
 }
 
-bool TEasyStream::ReadDouble(double& v) {
-  uint8_t b[8];
-  if (!ReadRaw(b, 8)) return false;
-  std::memcpy(&v, b, 8);  // the file's doubles are little-endian IEEE, as is this machine
-  return true;
-}
-
 bool TEasyStream::ReadString(std::string& s, size_t size) {
   if (FSize - FPos < size) return false;
-  s.assign(reinterpret_cast<const char*>(FData.data() + FPos), size);
+  s.assign(reinterpret_cast<const char*>(FView + FPos), size);
   FPos += size;
   return true;
 }
@@ -65,6 +44,7 @@ void TEasyStream::SkipBytes(int64_t size) {
 
 namespace {
 constexpr size_t kBlockSize = 1024;
+constexpr size_t kDiscardStep = size_t{2} << 20;
 constexpr uint16_t kBOFRecord = 0x0809;
 
 void BlockKey(const std::array<uint8_t, 16>& digest, uint32_t block, uint8_t key[16]) {
@@ -85,6 +65,7 @@ TBIFFStream::TBIFFStream(TCFileStream& stream) : FStream(stream) {}
 
 void TBIFFStream::SetPosition(int32_t pos) {
   FStream.SetPosition(pos);
+  FDiscardedUpTo = pos;
   FBlockInProcess = false;
   FBlockNumber = pos / static_cast<int32_t>(kBlockSize) - 1;
 }
@@ -93,6 +74,12 @@ bool TBIFFStream::ReadBlock() {
   FBlock.fill(0);
   const int32_t n = FStream.Read(FBlock.data(), static_cast<int32_t>(kBlockSize));
   if (n <= 0) return false;
+  // The stream is read once, front to back: what is behind the block goes back to the system,
+  // so a big workbook's file and its cells are not both held in full.
+  if (FStream.Position() - FDiscardedUpTo >= static_cast<int32_t>(kDiscardStep)) {
+    FDiscardedUpTo = FStream.Position() - n;
+    FStream.Discard(FDiscardedUpTo);
+  }
   ++FBlockNumber;
   FOffset = 0;
   FBlockInProcess = true;
@@ -115,15 +102,27 @@ bool TBIFFStream::NextByte(uint8_t& b, bool decrypted) {
   return true;
 }
 
-bool TBIFFStream::ReadBIFFRecord() {
+bool TBIFFStream::ReadBIFFRecordAnyWay() {
   uint8_t h[4];
-  for (uint8_t& b : h)
-    if (!NextByte(b, false)) return false;
+  if (FBlockInProcess && FOffset + 4 <= kBlockSize) {
+    // Record headers are never encrypted.
+    std::memcpy(h, FBlock.data() + FOffset, 4);
+    FOffset += 4;
+  } else {
+    for (uint8_t& b : h)
+      if (!NextByte(b, false)) return false;
+  }
   FRecord.RecNum = static_cast<uint16_t>(h[0] | h[1] << 8);
   FRecord.Size = static_cast<uint16_t>(h[2] | h[3] << 8);
   if (FRecord.RecNum == 0 && (FRecord.Size != 0 || !FInSubstream)) return false;
   // BOF records are stored unencrypted in an encrypted stream; the reader reads their type.
   const bool decrypted = FEncrypted && FRecord.RecNum != kBOFRecord;
+  if (FBlockInProcess && FOffset + FRecord.Size <= kBlockSize) {
+    // Most records lie inside the block: read in place until the next record is fetched.
+    FRecord.Data.View((decrypted ? FPlain : FBlock).data() + FOffset, FRecord.Size);
+    FOffset += FRecord.Size;
+    return true;
+  }
   uint8_t* out = FRecord.Data.Resize(FRecord.Size);
   size_t done = 0;
   while (done < FRecord.Size) {

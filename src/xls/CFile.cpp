@@ -129,6 +129,9 @@ TCFileStream::TCFileStream(std::string name, const TCFile* file, std::vector<uin
 
 int32_t TCFileStream::Read(void* buffer, int32_t count) {
   if (!buffer || count <= 0 || FPosition < 0 || static_cast<uint32_t>(FPosition) >= FSize) return 0;
+  if (FDiscarded > 0 &&
+      static_cast<uint64_t>(FPosition) < uint64_t{FDiscarded} * FFile->SectorSize())
+    return 0;
   const uint32_t pos = static_cast<uint32_t>(FPosition);
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), FSize - pos);
   auto* out = static_cast<uint8_t*>(buffer);
@@ -180,6 +183,21 @@ int32_t TCFileStream::Seek(int32_t offset, int origin) {
 
 void TCFileStream::SetPosition(int32_t position) {
   if (Seek(position, 0) != position) Fail(ECFILE_STREAM_SETPOSITION);
+}
+
+void TCFileStream::Discard(int32_t position) {
+  if (FInMini || position <= 0) return;
+  const uint32_t upTo = std::min<uint32_t>(static_cast<uint32_t>(position) / FFile->SectorSize(),
+                                           static_cast<uint32_t>(FSectors.size()));
+  // Consecutive sectors go back together, so the pages between them go too.
+  uint32_t i = FDiscarded;
+  while (i < upTo) {
+    uint32_t j = i;
+    while (j + 1 < upTo && FSectors[j + 1] == FSectors[j] + 1) ++j;
+    FFile->DiscardSectors(FSectors[i], FSectors[j]);
+    i = j + 1;
+  }
+  FDiscarded = std::max(FDiscarded, upTo);
 }
 
 // ---- TCFileStorage ----
@@ -272,6 +290,14 @@ std::unique_ptr<TCFile> TCFile::CreateFromBytes(std::vector<uint8_t> bytes) {
 
 const uint8_t* TCFile::SectorData(uint32_t sector) const {
   return FImage.get() + (static_cast<size_t>(sector) + 1) * FSectorSize;
+}
+
+void TCFile::DiscardSectors(uint32_t first, uint32_t last) const {
+  // A sector also holds no other stream's bytes, so only pages wholly inside the run go; the
+  // header, the tables and the other streams are never touched.
+  const size_t begin = (static_cast<size_t>(first) + 1) * FSectorSize;
+  const size_t end = std::min((static_cast<size_t>(last) + 2) * FSectorSize, FImageSize);
+  if (end > begin) DiscardLargePages(FImage.get() + begin, end - begin);
 }
 
 // ---- opening the container ----

@@ -63,6 +63,10 @@ class TCFileStream : public TCFileItem {
   int32_t Position() const { return FPosition; }
   // Raises ECFILE_STREAM_SETPOSITION when the position can not be set.
   void SetPosition(int32_t position);
+  // The caller reads nothing before `position` again: the memory that holds only those bytes
+  // goes back to the system, so a big stream read once costs its size only while it is read.
+  // Reads before it answer nothing from then on.
+  void Discard(int32_t position);
 
  private:
   const TCFile* FFile;
@@ -71,6 +75,7 @@ class TCFileStream : public TCFileItem {
   std::vector<uint8_t> FSmallData;  // contents of a stream held in the mini stream
   bool FInMini;
   int32_t FPosition = 0;
+  uint32_t FDiscarded = 0;  // sectors of the chain given back
 };
 
 class TCFileStorage : public TCFileItem {
@@ -110,6 +115,9 @@ class TCFile {
   // Sector size of the file (512 or 4096) and the file image, for the streams.
   uint32_t SectorSize() const { return FSectorSize; }
   const uint8_t* SectorData(uint32_t sector) const;
+  // Gives back the memory of the whole pages inside sectors first..last (consecutive ones),
+  // which no one reads again.
+  void DiscardSectors(uint32_t first, uint32_t last) const;
 
  private:
   TCFile() = default;

@@ -32,11 +32,6 @@ TCellValue::TCellValue(const TCellValue& other) : FU(other.FU), FKind(other.FKin
   if (IsText() && FU.t) FU.t->AddRef();
 }
 
-TCellValue::TCellValue(TCellValue&& other) noexcept : FU(other.FU), FKind(other.FKind) {
-  other.FKind = TVarType::varEmpty;
-  other.FU.t = nullptr;
-}
-
 TCellValue& TCellValue::operator=(const TCellValue& other) {
   if (this == &other) return *this;
   if (other.IsText() && other.FU.t) other.FU.t->AddRef();
@@ -46,26 +41,9 @@ TCellValue& TCellValue::operator=(const TCellValue& other) {
   return *this;
 }
 
-TCellValue& TCellValue::operator=(TCellValue&& other) noexcept {
-  if (this == &other) return *this;
-  ReleaseText();
-  FKind = other.FKind;
-  FU = other.FU;
-  other.FKind = TVarType::varEmpty;
-  other.FU.t = nullptr;
-  return *this;
-}
-
 TCellValue TCellValue::Null() {
   TCellValue v;
   v.FKind = TVarType::varNull;
-  return v;
-}
-
-TCellValue TCellValue::FromDouble(double d) {
-  TCellValue v;
-  v.FKind = TVarType::varDouble;
-  v.FU.d = d;
   return v;
 }
 
@@ -114,13 +92,6 @@ TCellValue TCellValue::FromWide(std::u16string units) {
 
 TCellValue TCellValue::FromUnicode(std::u16string units) {
   return FromShared(TVarType::varUString, TSharedText::NewWide(std::move(units)));
-}
-
-TCellValue TCellValue::FromShared(TVarType kind, TSharedText* text) {
-  TCellValue v;
-  v.FKind = kind;
-  v.FU.t = text;  // takes over the caller's reference
-  return v;
 }
 
 bool TCellValue::IsNumeric() const {

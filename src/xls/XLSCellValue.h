@@ -70,13 +70,30 @@ class TCellValue {
  public:
   TCellValue() = default;
   TCellValue(const TCellValue& other);
-  TCellValue(TCellValue&& other) noexcept;
+  // Moves are inline: a big sheet's values are built once and moved into their cells.
+  TCellValue(TCellValue&& other) noexcept : FU(other.FU), FKind(other.FKind) {
+    other.FKind = TVarType::varEmpty;
+    other.FU.t = nullptr;
+  }
   TCellValue& operator=(const TCellValue& other);
-  TCellValue& operator=(TCellValue&& other) noexcept;
+  TCellValue& operator=(TCellValue&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseText();
+    FKind = other.FKind;
+    FU = other.FU;
+    other.FKind = TVarType::varEmpty;
+    other.FU.t = nullptr;
+    return *this;
+  }
   ~TCellValue() { ReleaseText(); }
 
   static TCellValue Null();
-  static TCellValue FromDouble(double v);
+  static TCellValue FromDouble(double v) {
+    TCellValue value;
+    value.FKind = TVarType::varDouble;
+    value.FU.d = v;
+    return value;
+  }
   static TCellValue FromDate(double v);
   static TCellValue FromSingle(float v);
   static TCellValue FromCurrency(double v);  // kept with 4 decimals
@@ -87,7 +104,12 @@ class TCellValue {
   static TCellValue FromWide(std::u16string units);     // varOleStr
   static TCellValue FromUnicode(std::u16string units);  // varUString
   // Text kind (varString, varOleStr or varUString) over an existing shared buffer.
-  static TCellValue FromShared(TVarType kind, TSharedText* text);
+  static TCellValue FromShared(TVarType kind, TSharedText* text) {
+    TCellValue value;
+    value.FKind = kind;
+    value.FU.t = text;  // takes over the caller's reference
+    return value;
+  }
 
   TVarType Kind() const { return FKind; }
   bool IsEmpty() const { return FKind == TVarType::varEmpty; }

@@ -140,8 +140,8 @@ TXLSReader::TXLSReader(TXLSFile& file) : FXLSFile(file), FWorkbook(file.Workbook
 
 TXLSReader::~TXLSReader() {
   FMSOData.reset();
-  for (auto& e : FSST)
-    if (e.Text) e.Text->Release();
+  for (TSharedText* t : FSST)
+    if (t) t->Release();
   if (FEmptyBytes) FEmptyBytes->Release();
   if (FEmptyWide) FEmptyWide->Release();
 }
@@ -424,7 +424,7 @@ void TXLSReader::ReadFORMAT() {
   d.ReadWord(count);
   d.ReadByte(flags);
   FWorkbook.FormatStrings().AddFormatAndIfmt(ReadRecordText(d, count, flags & 1), ifmt);
-  FCacheXFIndex = -1;
+  FXFKinds.clear();
 }
 
 void TXLSReader::ReadXF() {
@@ -433,7 +433,7 @@ void TXLSReader::ReadXF() {
     table.ClearAll();
     FXFRecordsExist = true;
   }
-  FCacheXFIndex = -1;
+  FXFKinds.clear();
   TEasyStream& d = FBIFFRecord->Data;
   TXFData xf;
   uint16_t w = 0;
@@ -578,16 +578,18 @@ void TXLSReader::ReadSST() {
 
     bool isWide = false;
     bool more = ReadCharacters(count, flags & 1, bytes, units, isWide);
-    SSTEntry entry;
+    TSharedText* text;
     if (count == 0) {
       // Empty strings share one buffer per width, so a table of empty strings stays small.
       TSharedText*& empty = (flags & 1) ? FEmptyWide : FEmptyBytes;
       if (!empty) empty = (flags & 1) ? TSharedText::NewWide({}) : TSharedText::NewBytes({});
       empty->AddRef();
-      entry.Text = empty;
+      text = empty;
     } else {
-      entry.Text = isWide ? TSharedText::NewWide(units) : TSharedText::NewBytes(bytes);
+      text = isWide ? TSharedText::NewWide(units) : TSharedText::NewBytes(bytes);
     }
+    FSST.push_back(text);
+    std::string richFormat;
 
     if (more && runCount > 0) {
       // Formatting runs: 4 bytes each (first character, font), continued without flag bytes.
@@ -613,11 +615,12 @@ void TXLSReader::ReadSST() {
         const uint32_t end =
             i + 1 < n ? static_cast<uint32_t>(runs[4 * i + 4] | runs[4 * i + 5] << 8) : count;
         if (end > first && font != 0)
-          entry.RichFormat += std::to_string(first) + "," + std::to_string(end - first) + "," +
-                              std::to_string(font) + ";";
+          richFormat += std::to_string(first) + "," + std::to_string(end - first) + "," +
+                        std::to_string(font) + ";";
       }
+      if (!richFormat.empty())
+        FSSTRichFormats.emplace(static_cast<uint32_t>(FSST.size() - 1), std::move(richFormat));
     }
-    FSST.push_back(std::move(entry));
     if (!more) break;
     if (extSize > 0 && !SkipAcross(extSize)) break;
   }
@@ -645,25 +648,54 @@ void TXLSReader::ReadSTRING() {
 
 // ---- cells ----
 
+namespace {
+// Serial 1 is 1900-01-01 (day 2 here); the stored numbering has a 29 February 1900, so serials
+// above 60 are one day ahead of a real calendar and keep their number.
+TCellValue SerialToDate(double serial) {
+  double d = serial + 2 - 1;
+  if (d > 61) d -= 1;
+  return TCellValue::FromDate(d);
+}
+}  // namespace
+
+TFormatValueKind TXLSReader::ClassifyXF(uint16_t xf) {
+  const TVirtualXFTable& table = FWorkbook.XFTable();
+  if (xf >= table.Count()) return TFormatValueKind::fvkNone;
+  if (FXFKinds.size() != static_cast<size_t>(table.Count())) FXFKinds.assign(table.Count(), 0);
+  uint8_t& k = FXFKinds[xf];
+  if (k == 0)
+    k = static_cast<uint8_t>(
+            FWorkbook.FormatStrings().ClassifyFormat(table.GetXF(xf).FormatIndex)) +
+        1;
+  return static_cast<TFormatValueKind>(k - 1);
+}
+
 void TXLSReader::ApplyXF(TCell* cell, uint16_t xf) {
   if (xf >= FWorkbook.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
-  TFormatValueKind kind;
-  if (xf == FCacheXFIndex) {
-    kind = FCacheBaseValueType;
-  } else {
-    kind = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
-    FCacheXFIndex = xf;
-    FCacheBaseValueType = kind;
-  }
   const TCellValue& v = cell->Value();
-  if (kind == TFormatValueKind::fvkDate && v.IsNumeric() && v.Kind() != TVarType::varDate) {
-    // Serial 1 is 1900-01-01 (day 2 here); the stored numbering has a 29 February 1900, so
-    // serials above 60 are one day ahead of a real calendar and keep their number.
-    double d = v.AsDouble() + 2 - 1;
-    if (d > 61) d -= 1;
-    cell->SetValue(TCellValue::FromDate(d));
-  }
+  if (KindOfXF(xf) == TFormatValueKind::fvkDate && v.IsNumeric() && v.Kind() != TVarType::varDate)
+    cell->SetValue(SerialToDate(v.AsDouble()));
+}
+
+TCell* TXLSReader::PutCell(uint16_t row, int col, TCellValue value, uint16_t xf) {
+  if (col > 255) throw EXLSError(EXLS_BADROWCOL);
+  const bool known = xf < FWorkbook.XFTable().Count();
+  if (known && !value.IsText() && KindOfXF(xf) == TFormatValueKind::fvkDate && value.IsNumeric() &&
+      value.Kind() != TVarType::varDate)
+    value = SerialToDate(value.AsDouble());
+  return CurrentSheet()->Cells().PutValue(row, static_cast<uint8_t>(col), std::move(value),
+                                          known ? xf : -1);
+}
+
+void TXLSReader::PutNumber(uint16_t row, int col, double v, uint16_t xf) {
+  if (col > 255) throw EXLSError(EXLS_BADROWCOL);
+  const bool known = xf < FWorkbook.XFTable().Count();
+  CurrentSheet()->Cells().PutValue(row, static_cast<uint8_t>(col),
+                                   known && KindOfXF(xf) == TFormatValueKind::fvkDate
+                                       ? SerialToDate(v)
+                                       : TCellValue::FromDouble(v),
+                                   known ? xf : -1);
 }
 
 void TXLSReader::ReadLABELSST() {
@@ -675,13 +707,15 @@ void TXLSReader::ReadLABELSST() {
   d.ReadWord(xf);
   d.ReadDWord(index);
   if (index >= FSST.size()) throw EListError(index);
-  const SSTEntry& e = FSST[index];
-  TCell* cell = CellAt(row, col);
-  e.Text->AddRef();
-  cell->SetValue(
-      TCellValue::FromShared(e.Text->IsWide() ? TVarType::varOleStr : TVarType::varString, e.Text));
-  if (!e.RichFormat.empty()) cell->SetRichFormat(e.RichFormat);
-  ApplyXF(cell, xf);
+  TSharedText* text = FSST[index];
+  text->AddRef();
+  TCell* cell = PutCell(
+      row, col,
+      TCellValue::FromShared(text->IsWide() ? TVarType::varOleStr : TVarType::varString, text), xf);
+  if (!FSSTRichFormats.empty()) {
+    const auto rich = FSSTRichFormats.find(index);
+    if (rich != FSSTRichFormats.end()) cell->SetRichFormat(rich->second);
+  }
 }
 
 void TXLSReader::ReadLABEL() {
@@ -691,28 +725,26 @@ void TXLSReader::ReadLABEL() {
   d.ReadWord(col);
   d.ReadWord(xf);
   d.ReadWord(count);
-  TCell* cell = CellAt(row, col);
   if (count == 0) {
-    cell->SetValue(TCellValue::FromUnicode(u""));
-  } else {
-    uint8_t flags = 0;
-    d.ReadByte(flags);
-    std::string raw;
-    if (flags & 1) {
-      std::u16string units;
-      if (d.ReadString(raw, static_cast<size_t>(count) * 2)) {
-        units.resize(count);
-        for (size_t i = 0; i < count; ++i)
-          units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                           static_cast<uint8_t>(raw[2 * i + 1]) << 8);
-      }
-      cell->SetValue(TCellValue::FromWide(std::move(units)));
-    } else {
-      d.ReadString(raw, count);
-      cell->SetValue(TCellValue::FromBytes(std::move(raw)));
-    }
+    PutCell(row, col, TCellValue::FromUnicode(u""), xf);
+    return;
   }
-  ApplyXF(cell, xf);
+  uint8_t flags = 0;
+  d.ReadByte(flags);
+  std::string raw;
+  if (flags & 1) {
+    std::u16string units;
+    if (d.ReadString(raw, static_cast<size_t>(count) * 2)) {
+      units.resize(count);
+      for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                         static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    }
+    PutCell(row, col, TCellValue::FromWide(std::move(units)), xf);
+  } else {
+    d.ReadString(raw, count);
+    PutCell(row, col, TCellValue::FromBytes(std::move(raw)), xf);
+  }
 }
 
 void TXLSReader::ReadNUMBER() {
@@ -723,9 +755,7 @@ void TXLSReader::ReadNUMBER() {
   d.ReadWord(col);
   d.ReadWord(xf);
   d.ReadDouble(v);
-  TCell* cell = CellAt(row, col);
-  cell->SetValue(TCellValue::FromDouble(v));
-  ApplyXF(cell, xf);
+  PutNumber(row, col, v, xf);
 }
 
 void TXLSReader::ReadRK() {
@@ -736,9 +766,7 @@ void TXLSReader::ReadRK() {
   d.ReadWord(col);
   d.ReadWord(xf);
   d.ReadDWord(rk);
-  TCell* cell = CellAt(row, col);
-  cell->SetValue(TCellValue::FromDouble(DecodeRK(rk)));
-  ApplyXF(cell, xf);
+  PutNumber(row, col, DecodeRK(rk), xf);
 }
 
 void TXLSReader::ReadMULRK() {
@@ -752,9 +780,7 @@ void TXLSReader::ReadMULRK() {
     uint32_t rk = 0;
     d.ReadWord(xf);
     d.ReadDWord(rk);
-    TCell* cell = CurrentSheet()->Cells().GetCell(row, c++);
-    cell->SetValue(TCellValue::FromDouble(DecodeRK(rk)));
-    ApplyXF(cell, xf);
+    PutNumber(row, c++, DecodeRK(rk), xf);
   }
 }
 

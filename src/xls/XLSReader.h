@@ -17,6 +17,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xls/BiffStream.h"
@@ -86,10 +87,6 @@ class TXLSReader {
   TProgressEvent OnProgress;
 
  private:
-  struct SSTEntry {
-    TSharedText* Text = nullptr;  // counted reference
-    std::string RichFormat;
-  };
   struct FormulaData {
     int Sheet;
     uint16_t Row, Col;
@@ -111,6 +108,16 @@ class TXLSReader {
   TSheet* CurrentSheet();
   TCell* CellAt(uint16_t row, uint16_t col);
   void ApplyXF(TCell* cell, uint16_t xf);
+  // What the number format of that XF shows (fvkNone past the table), classified once per XF.
+  TFormatValueKind KindOfXF(uint16_t xf) {
+    if (xf < FXFKinds.size() && FXFKinds[xf] != 0)
+      return static_cast<TFormatValueKind>(FXFKinds[xf] - 1);
+    return ClassifyXF(xf);
+  }
+  TFormatValueKind ClassifyXF(uint16_t xf);
+  // A value record's cell: the value (a date when its XF shows dates) and the XF, in one go.
+  TCell* PutCell(uint16_t row, int col, TCellValue value, uint16_t xf);
+  void PutNumber(uint16_t row, int col, double v, uint16_t xf);
   bool ReadCharacters(uint32_t count, bool wide, std::string& bytes, std::u16string& units,
                       bool& isWide);
   bool SkipAcross(uint64_t size);
@@ -180,9 +187,10 @@ class TXLSReader {
   bool FXFRecordsExist = false;
   int32_t FRow = -1, FColumn = -1, FXFIndex = -1;
   std::string FPassword;
-  int FCacheXFIndex = -1;
-  TFormatValueKind FCacheBaseValueType = TFormatValueKind::fvkNone;
-  std::vector<SSTEntry> FSST;
+  // Per XF, its format's kind + 1 (0: not classified yet); emptied by every FORMAT or XF record.
+  std::vector<uint8_t> FXFKinds;
+  std::vector<TSharedText*> FSST;                             // counted references
+  std::unordered_map<uint32_t, std::string> FSSTRichFormats;  // by SST index, the few with runs
   TSharedText* FEmptyBytes = nullptr;  // shared by the empty entries of the table
   TSharedText* FEmptyWide = nullptr;
   std::vector<FormulaData> FFormulas;

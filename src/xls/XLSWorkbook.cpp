@@ -24,7 +24,10 @@ int64_t TCellIndex::Find(uint16_t row, uint16_t col) const {
   const size_t page = row >> 8;
   if (page >= FRowPages.size() || !FRowPages[page]) return -1;
   const RowSlots& rs = FRowPages[page][row & 0xFF];
-  if (rs.CapBits == 0) return -1;
+  if (rs.CapBits == 0) {
+    const uint32_t k = static_cast<uint32_t>(col) - rs.FirstCol;
+    return k < rs.Count ? static_cast<int64_t>(rs.Offset) + k : -1;
+  }
   const uint32_t mask = (1u << rs.CapBits) - 1;
   const uint64_t* slots = PoolAt(rs.Offset);
   uint32_t h = col & mask;
@@ -61,15 +64,42 @@ uint32_t TCellIndex::AllocBlock(uint8_t bits) {
   return offset;
 }
 
-void TCellIndex::Insert(uint16_t row, uint16_t col, uint32_t index) {
-  const size_t page = row >> 8;
-  if (FRowPages.size() <= page) FRowPages.resize(page + 1);
-  if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
-  RowSlots& rs = FRowPages[page][row & 0xFF];
+void TCellIndex::InsertAnyWay(uint16_t row, uint16_t col, uint32_t index) {
+  if (!FLastRow || row != FLastRowIndex) {
+    const size_t page = row >> 8;
+    if (FRowPages.size() <= page) FRowPages.resize(page + 1);
+    if (!FRowPages[page]) FRowPages[page] = std::make_unique<RowSlots[]>(256);
+    FLastRow = &FRowPages[page][row & 0xFF];
+    FLastRowIndex = row;
+  }
+  RowSlots& rs = *FLastRow;
   if (rs.CapBits == 0) {
-    rs.CapBits = kFirstBlockBits;
-    rs.Offset = AllocBlock(kFirstBlockBits);
-  } else if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
+    if (rs.Count == 0) {
+      rs.Offset = index;
+      rs.FirstCol = static_cast<uint8_t>(col);
+      rs.Count = 1;
+      return;
+    }
+    if (col == rs.FirstCol + rs.Count && index == rs.Offset + rs.Count) {
+      ++rs.Count;
+      return;
+    }
+    RunToBlock(rs);
+  }
+  PutInBlock(rs, col, index);
+}
+
+void TCellIndex::RunToBlock(RowSlots& rs) {
+  const RowSlots run = rs;
+  rs = RowSlots{};
+  rs.CapBits = kFirstBlockBits;
+  rs.Offset = AllocBlock(kFirstBlockBits);
+  for (uint16_t k = 0; k < run.Count; ++k)
+    PutInBlock(rs, static_cast<uint16_t>(run.FirstCol + k), run.Offset + k);
+}
+
+void TCellIndex::PutInBlock(RowSlots& rs, uint16_t col, uint32_t index) {
+  if (rs.CapBits < kLastBlockBits && (rs.Count + 1u) * 8 > (7u << rs.CapBits)) {
     // Past 7/8 full: move to a block twice the size (at 256 slots every column has its own).
     const uint8_t bits = static_cast<uint8_t>(rs.CapBits + 1);
     const uint32_t offset = AllocBlock(bits);
@@ -95,6 +125,7 @@ void TCellIndex::Insert(uint16_t row, uint16_t col, uint32_t index) {
 }
 
 void TCellIndex::Clear() {
+  FLastRow = nullptr;
   FRowPages.clear();
   FPool.clear();
   FPoolUsed = 0;
@@ -103,20 +134,20 @@ void TCellIndex::Clear() {
 
 // ---- TCell ----
 
-static_assert(sizeof(void*) != 8 || sizeof(TCell) == 32,
-              "a cell's fields no longer fit in 32 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(TCell) == 24,
+              "a cell's fields no longer fit in 24 bytes");
 
 const TCommonWorkbookCellData& TCell::Common() const { return FOwner->Common(); }
 
 const TCell::Extra* TCell::FindExtra() const {
-  if (!FHasExtra) return nullptr;
+  if (!HasExtra()) return nullptr;
   const auto it = FOwner->FExtras.find(TCells::ExtraKey(*this));
   return it == FOwner->FExtras.end() ? nullptr : &it->second;
 }
 
 TCell::Extra& TCell::EnsureExtra() {
   Extra& extra = FOwner->FExtras[TCells::ExtraKey(*this)];
-  FHasExtra = true;
+  FFlags |= kHasExtra;
   return extra;
 }
 
@@ -135,12 +166,13 @@ void TCell::SetValue(const TCellValue& value) {
 }
 
 void TCell::SetXFTableIndex(int index) {
-  if (static_cast<uint32_t>(index) == FXFIndex) return;
-  FXFIndex = static_cast<uint32_t>(index);
+  if (index < 0 || static_cast<uint32_t>(index) > kMaxXFIndex) throw EListError(index);
+  if (static_cast<uint32_t>(index) == XFIndex()) return;
+  SetXFIndex(static_cast<uint32_t>(index));
   Store();
 }
 
-const TXFData& TCell::XF() const { return Common().XFTable->GetXF(static_cast<int>(FXFIndex)); }
+const TXFData& TCell::XF() const { return Common().XFTable->GetXF(static_cast<int>(XFIndex())); }
 
 int TCell::GetFormatStringIndex() const { return XF().FormatIndex; }
 
@@ -219,11 +251,11 @@ TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
   // Only the slot after the stored cells is ever asked for, so slots are made in order.
-  size_t capacity =
-      FChunks.empty() ? 0 : kFirstChunk + (FChunks.size() - 1) * (size_t{1} << kChunkBits);
-  if (index >= capacity)
-    FChunks.push_back(
-        MakeLargeBuffer<TCell>(FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits));
+  if (index >= FCapacity) {
+    const size_t size = FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits;
+    FChunks.push_back(MakeLargeBuffer<TCell>(size));
+    FCapacity += size;
+  }
   if (index == FConstructed) {
     new (&Slot(index)) TCell();
     ++FConstructed;
@@ -234,9 +266,12 @@ TCell& TCells::NewSlot(size_t index) {
 void TCells::Clear() {
   for (size_t i = 0; i < FConstructed; ++i) Slot(i).~TCell();
   FConstructed = 0;
+  FCapacity = 0;
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
+  FInOrder = true;
+  FLastKey = 0;
   FIndex->Clear();
   FExtras.clear();
 }
@@ -247,42 +282,89 @@ TCell* TCells::FindCell(int row, int col) const {
   return i < 0 ? nullptr : &Slot(static_cast<size_t>(i));
 }
 
-TCell* TCells::GetCell(int row, int col) {
-  if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
-  const uint16_t r = static_cast<uint16_t>(row);
-  const uint16_t c = static_cast<uint16_t>(col);
-  const int64_t found = FIndex->Find(r, c);
-  if (found >= 0) return &Slot(static_cast<size_t>(found));
-
+TCell& TCells::NewTemporary(uint16_t row, uint8_t col) {
   // The temporary cell lives in the slot after the stored cells, so storing it needs no copy.
   TCell& cell = NewSlot(FCount);
   // The slot may still hold an earlier temporary cell that was never stored: drop what it had.
-  if (cell.FHasExtra) FExtras.erase(ExtraKey(cell));
-  cell.FHasExtra = false;
+  if (cell.HasExtra()) FExtras.erase(ExtraKey(cell));
+  cell.FFlags = 0;
   cell.FOwner = this;
   cell.FValue = TCellValue();
-  cell.FRow = r;
-  cell.FCol = c;
-  cell.FStored = false;
-  cell.FXFIndex = static_cast<uint32_t>(FCommon->XFTable->DefaultIndex());
+  cell.FRow = row;
+  cell.FCol = col;
+  cell.SetXFIndex(static_cast<uint32_t>(FCommon->XFTable->DefaultIndex()));
   FHasTmp = true;
+  return cell;
+}
+
+TCell* TCells::GetCell(int row, int col) {
+  if (col < 0 || col > 255) throw EXLSError(EXLS_BADROWCOL);
+  const uint16_t r = static_cast<uint16_t>(row);
+  const uint8_t c = static_cast<uint8_t>(col);
+  const int64_t found = FIndex->Find(r, c);
+  if (found >= 0) return &Slot(static_cast<size_t>(found));
+
+  TCell& cell = NewTemporary(r, c);
   if (FCommon->ProcessingState != TXLSProcessingState::psReading && FSheet) {
     // A new cell takes the format of its row, else of its column.
     const TRow* rowItem = FSheet->Rows().Find(r);
     const TColumn* colItem = FSheet->Columns().Find(c);
     if (rowItem && rowItem->HasOwnXF)
-      cell.FXFIndex = static_cast<uint32_t>(rowItem->XFTableIndex);
+      cell.SetXFIndex(static_cast<uint32_t>(rowItem->XFTableIndex));
     else if (colItem && colItem->HasOwnXF)
-      cell.FXFIndex = static_cast<uint32_t>(colItem->XFTableIndex);
+      cell.SetXFIndex(static_cast<uint32_t>(colItem->XFTableIndex));
   }
   return &cell;
 }
 
+TCell* TCells::Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& value, uint32_t xf) {
+  // Past every stored cell, so absent; while reading, a new cell takes no row or column format.
+  // It takes the temporary cell's slot, as GetCell would.
+  TCell* cell;
+  if (FCount < FConstructed) {
+    cell = &Slot(FCount);
+    if (cell->HasExtra()) FExtras.erase(ExtraKey(*cell));
+  } else if (FCount < FCapacity) {
+    cell = new (&Slot(FCount)) TCell();
+    ++FConstructed;
+  } else {
+    cell = &NewSlot(FCount);
+  }
+  cell->FOwner = this;
+  cell->FValue = std::move(value);
+  cell->FFlags = TCell::kStored;
+  cell->FRow = row;
+  cell->FCol = col;
+  cell->SetXFIndex(xf);
+  FIndex->Insert(row, col, static_cast<uint32_t>(FCount));
+  FLastKey = key;
+  ++FCount;
+  FHasTmp = false;
+  return cell;
+}
+
+TCell* TCells::PutValueAnyWay(uint16_t row, uint8_t col, TCellValue value, int xf) {
+  const TVarType kind = value.Kind();
+  const uint32_t key = PositionKey(row, col) + 1;
+  if (kind == TVarType::varDate && key > FLastKey && xf >= 0 && xf < FCommon->XFTable->Count() &&
+      FCommon->XFTable->GetXF(xf).FormatIndex != 0 &&
+      FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended)
+    // A date in a cell whose format is not General changes nothing else.
+    return Append(row, col, key, std::move(value), static_cast<uint32_t>(xf));
+  TCell* cell = GetCell(row, col);
+  if (xf >= 0) cell->SetXFTableIndex(xf);
+  cell->SetValue(value);
+  return cell;
+}
+
 void TCells::Store(TCell* cell) {
-  if (FSuspended || cell->FStored) return;
+  if (FSuspended || cell->Stored()) return;
   if (!FHasTmp || cell != &Slot(FCount)) return;
   FIndex->Insert(cell->FRow, cell->FCol, static_cast<uint32_t>(FCount));
-  cell->FStored = true;
+  const uint32_t key = PositionKey(cell->FRow, cell->FCol) + 1;
+  if (FCount > 0 && key <= FLastKey) FInOrder = false;
+  if (key > FLastKey) FLastKey = key;
+  cell->FFlags |= TCell::kStored;
   ++FCount;
   FHasTmp = false;
 }
@@ -296,6 +378,7 @@ std::vector<TCell*> TCells::SortedByPosition() const {
   std::vector<TCell*> cells;
   cells.reserve(FCount);
   for (size_t i = 0; i < FCount; ++i) cells.push_back(&Slot(i));
+  if (FInOrder) return cells;
   std::sort(cells.begin(), cells.end(), [](const TCell* a, const TCell* b) {
     return a->Row() != b->Row() ? a->Row() < b->Row() : a->Col() < b->Col();
   });

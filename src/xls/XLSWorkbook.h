@@ -52,7 +52,7 @@ class TCell {
   uint16_t Row() const { return FRow; }
   uint16_t Col() const { return FCol; }
   // Whether the cell is in its sheet's table (a temporary cell is not).
-  bool Stored() const { return FStored; }
+  bool Stored() const { return FFlags & kStored; }
 
   const TCellValue& Value() const { return FValue; }
   // Accepts every kind but varUInt64; a text longer than 65535 characters or a refused kind
@@ -61,8 +61,9 @@ class TCell {
   // null.
   void SetValue(const TCellValue& value);
 
-  int XFTableIndex() const { return static_cast<int>(FXFIndex); }
-  // Stores the cell when the index changes.
+  int XFTableIndex() const { return static_cast<int>(XFIndex()); }
+  // Stores the cell when the index changes. An index past 16,777,215 (no workbook holds that
+  // many formats) raises EListError.
   void SetXFTableIndex(int index);
   // The cell's XF record (EListError when its index is outside the table).
   const TXFData& XF() const;
@@ -98,20 +99,31 @@ class TCell {
     std::string Hyperlink;
     TCellHyperlinkType HyperlinkType = TCellHyperlinkType::hltAuto;
   };
+  static constexpr uint8_t kStored = 1;
+  static constexpr uint8_t kHasExtra = 2;
+  static constexpr uint32_t kMaxXFIndex = 0xFFFFFF;
+
   const Extra* FindExtra() const;
   Extra& EnsureExtra();
   void Store();
   void ChangeXF(const TXFData& xf);
+  uint32_t XFIndex() const { return FXFLow | uint32_t{FXFHigh} << 16; }
+  void SetXFIndex(uint32_t index) {
+    FXFLow = static_cast<uint16_t>(index);
+    FXFHigh = static_cast<uint8_t>(index >> 16);
+  }
+  bool HasExtra() const { return FFlags & kHasExtra; }
 
-  // A big sheet holds millions of cells, so a cell is kept to 32 bytes: the small fields sit in
-  // the value's padding and the rare formula, rich-text and link data live in the owner's map.
+  // A big sheet holds millions of cells, so a cell is kept to 24 bytes: the small fields sit in
+  // the value's padding (a column is below 256, an XF index takes 24 bits) and the rare
+  // formula, rich-text and link data live in the owner's map.
   TCells* FOwner = nullptr;
   [[no_unique_address]] TCellValue FValue;
-  bool FStored = false;
-  bool FHasExtra = false;
+  uint8_t FFlags = 0;  // kStored, kHasExtra
+  uint8_t FCol = 0;
+  uint8_t FXFHigh = 0;
   uint16_t FRow = 0;
-  uint16_t FCol = 0;
-  uint32_t FXFIndex = 0;
+  uint16_t FXFLow = 0;
 };
 
 // The cells of one sheet: stored cells in a hash table keyed by (row, column), kept in
@@ -129,11 +141,21 @@ class TCells {
   TCell* GetCell(int row, int col);
   // The stored cell or null; never creates a temporary cell.
   TCell* FindCell(int row, int col) const;
+  // What a reader does for each cell it meets: the cell at (row, col) gets `value` and, when
+  // `xf` is not negative, that XF index; the cell is stored unless the value is null. Answers
+  // the cell. A new cell after every stored one (by row, then column) costs no search, so a
+  // file written row by row loads in one pass. Keeps every rule of SetValue.
+  TCell* PutValue(uint16_t row, uint8_t col, TCellValue value, int xf) {
+    const uint32_t key = PositionKey(row, col) + 1;
+    if (key > FLastKey && xf >= 0 && xf <= static_cast<int>(TCell::kMaxXFIndex) && CanAppend(value))
+      return Append(row, col, key, std::move(value), static_cast<uint32_t>(xf));
+    return PutValueAnyWay(row, col, std::move(value), xf);
+  }
   // Number of stored cells.
   int Count() const { return static_cast<int>(FCount); }
   // The i-th stored cell in insertion order; outside 0..Count-1 raises ERangeError.
   TCell* GetItem(int index) const;
-  // Stored cells ordered by row, then column.
+  // Stored cells ordered by row, then column (in insertion order when that is the same).
   std::vector<TCell*> SortedByPosition() const;
 
   const TCommonWorkbookCellData& Common() const { return *FCommon; }
@@ -144,10 +166,10 @@ class TCells {
 
  private:
   friend class TCell;
-  // Cells live in chunks that never move: a first small one, then chunks of 131072 cells
-  // (6 MB, huge-page sized). A slot is constructed when it is first used.
+  // Cells live in chunks that never move: a first small one, then chunks of 262144 cells
+  // (6 MB, whole huge pages). A slot is constructed when it is first used.
   static constexpr size_t kFirstChunk = 4096;
-  static constexpr size_t kChunkBits = 17;
+  static constexpr size_t kChunkBits = 18;
 
   TCell& Slot(size_t index) const {
     if (index < kFirstChunk) return FChunks[0][index];
@@ -155,20 +177,37 @@ class TCells {
     return FChunks[1 + (k >> kChunkBits)][k & ((size_t{1} << kChunkBits) - 1)];
   }
   TCell& NewSlot(size_t index);
+  TCell& NewTemporary(uint16_t row, uint8_t col);
+  // Whether a value put past every stored cell may skip the general rules: while reading, with
+  // storing on, a kind a cell takes as it is (a date may change the cell's format).
+  bool CanAppend(const TCellValue& value) const {
+    const TVarType kind = value.Kind();
+    return FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended &&
+           kind != TVarType::varNull && kind != TVarType::varUInt64 && kind != TVarType::varDate &&
+           (!value.IsText() || value.TextLength() <= 65535);
+  }
+  TCell* Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& value, uint32_t xf);
+  TCell* PutValueAnyWay(uint16_t row, uint8_t col, TCellValue value, int xf);
   void Store(TCell* cell);
   static uint32_t ExtraKey(const TCell& cell) { return (uint32_t{cell.FRow} << 8) | cell.FCol; }
+  static uint32_t PositionKey(uint16_t row, uint8_t col) { return uint32_t{row} << 8 | col; }
 
   TCommonWorkbookCellData* FCommon;
   TSheet* FSheet;
   std::vector<LargeBuffer<TCell>> FChunks;
   size_t FConstructed = 0;  // slots constructed so far
+  size_t FCapacity = 0;     // slots in the chunks
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell
   bool FHasTmp = false;
   bool FSuspended = false;
+  // Whether the stored cells are in position order, and the position of the last one (+1, so
+  // 0 means none), which tells a cell that arrives in order without looking it up.
+  bool FInOrder = true;
+  uint32_t FLastKey = 0;
   // The key table: per row, a small open-addressed block keyed by column (XLSCellIndex.h), so
   // no lookup probes more than 256 slots whatever the file holds.
   std::unique_ptr<TCellIndex> FIndex;
-  std::unordered_map<uint32_t, TCell::Extra> FExtras;  // by ExtraKey, for cells with FHasExtra
+  std::unordered_map<uint32_t, TCell::Extra> FExtras;  // by ExtraKey, for cells with kHasExtra
 };
 
 // A row or column with its own format or size. Absent ones are answered by a temporary item.

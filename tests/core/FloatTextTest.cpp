@@ -31,6 +31,9 @@ TEST(FloatToStr, GeneralFormUnderBothSeparators) {
       {-2.5e300, "-2.5E300", "-2,5E300"},
       {1e-300, "1E-300", "1E-300"},
       {9.9999999999999999e14, "1E15", "1E15"},
+      {0.1, "0.1", "0,1"},
+      {123456789012345.6, "123456789012346", "123456789012346"},
+      {1234.5600000000002, "1234.56", "1234,56"},
   };
   FormatSettings dot = FormatSettings::Invariant();
   FormatSettings comma = dot;

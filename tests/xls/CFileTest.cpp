@@ -56,6 +56,26 @@ TEST(CFile, OpensStreamsByNameWithoutRegardToCase) {
   EXPECT_EQ(two[0], Pattern(5000, 99)[600]);
 }
 
+TEST(CFile, ADiscardedStreamPartIsNeverReadAndTheOtherStreamsStayWhole) {
+  // Two big streams side by side, so the pages at their border hold both.
+  const Bytes first = Pattern(40000, 1), second = Pattern(40000, 99);
+  auto file = TCFile::CreateFromBytes(BuildCompoundFile({{"Workbook", first}, {"Other", second}}));
+  auto* wb = dynamic_cast<TCFileStream*>(file->Root().FindItem("Workbook"));
+  auto* other = dynamic_cast<TCFileStream*>(file->Root().FindItem("Other"));
+  ASSERT_TRUE(wb && other);
+  wb->Discard(30000);
+  wb->Discard(10000);  // going back gives nothing back again
+  Bytes got(40000);
+  wb->SetPosition(29000);
+  EXPECT_EQ(wb->Read(got.data(), 100), 0);  // inside a discarded sector
+  wb->SetPosition(30208);                   // the first sector kept (30000 / 512 = 59)
+  ASSERT_EQ(wb->Read(got.data(), 40000), 40000 - 30208);
+  EXPECT_TRUE(std::equal(first.begin() + 30208, first.end(), got.begin()));
+  wb->Discard(40000);
+  ASSERT_EQ(other->Read(got.data(), 40000), 40000);
+  EXPECT_EQ(got, second);
+}
+
 TEST(CFile, SeekAndPositionFollowThePlatformStream) {
   auto file = TCFile::CreateFromBytes(TwoStreams());
   auto* s = static_cast<TCFileStream*>(file->Root().FindItem("Workbook"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "core/TextUtils.h"
@@ -88,6 +89,87 @@ TEST(Cells, EveryStoredCellIsFoundInAnyInsertionOrder) {
       else
         ASSERT_TRUE(cell && cell->Value().AsDouble() == r * 25 + c);
     }
+}
+
+TEST(Cells, PutValueStoresCellsInAnyOrderAsSetValueWould) {
+  // Each case: cells put one after another as (row, col, number); a negative number puts a
+  // null. Every stored cell must then be found with the last number put there, in insertion
+  // order, and the sorted list must be by position.
+  struct Put {
+    int row, col;
+    double v;
+  };
+  const struct {
+    const char* name;
+    std::vector<Put> puts;
+  } kCases[] = {
+      {"rows in order", {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {1, 0, 4}, {1, 1, 5}}},
+      {"a gap in a row", {{0, 0, 1}, {0, 2, 2}, {0, 3, 3}, {1, 5, 4}}},
+      {"a row coming back", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}, {0, 2, 5}}},
+      {"columns backwards", {{3, 9, 1}, {3, 8, 2}, {3, 7, 3}, {3, 255, 4}, {2, 0, 5}}},
+      {"the same cell twice", {{0, 0, 1}, {0, 1, 2}, {0, 0, 3}, {0, 2, 4}}},
+      {"nulls store nothing", {{0, 0, -1}, {0, 1, 2}, {0, 0, -1}, {0, 2, 3}}},
+      {"a full row", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Put> puts = c.puts;
+    if (puts.empty())
+      for (int col = 0; col < 256; ++col) puts.push_back({7, col, static_cast<double>(col)});
+    TWorkbook wb(1);
+    wb.SetProcessingState(TXLSProcessingState::psReading);
+    TCells& cells = wb.Sheets().GetSheet(0)->Cells();
+    std::map<std::pair<int, int>, double> expected;
+    std::vector<std::pair<int, int>> order;
+    for (const Put& p : puts) {
+      const TCellValue v = p.v < 0 ? TCellValue::Null() : TCellValue::FromDouble(p.v);
+      cells.PutValue(static_cast<uint16_t>(p.row), static_cast<uint8_t>(p.col), v, 0);
+      if (p.v < 0) continue;
+      if (!expected.count({p.row, p.col})) order.emplace_back(p.row, p.col);
+      expected[{p.row, p.col}] = p.v;
+    }
+    ASSERT_EQ(cells.Count(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      const TCell* cell = cells.FindCell(order[i].first, order[i].second);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell, cells.GetItem(static_cast<int>(i)));
+      EXPECT_EQ(cell->Value().AsDouble(), expected[order[i]]);
+    }
+    const auto sorted = cells.SortedByPosition();
+    std::vector<std::pair<int, int>> positions;
+    for (const TCell* cell : sorted) positions.emplace_back(cell->Row(), cell->Col());
+    std::vector<std::pair<int, int>> want;
+    for (const auto& e : expected) want.push_back(e.first);
+    EXPECT_EQ(positions, want);
+    EXPECT_EQ(cells.FindCell(8, 0), nullptr);
+  }
+}
+
+TEST(Cells, PutValueKeepsTheRulesOfSetValue) {
+  TWorkbook wb(1);
+  wb.SetProcessingState(TXLSProcessingState::psReading);
+  TXFData dateXF;
+  dateXF.FormatIndex = 13;
+  const int date = wb.XFTable().Add(dateXF);
+  TCells& cells = wb.Sheets().GetSheet(0)->Cells();
+  // A date in a General cell takes the built-in date format; in a date cell it keeps its XF.
+  EXPECT_EQ(cells.PutValue(0, 0, TCellValue::FromDate(45292), -1)->GetFormatStringIndex(), 13);
+  EXPECT_EQ(cells.PutValue(0, 1, TCellValue::FromDate(45292), date)->XFTableIndex(), date);
+  EXPECT_EQ(cells.PutValue(0, 2, TCellValue::FromDouble(1), date)->XFTableIndex(), date);
+  EXPECT_EQ(cells.PutValue(0, 3, TCellValue::FromDouble(1), -1)->XFTableIndex(), 0);
+  EXPECT_EQ(
+      MessageOf([&] { cells.PutValue(1, 0, TCellValue::FromInteger(TVarType::varUInt64, 1), 0); }),
+      "Invalid cell value or type.");
+  EXPECT_EQ(MessageOf([&] { cells.PutValue(1, 1, TCellValue::FromDouble(1), 1 << 24); }),
+            "List index out of bounds (16777216)");
+  EXPECT_EQ(cells.Count(), 4);
+  // Rows and columns with a format of their own give it to cells put once loading is over.
+  TRow* row = wb.Sheets().GetSheet(0)->Rows().Get(5);
+  row->XFTableIndex = date;
+  row->HasOwnXF = true;
+  wb.Sheets().GetSheet(0)->Rows().Store(row);
+  wb.SetProcessingState(TXLSProcessingState::psDataFromFile);
+  EXPECT_EQ(cells.PutValue(5, 0, TCellValue::FromDouble(2), -1)->XFTableIndex(), date);
 }
 
 TEST(Cells, ValueKindsAndLimits) {

@@ -10,6 +10,7 @@
 #include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
+#include "xls/XLSCellText.h"
 #include "xls/XLSReader.h"
 #include "workbook/WorkbookOpener.h"
 
@@ -32,10 +33,6 @@ std::string ValueText(const xls::TCellValue& v) {
   if (v.Kind() == xls::TVarType::varBoolean) return v.AsBool() ? "TRUE" : "FALSE";
   if (v.IsNumeric()) return ShortestRoundTrip(v.AsDouble());
   return {};
-}
-
-std::string DisplayText(const xls::TCell& cell, const FormatSettings& fs) {
-  return cell.GetValueAsString(fs);
 }
 
 }  // namespace
@@ -67,7 +64,9 @@ int CmdWorkbook(CommandContext& ctx) {
   const xls::TSheet* sheet = nullptr;
   annex::ConTextoFalloLibro(
       archivo, [&] { sheet = sheets.GetSheet(static_cast<int>(sheetOption.value_or(0))); });
-  const FormatSettings fs = FormatSettings::FromEnvironment();
+  // The renderer translates each number format once, not once per cell; the texts are those
+  // of GetValueAsString.
+  xls::TCellTextRenderer renderer(FormatSettings::FromEnvironment());
   for (const xls::TCell* cell : sheet->Cells().SortedByPosition()) {
     const xls::TCellValue& v = cell->Value();
     out += std::to_string(cell->Row());
@@ -78,7 +77,7 @@ int CmdWorkbook(CommandContext& ctx) {
     out += '\t';
     AgregarCampoTSV(out, ValueText(v));
     out += '\t';
-    AgregarCampoTSV(out, DisplayText(*cell, fs));
+    AgregarCampoTSV(out, renderer.Render(*cell));
     out += '\n';
     if (out.size() > (1u << 20)) {
       ctx.out << out;

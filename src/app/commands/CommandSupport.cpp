@@ -51,15 +51,21 @@ int32_t LeerAPIEnvioID(const std::string& texto) {
 }
 
 void AgregarCampoTSV(std::string& linea, std::string_view valor) {
-  for (const char c : valor) {
+  // Runs without characters to escape are copied whole: a dump writes millions of fields.
+  size_t run = 0;
+  for (size_t i = 0; i < valor.size(); ++i) {
+    const char c = valor[i];
+    if (c != '\\' && c != '\t' && c != '\n' && c != '\r') continue;
+    linea.append(valor.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '\\': linea += "\\\\"; break;
       case '\t': linea += "\\t"; break;
       case '\n': linea += "\\n"; break;
-      case '\r': linea += "\\r"; break;
-      default: linea += c;
+      default: linea += "\\r"; break;
     }
   }
+  linea.append(valor.data() + run, valor.size() - run);
 }
 
 std::string CampoTSV(std::string_view valor) {
