@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "annex/FalloLibro.h"
 #include "core/Platform.h"
 #include "support/TempFolder.h"
 
@@ -62,7 +63,9 @@ TEST(ImportarLibro, AFailureNamesTheFileOrGivesTheReadersMessageAndLeavesTheTabl
   const FormatSettings fs = FormatSettings::Invariant();
   struct Case {
     std::string path;
-    std::string message;  // empty: the one ImportarExcel gives over the path
+    // Empty: the one ImportarExcel gives over the path, after the sentence that tells the user
+    // what happened.
+    std::string message;
   } cases[] = {
       {falta, "No se pudo abrir el archivo \"" + falta + "\": No such file or directory"},
       {carpeta, "No se pudo leer el archivo \"" + carpeta + "\": Is a directory"},
@@ -76,7 +79,7 @@ TEST(ImportarLibro, AFailureNamesTheFileOrGivesTheReadersMessageAndLeavesTheTabl
     SheetTable tabla = antes;
     const std::string esperado = !c.message.empty() ? c.message : errorDe([&] {
       SheetTable t = antes;
-      ImportarExcel(Annex("anexo_6"), c.path, fs, t);
+      ConTextoFalloLibro(c.path, [&] { ImportarExcel(Annex("anexo_6"), c.path, fs, t); });
     });
     EXPECT_EQ(errorDe([&] { ImportarLibro(Annex("anexo_6"), c.path, fs, tabla); }), esperado);
     EXPECT_NE(esperado, "(imported)");

@@ -41,8 +41,10 @@ class CmdSendJournalTest : public velmora::testing::CommandFixture {
   }
 
   int Send(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"send",    "--annex",  "anexo_6",   "--workbook",
-                                  kWorkbook, "--period", "2024-05-01"};
+    // The shared workbook has rows the review flags; what is tested here is what comes after it.
+    std::vector<std::string> args{"send",     "--annex",    "anexo_6",
+                                  "--workbook", kWorkbook,  "--period",
+                                  "2024-05-01", "--accept-findings"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }
@@ -256,7 +258,7 @@ TEST_F(CmdSendJournalTest, TheTimeOutBoundsTheWholeWaitAndTheSendStaysUnconfirme
   });
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period",
-                                 "2024-05-01", "--timeout", "2"},
+                                 "2024-05-01", "--timeout", "2", "--accept-findings"},
         std::vector<std::string>{"status", "op-1", "--timeout", "2"}}) {
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(args), 2) << args[0];
@@ -275,7 +277,7 @@ TEST_F(CmdSendJournalTest, AClosedOutputPipeDoesNotCostTheRecord) {
   // The reader of the output is gone before the first line: every write fails with EPIPE.
   const std::string cmd = "echo x | '" + std::string(VELMORA_CLI_EXECUTABLE) + "' --settings '" +
                           ini + "' send --annex anexo_6 --workbook '" + kWorkbook +
-                          "' --period 2024-05-01 --user a --password-stdin 2>/dev/null | true";
+                          "' --period 2024-05-01 --accept-findings --user a --password-stdin 2>/dev/null | true";
   std::system(cmd.c_str());
   const auto registrados = Registrados();
   ASSERT_EQ(registrados.size(), 1u);

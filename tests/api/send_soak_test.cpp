@@ -312,7 +312,7 @@ TEST(SendSoak, NothingLostNothingDoubledNoNumberTwice) {
       std::vector<std::string> args{
           "--settings",           ini,       "send",     "--annex",    "anexo_6",
           "--workbook",           kWorkbook, "--period", "2024-05-01", "--timeout",
-          std::to_string(kTiempo)};
+          std::to_string(kTiempo),    "--accept-findings"};
       if (rng() % 5 != 0) {
         args.push_back("--rectification");
         args.push_back("next");

@@ -80,7 +80,7 @@ como_cuenta() {
 como_cuenta init-db >"$work/init.out" 2>&1 || { cat "$work/init.out" >&2; fail "init-db"; }
 [ -s "$home/Data/APIANEXOS.FDB" ] || fail "init-db no creó $home/Data/APIANEXOS.FDB"
 
-echo demo | como_cuenta send --annex anexo_6 --workbook "$home/libro.xls" \
+echo demo | como_cuenta send --annex anexo_6 --workbook "$home/libro.xls" --accept-findings \
   --user prueba@example.com --password-stdin >"$work/send.out" 2>&1 ||
   { cat "$work/send.out" >&2; fail "send"; }
 

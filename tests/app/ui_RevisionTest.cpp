@@ -120,6 +120,8 @@ void RevisionTest::questionListsTenErrorsAndCountsTheRest() {
 void RevisionTest::windowMarksTheMistypedHeaderAndAsksBeforeSending() {
   TVentanaPrueba::TOpciones o;
   o.credenciales = true;
+  // A send is journaled in the history before it leaves: this one has a history.
+  o.baseDatosPorDefecto = true;
   TVentanaPrueba e(o);
   QTRY_VERIFY(e.AnexosHabilitados());
   QTest::mouseClick(e.Boton("ebtnAnexo6"), Qt::LeftButton);

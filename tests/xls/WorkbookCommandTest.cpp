@@ -56,11 +56,15 @@ TEST(WorkbookCommand, PrintsStoredCellsByRowThenColumn) {
 TEST(WorkbookCommand, ErrorsAndUsage) {
   const CommandResult missing = RunCli({"workbook", Fixture("excel95-gnumeric.xls"), "--sheets"});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_EQ(missing.err, "Stream not found: Workbook. File format is not Excel 97 or higher.\n");
+  // The reader's own text stays, after a sentence that tells the user what to do.
+  EXPECT_EQ(missing.err,
+            "El archivo no es un libro de Excel 97 o posterior: si es un libro más antiguo, ábralo "
+            "en Excel y guárdelo como .xlsx o .xls. Stream not found: Workbook. File format is not "
+            "Excel 97 or higher.\n");
   const CommandResult range =
       RunCli({"workbook", Fixture("basics-libreoffice.xls"), "--sheet", "3"});
   EXPECT_EQ(range.code, 2);
-  EXPECT_EQ(range.err, "List index (3) out of bounds !\n");
+  EXPECT_EQ(range.err, "El libro no tiene esa hoja. List index (3) out of bounds !\n");
   EXPECT_EQ(RunCli({"workbook"}).code, 2);
   EXPECT_EQ(RunCli({"workbook", "a.xls", "--sheets", "--sheet", "1"}).code, 2);
 }
