@@ -34,7 +34,7 @@ void BM_LoadXlsx(benchmark::State& state) {
   const std::string bytes = velmora::xlsx::bench::GenerateLoadXlsx(rows, Strings(rows));
   const std::string path = TempFile(bytes.data(), bytes.size(), ".xlsx");
   if (path.empty()) return state.SkipWithError("no temporary file");
-  velmora::xlsx::TXLSXLimits limits;
+  velmora::xlsx::XlsxLimits limits;
   limits.PlainScanner = state.range(1) != 0;
   for (auto _ : state) {
     velmora::xls::TXLSFile file;

@@ -21,7 +21,7 @@
 using namespace velmora::xls;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  velmora::xlsx::TXLSXLimits limits;
+  velmora::xlsx::XlsxLimits limits;
   limits.MaxPartBytes = 8u << 20;
   limits.MaxTotalBytes = 32u << 20;
   limits.RatioFloor = 1u << 20;

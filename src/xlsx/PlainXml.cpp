@@ -180,62 +180,62 @@ bool Matches(const char* p, const char* end, std::string_view text) {
 
 }  // namespace
 
-char* TPlainXmlScanner::Space(size_t size) {
+char* PlainXmlScanner::Space(size_t size) {
   if (FPos > 0) {
-    std::memmove(FBuf.get(), FBuf.get() + FPos, FEnd - FPos);
-    FEnd -= FPos;
+    std::memmove(buf_.get(), buf_.get() + FPos, end_ - FPos);
+    end_ -= FPos;
     FPos = 0;
   }
-  if (FEnd + size > FCapacity) {
+  if (end_ + size > FCapacity) {
     size_t capacity = FCapacity ? FCapacity : size;
-    while (capacity < FEnd + size) capacity *= 2;
+    while (capacity < end_ + size) capacity *= 2;
     std::unique_ptr<char[]> grown(new char[capacity]);
-    if (FEnd) std::memcpy(grown.get(), FBuf.get(), FEnd);
-    FBuf = std::move(grown);
+    if (end_) std::memcpy(grown.get(), buf_.get(), end_);
+    buf_ = std::move(grown);
     FCapacity = capacity;
   }
-  return FBuf.get() + FEnd;
+  return buf_.get() + end_;
 }
 
-bool TPlainXmlScanner::Commit(size_t size) {
-  FEnd += size;
-  return !FGaveUp && Scan();
+bool PlainXmlScanner::Commit(size_t size) {
+  end_ += size;
+  return !gaveUp_ && Scan();
 }
 
-bool TPlainXmlScanner::Finish() {
-  if (!FGaveUp && (FStage != Stage::Epilog || FPos != FEnd)) FGaveUp = true;
-  return !FGaveUp;
+bool PlainXmlScanner::Finish() {
+  if (!gaveUp_ && (stage_ != Stage::Epilog || FPos != end_)) gaveUp_ = true;
+  return !gaveUp_;
 }
 
-bool TPlainXmlScanner::Scan() {
-  while (FPos < FEnd) {
+bool PlainXmlScanner::Scan() {
+  while (FPos < end_) {
     Step step;
-    if (FStage == Stage::Start) {
+    if (stage_ == Stage::Start) {
       step = Prolog();
-    } else if (FStage == Stage::Root) {
-      step = FBuf[FPos] == '<' ? Tag() : TextRun();
+    } else if (stage_ == Stage::Root) {
+      step = buf_[FPos] == '<' ? Tag() : TextRun();
     } else {
       // Before and after the root: only white space and (before it) the root's tag.
-      const char* p = SkipSpaces(FBuf.get() + FPos, FBuf.get() + FEnd);
-      FPos = static_cast<size_t>(p - FBuf.get());
-      if (FPos == FEnd) return true;
-      step = FStage == Stage::Prolog && *p == '<' ? Tag() : Step::GiveUp;
+      const char* p = SkipSpaces(buf_.get() + FPos, buf_.get() + end_);
+      FPos = static_cast<size_t>(p - buf_.get());
+      if (FPos == end_) return true;
+      step = stage_ == Stage::Prolog && *p == '<' ? Tag() : Step::GiveUp;
     }
     if (step == Step::GiveUp) break;
     if (step == Step::More) {
-      if (FEnd - FPos <= kMaxPending) return true;
+      if (end_ - FPos <= kMaxPending) return true;
       break;
     }
   }
-  if (FPos == FEnd) return true;
-  FGaveUp = true;
+  if (FPos == end_) return true;
+  gaveUp_ = true;
   return false;
 }
 
 // The byte-order mark and the XML declaration, when there: version 1.0, encoding UTF-8.
-TPlainXmlScanner::Step TPlainXmlScanner::Prolog() {
-  const char* p = FBuf.get() + FPos;
-  const char* const end = FBuf.get() + FEnd;
+PlainXmlScanner::Step PlainXmlScanner::Prolog() {
+  const char* p = buf_.get() + FPos;
+  const char* const end = buf_.get() + end_;
   if (end - p < 6) return Step::More;
   if (Matches(p, end, "\xEF\xBB\xBF")) p += 3;
   if (end - p < 6) return Step::More;
@@ -280,35 +280,35 @@ TPlainXmlScanner::Step TPlainXmlScanner::Prolog() {
   } else if (Matches(p, end, "<?")) {
     return Step::GiveUp;
   }
-  FPos = static_cast<size_t>(p - FBuf.get());
-  FStage = Stage::Prolog;
+  FPos = static_cast<size_t>(p - buf_.get());
+  stage_ = Stage::Prolog;
   return Step::Done;
 }
 
-TPlainXmlScanner::Step TPlainXmlScanner::Tag() {
-  if (FEnd - FPos < 2) return Step::More;
-  const char c = FBuf[FPos + 1];
-  if (c == '/') return FStage == Stage::Root ? EndTag() : Step::GiveUp;
+PlainXmlScanner::Step PlainXmlScanner::Tag() {
+  if (end_ - FPos < 2) return Step::More;
+  const char c = buf_[FPos + 1];
+  if (c == '/') return stage_ == Stage::Root ? EndTag() : Step::GiveUp;
   if (c == '!' || c == '?') return Step::GiveUp;
   return StartTag();
 }
 
-void TPlainXmlScanner::FlushText() {
-  if (FText.empty()) return;
-  FEvents.Text(FText.data(), FText.size());
-  FText.clear();
+void PlainXmlScanner::FlushText() {
+  if (text_.empty()) return;
+  events_.Text(text_.data(), text_.size());
+  text_.clear();
 }
 
-TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
-  const char* p = FBuf.get() + FPos;
-  const char* const end = FBuf.get() + FEnd;
+PlainXmlScanner::Step PlainXmlScanner::TextRun() {
+  const char* p = buf_.get() + FPos;
+  const char* const end = buf_.get() + end_;
   Step step = Step::Done;
   while (p < end) {
     const char* q = p;
     while (q < end && kBytes.Text[static_cast<unsigned char>(*q)]) ++q;
     if (q > p) {
-      FText.append(p, q);
-      FBrackets = 0;
+      text_.append(p, q);
+      brackets_ = 0;
       p = q;
       continue;
     }
@@ -323,8 +323,8 @@ TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
         step = Step::More;
         break;
       }
-      AppendUtf8(FText, cp);
-      FBrackets = 0;
+      AppendUtf8(text_, cp);
+      brackets_ = 0;
     } else if (c >= 0x80) {
       const Got g = Utf8(p, end, n);
       if (g == Got::Bad) return Step::GiveUp;
@@ -332,57 +332,57 @@ TPlainXmlScanner::Step TPlainXmlScanner::TextRun() {
         step = Step::More;
         break;
       }
-      FText.append(p, n);
-      FBrackets = 0;
+      text_.append(p, n);
+      brackets_ = 0;
     } else if (c == ']') {
-      FText += ']';
-      ++FBrackets;
+      text_ += ']';
+      ++brackets_;
     } else if (c == '>') {
-      if (FBrackets >= 2) return Step::GiveUp;  // "]]>" may not stand in text
-      FText += '>';
-      FBrackets = 0;
+      if (brackets_ >= 2) return Step::GiveUp;  // "]]>" may not stand in text
+      text_ += '>';
+      brackets_ = 0;
     } else {
       return Step::GiveUp;  // a control character or a carriage return
     }
     p += n;
   }
-  if (FText.size() > kMaxText) return Step::GiveUp;
-  FPos = static_cast<size_t>(p - FBuf.get());
+  if (text_.size() > kMaxText) return Step::GiveUp;
+  FPos = static_cast<size_t>(p - buf_.get());
   return step;
 }
 
-TPlainXmlScanner::Step TPlainXmlScanner::EndTag() {
-  char* const base = FBuf.get();
-  const char* const end = base + FEnd;
+PlainXmlScanner::Step PlainXmlScanner::EndTag() {
+  char* const base = buf_.get();
+  const char* const end = base + end_;
   const char* p = base + FPos + 2;
   size_t len;
   const Got g = Name(p, end, len);
   if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
   const char* q = SkipSpaces(p + len, end);
   if (q == end) return Step::More;
-  if (*q != '>' || FDepth == 0) return Step::GiveUp;
-  const std::string& open = FOpen[FDepth - 1];
+  if (*q != '>' || depth_ == 0) return Step::GiveUp;
+  const std::string& open = open_[depth_ - 1];
   if (open.size() != len || std::memcmp(open.data(), p, len) != 0) return Step::GiveUp;
   FPos = static_cast<size_t>(q + 1 - base);
-  FBrackets = 0;
+  brackets_ = 0;
   FlushText();
-  --FDepth;
-  ++FElementEvents;
-  FEvents.End(open.c_str());
-  if (FDepth == 0) FStage = Stage::Epilog;
+  --depth_;
+  ++elementEvents_;
+  events_.End(open.c_str());
+  if (depth_ == 0) stage_ = Stage::Epilog;
   return Step::Done;
 }
 
-TPlainXmlScanner::Step TPlainXmlScanner::StartTag() {
-  char* const base = FBuf.get();
-  const char* const end = base + FEnd;
+PlainXmlScanner::Step PlainXmlScanner::StartTag() {
+  char* const base = buf_.get();
+  const char* const end = base + end_;
   const char* p = base + FPos + 1;
   size_t nameLen;
   Got g = Name(p, end, nameLen);
   if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
   const size_t name = static_cast<size_t>(p - base);
   p += nameLen;
-  FSpans.clear();
+  spans_.clear();
   bool empty = false;
   for (;;) {
     const char* s = p;
@@ -399,7 +399,7 @@ TPlainXmlScanner::Step TPlainXmlScanner::StartTag() {
       empty = true;
       break;
     }
-    if (p == s || FSpans.size() == kMaxAttributes) return Step::GiveUp;
+    if (p == s || spans_.size() == kMaxAttributes) return Step::GiveUp;
     Span span{static_cast<size_t>(p - base), 0, 0, 0, false};
     g = Name(p, end, span.NameLen);
     if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
@@ -412,40 +412,40 @@ TPlainXmlScanner::Step TPlainXmlScanner::StartTag() {
     g = QuotedValue(p, end, span.ValueLen, span.Refs);
     if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
     span.Value = static_cast<size_t>(p + 1 - base);
-    for (const Span& other : FSpans)
+    for (const Span& other : spans_)
       if (other.NameLen == span.NameLen &&
           std::memcmp(base + other.Name, base + span.Name, span.NameLen) == 0)
         return Step::GiveUp;  // an attribute twice
-    FSpans.push_back(span);
+    spans_.push_back(span);
     p += span.ValueLen + 2;
   }
 
   // The tag is whole and sound: its names and values become C strings where they stand.
   base[name + nameLen] = '\0';
-  FAtts.clear();
-  for (const Span& span : FSpans) {
+  atts_.clear();
+  for (const Span& span : spans_) {
     base[span.Name + span.NameLen] = '\0';
     const size_t valueLen =
         span.Refs ? DecodeInPlace(base + span.Value, span.ValueLen) : span.ValueLen;
     base[span.Value + valueLen] = '\0';
-    FAtts.push_back(base + span.Name);
-    FAtts.push_back(base + span.Value);
+    atts_.push_back(base + span.Name);
+    atts_.push_back(base + span.Value);
   }
-  FAtts.push_back(nullptr);
+  atts_.push_back(nullptr);
   FPos = static_cast<size_t>(p - base);
-  FStage = Stage::Root;
-  FBrackets = 0;
+  stage_ = Stage::Root;
+  brackets_ = 0;
   FlushText();
-  if (FDepth == FOpen.size()) FOpen.emplace_back();
-  FOpen[FDepth].assign(base + name, nameLen);
-  ++FDepth;
-  ++FElementEvents;
-  FEvents.Start(base + name, FAtts.data());
+  if (depth_ == open_.size()) open_.emplace_back();
+  open_[depth_].assign(base + name, nameLen);
+  ++depth_;
+  ++elementEvents_;
+  events_.Start(base + name, atts_.data());
   if (empty) {
-    --FDepth;
-    ++FElementEvents;
-    FEvents.End(base + name);
-    if (FDepth == 0) FStage = Stage::Epilog;
+    --depth_;
+    ++elementEvents_;
+    events_.End(base + name);
+    if (depth_ == 0) stage_ = Stage::Epilog;
   }
   return Step::Done;
 }

@@ -4,7 +4,7 @@
 // or CDATA sections), which this scanner reads several times faster. It accepts only what it is
 // sure expat accepts alike and passes the same events; at the first byte it is not sure of
 // (malformed or merely unusual), it gives up, and expat reads the part afresh, swallowing the
-// element events already passed (TXmlSkippingEvents). So expat decides every failure and every
+// element events already passed (XmlSkippingEvents). So expat decides every failure and every
 // document out of the plain form, and the messages stay those of expat alone.
 //
 // Text is passed only together with the element event that follows it, after that element's
@@ -22,19 +22,19 @@ namespace velmora::xlsx {
 
 // Where the events of one part go: names and attributes as expat passes them (prefixes kept,
 // attributes name, value, ..., null), texts in pieces of any size.
-class TXmlEvents {
+class XmlEvents {
  public:
-  virtual ~TXmlEvents() = default;
+  virtual ~XmlEvents() = default;
   virtual void Start(const char* name, const char** atts) = 0;
   virtual void End(const char* name) = 0;
   virtual void Text(const char* text, size_t len) = 0;
 };
 
-class TPlainXmlScanner {
+class PlainXmlScanner {
  public:
-  explicit TPlainXmlScanner(TXmlEvents& events) : FEvents(events) {}
-  TPlainXmlScanner(const TPlainXmlScanner&) = delete;
-  TPlainXmlScanner& operator=(const TPlainXmlScanner&) = delete;
+  explicit PlainXmlScanner(XmlEvents& events) : events_(events) {}
+  PlainXmlScanner(const PlainXmlScanner&) = delete;
+  PlainXmlScanner& operator=(const PlainXmlScanner&) = delete;
 
   // Room for size more bytes after those pending; fill it, then Commit.
   char* Space(size_t size);
@@ -44,7 +44,7 @@ class TPlainXmlScanner {
   // The end of the part: false unless the document is whole.
   bool Finish();
   // Element events passed so far: a start, or an end, is one.
-  uint64_t ElementEvents() const { return FElementEvents; }
+  uint64_t ElementEvents() const { return elementEvents_; }
 
  private:
   enum class Step { Done, More, GiveUp };
@@ -56,48 +56,48 @@ class TPlainXmlScanner {
   Step StartTag();
   void FlushText();
 
-  TXmlEvents& FEvents;
-  std::unique_ptr<char[]> FBuf;
-  size_t FCapacity = 0, FPos = 0, FEnd = 0;  // FBuf[FPos, FEnd) is still to be scanned
-  enum class Stage { Start, Prolog, Root, Epilog } FStage = Stage::Start;
-  bool FGaveUp = false;
-  uint64_t FElementEvents = 0;
-  std::vector<std::string> FOpen;  // names of the open elements
-  size_t FDepth = 0;               // FOpen[0, FDepth) are open; the rest are spare strings
-  std::string FText;               // the decoded text since the last tag, not yet passed
-  int FBrackets = 0;               // literal ']' just before, as "]]>" may not stand in text
+  XmlEvents& events_;
+  std::unique_ptr<char[]> buf_;
+  size_t FCapacity = 0, FPos = 0, end_ = 0;  // buf_[FPos, end_) is still to be scanned
+  enum class Stage { Start, Prolog, Root, Epilog } stage_ = Stage::Start;
+  bool gaveUp_ = false;
+  uint64_t elementEvents_ = 0;
+  std::vector<std::string> open_;  // names of the open elements
+  size_t depth_ = 0;               // open_[0, depth_) are open; the rest are spare strings
+  std::string text_;               // the decoded text since the last tag, not yet passed
+  int brackets_ = 0;               // literal ']' just before, as "]]>" may not stand in text
   struct Span {
     size_t Name, NameLen, Value, ValueLen;
     bool Refs;
   };
-  std::vector<Span> FSpans;
-  std::vector<const char*> FAtts;
+  std::vector<Span> spans_;
+  std::vector<const char*> atts_;
 };
 
 // Passes events on, but swallows the first `skip` element events and every text before the last
 // of them: what a scanner that gave up had already passed.
-class TXmlSkippingEvents : public TXmlEvents {
+class XmlSkippingEvents : public XmlEvents {
  public:
-  TXmlSkippingEvents(TXmlEvents& to, uint64_t skip) : FTo(to), FSkip(skip) {}
+  XmlSkippingEvents(XmlEvents& to, uint64_t skip) : to_(to), skip_(skip) {}
   void Start(const char* name, const char** atts) override {
-    if (FSkip > 0)
-      --FSkip;
+    if (skip_ > 0)
+      --skip_;
     else
-      FTo.Start(name, atts);
+      to_.Start(name, atts);
   }
   void End(const char* name) override {
-    if (FSkip > 0)
-      --FSkip;
+    if (skip_ > 0)
+      --skip_;
     else
-      FTo.End(name);
+      to_.End(name);
   }
   void Text(const char* text, size_t len) override {
-    if (FSkip == 0) FTo.Text(text, len);
+    if (skip_ == 0) to_.Text(text, len);
   }
 
  private:
-  TXmlEvents& FTo;
-  uint64_t FSkip;
+  XmlEvents& to_;
+  uint64_t skip_;
 };
 
 }  // namespace velmora::xlsx

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kChunk = 256 * 1024;
 
-std::string_view LocalName(const char* name) { return TXmlAttributes::LocalNameOf(name); }
+std::string_view LocalName(const char* name) { return XmlAttributes::LocalNameOf(name); }
 
 struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
@@ -30,136 +30,136 @@ struct ParserFree {
 // What the events of one part do to its handler, whether they come from the plain scanner or from
 // expat: the bound on nesting, the namespaces that decide which elements the handler hears, and
 // the collection of text with its bound. What it throws is the handler's or the bound's.
-class EventSink : public TXmlEvents {
+class EventSink : public XmlEvents {
  public:
-  EventSink(TXmlPartHandler& handler, TXmlNs ns, bool& collectFlag, const std::string& part,
-            const TXLSXLimits& limits)
-      : FHandler(handler),
-        FNs(ns),
-        FCollectFlag(collectFlag),
-        FPart(part),
-        FLimits(limits),
-        FPassed(static_cast<size_t>(std::max(limits.MaxDepth, 0)) + 1, 0) {}
+  EventSink(XmlPartHandler& handler, XmlNs ns, bool& collectFlag, const std::string& part,
+            const XlsxLimits& limits)
+      : handler_(handler),
+        ns_(ns),
+        collectFlag_(collectFlag),
+        part_(part),
+        limits_(limits),
+        passed_(static_cast<size_t>(std::max(limits.MaxDepth, 0)) + 1, 0) {}
 
   void Start(const char* name, const char** atts) override {
-    if (++FDepth > FLimits.MaxDepth) throw EXLSXError::TooBig(FPart, "anida demasiados elementos");
-    FScope.Enter(atts, FDepth);
+    if (++depth_ > limits_.MaxDepth) throw EXLSXError::TooBig(part_, "anida demasiados elementos");
+    scope_.Enter(atts, depth_);
     bool pass = false;
     const std::string_view full(name);
     const size_t colon = full.find(':');
     const std::string_view local = colon == std::string_view::npos ? full : full.substr(colon + 1);
-    if (FHiddenDepth == 0) {
-      const TXmlNs ns =
-          FScope.Of(colon == std::string_view::npos ? std::string_view() : full.substr(0, colon));
-      if (ns == FNs) {
+    if (hiddenDepth_ == 0) {
+      const XmlNs ns =
+          scope_.Of(colon == std::string_view::npos ? std::string_view() : full.substr(0, colon));
+      if (ns == ns_) {
         pass = true;
-      } else if (FDepth == 1) {
-        FForeignRoot = true;
-        FHiddenDepth = FDepth;
-      } else if (ns != TXmlNs::MarkupCompatibility ||
+      } else if (depth_ == 1) {
+        foreignRoot_ = true;
+        hiddenDepth_ = depth_;
+      } else if (ns != XmlNs::MarkupCompatibility ||
                  (local != "AlternateContent" && local != "Fallback")) {
         // A wrapper and its fallback are looked through; a choice needs what we don't know.
-        FHiddenDepth = FDepth;
+        hiddenDepth_ = depth_;
       }
     }
-    FPassed[static_cast<size_t>(FDepth)] = pass;
+    passed_[static_cast<size_t>(depth_)] = pass;
     if (!pass) return;
-    FCollectFlag = false;
-    FHandler.Start(local, TXmlAttributes(atts, &FScope));
-    if (FCollectFlag && FCollectDepth < 0) {
-      FCollectDepth = FDepth;
-      FText.clear();
+    collectFlag_ = false;
+    handler_.Start(local, XmlAttributes(atts, &scope_));
+    if (collectFlag_ && collectDepth_ < 0) {
+      collectDepth_ = depth_;
+      text_.clear();
     }
   }
   void End(const char* name) override {
-    if (FPassed[static_cast<size_t>(FDepth)]) {
-      if (FCollectDepth == FDepth) {
-        FCollectDepth = -1;
-        FHandler.End(LocalName(name), FText);
+    if (passed_[static_cast<size_t>(depth_)]) {
+      if (collectDepth_ == depth_) {
+        collectDepth_ = -1;
+        handler_.End(LocalName(name), text_);
       } else {
         std::string none;
-        FHandler.End(LocalName(name), none);
+        handler_.End(LocalName(name), none);
       }
     }
-    if (FHiddenDepth == FDepth) FHiddenDepth = 0;
-    FScope.Leave(FDepth);
-    --FDepth;
+    if (hiddenDepth_ == depth_) hiddenDepth_ = 0;
+    scope_.Leave(depth_);
+    --depth_;
   }
   void Text(const char* text, size_t len) override {
-    if (FCollectDepth < 0) return;
-    if (FText.size() + len > FLimits.MaxText)
-      throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
-    FText.append(text, len);
+    if (collectDepth_ < 0) return;
+    if (text_.size() + len > limits_.MaxText)
+      throw EXLSXError::TooBig(part_, "tiene un texto demasiado largo");
+    text_.append(text, len);
   }
   // Whether the root element was of another namespace than the handler's (it heard nothing).
-  bool ForeignRoot() const { return FForeignRoot; }
+  bool ForeignRoot() const { return foreignRoot_; }
 
  private:
-  TXmlPartHandler& FHandler;
-  TXmlNs FNs;
-  bool& FCollectFlag;
-  const std::string& FPart;
-  const TXLSXLimits& FLimits;
-  TXmlNamespaces FScope;
-  std::vector<uint8_t> FPassed;  // by depth: whether the open element was passed to the handler
-  int FDepth = 0;
-  int FHiddenDepth = 0;    // depth of the foreign element whose content is hidden, 0 when none
-  int FCollectDepth = -1;  // depth of the element whose text is collected, -1 when none
-  bool FForeignRoot = false;
-  std::string FText;
+  XmlPartHandler& handler_;
+  XmlNs ns_;
+  bool& collectFlag_;
+  const std::string& part_;
+  const XlsxLimits& limits_;
+  XmlNamespaces scope_;
+  std::vector<uint8_t> passed_;  // by depth: whether the open element was passed to the handler
+  int depth_ = 0;
+  int hiddenDepth_ = 0;    // depth of the foreign element whose content is hidden, 0 when none
+  int collectDepth_ = -1;  // depth of the element whose text is collected, -1 when none
+  bool foreignRoot_ = false;
+  std::string text_;
 };
 
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
 // whatever the archive claims, and their ratio to the part's compressed bytes. Rewinding opens
 // the entry afresh, and the bytes read before no longer count.
-class PartInflater : public TXmlPartSource {
+class PartInflater : public XmlPartSource {
  public:
   PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, uint64_t compressed,
-               uint64_t& total, const TXLSXLimits& limits)
-      : FZip(archive),
+               uint64_t& total, const XlsxLimits& limits)
+      : zip_(archive),
         FIndex(index),
-        FPart(part),
-        FCompressed(compressed),
-        FTotal(total),
-        FLimits(limits) {
+        part_(part),
+        compressed_(compressed),
+        total_(total),
+        limits_(limits) {
     Open();
   }
 
   size_t Read(void* buffer, size_t size) override {
     const zip_int64_t n = zip_fread(FFile.get(), buffer, size);
-    if (n < 0) throw EXLSXError::Damaged("la parte " + FPart + " no se puede descomprimir");
-    FInflated += static_cast<uint64_t>(n);
-    FTotal += static_cast<uint64_t>(n);
-    if (FInflated > FLimits.MaxPartBytes || FTotal > FLimits.MaxTotalBytes)
-      throw EXLSXError::TooBig(FPart, "se descomprime a un tamaño excesivo");
-    if (FInflated > FLimits.RatioFloor && FInflated > FLimits.MaxRatio * (FCompressed + 1))
-      throw EXLSXError::TooBig(FPart, "se descomprime en una proporción sospechosa");
+    if (n < 0) throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
+    inflated_ += static_cast<uint64_t>(n);
+    total_ += static_cast<uint64_t>(n);
+    if (inflated_ > limits_.MaxPartBytes || total_ > limits_.MaxTotalBytes)
+      throw EXLSXError::TooBig(part_, "se descomprime a un tamaño excesivo");
+    if (inflated_ > limits_.RatioFloor && inflated_ > limits_.MaxRatio * (compressed_ + 1))
+      throw EXLSXError::TooBig(part_, "se descomprime en una proporción sospechosa");
     return static_cast<size_t>(n);
   }
   void Rewind() override {
-    FTotal -= FInflated;
-    FInflated = 0;
+    total_ -= inflated_;
+    inflated_ = 0;
     Open();
   }
 
  private:
   void Open() {
-    FFile.reset(zip_fopen_index(FZip, FIndex, 0));
+    FFile.reset(zip_fopen_index(zip_, FIndex, 0));
     if (FFile) return;
-    const int code = zip_error_code_zip(zip_get_error(FZip));
+    const int code = zip_error_code_zip(zip_get_error(zip_));
     if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
       throw EXLSXError::Encrypted();
-    throw EXLSXError::Damaged("la parte " + FPart + " no se puede leer");
+    throw EXLSXError::Damaged("la parte " + part_ + " no se puede leer");
   }
 
-  zip_t* FZip;
+  zip_t* zip_;
   zip_uint64_t FIndex;
   std::unique_ptr<zip_file_t, ZipFileCloser> FFile;
-  const std::string& FPart;
-  uint64_t FCompressed;
-  uint64_t& FTotal;
-  const TXLSXLimits& FLimits;
-  uint64_t FInflated = 0;
+  const std::string& part_;
+  uint64_t compressed_;
+  uint64_t& total_;
+  const XlsxLimits& limits_;
+  uint64_t inflated_ = 0;
 };
 
 // The state expat's callbacks share while one part is parsed. C++ exceptions never cross expat's
@@ -167,7 +167,7 @@ class PartInflater : public TXmlPartSource {
 struct ParseState {
   XML_Parser parser = nullptr;
   const std::string* part = nullptr;
-  TXmlEvents* sink = nullptr;
+  XmlEvents* sink = nullptr;
   std::exception_ptr failure;
 
   void Fail(std::exception_ptr e) {
@@ -217,7 +217,7 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
   s->Fail(std::make_exception_ptr(EXLSXError::Dtd(*s->part)));
 }
 
-void ParseWithExpat(TXmlPartSource& source, const std::string& part, TXmlEvents& sink,
+void ParseWithExpat(XmlPartSource& source, const std::string& part, XmlEvents& sink,
                     const std::function<void(size_t)>& onBytes) {
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
@@ -255,85 +255,85 @@ void ParseWithExpat(TXmlPartSource& source, const std::string& part, TXmlEvents&
 
 }  // namespace
 
-TXmlNs ClassifyNamespace(std::string_view uri) {
+XmlNs ClassifyNamespace(std::string_view uri) {
   if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
       uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
-    return TXmlNs::SpreadsheetML;
+    return XmlNs::SpreadsheetML;
   if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
       uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
-    return TXmlNs::Relationships;
+    return XmlNs::Relationships;
   if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
-    return TXmlNs::PackageRelationships;
+    return XmlNs::PackageRelationships;
   if (uri == "http://schemas.openxmlformats.org/markup-compatibility/2006")
-    return TXmlNs::MarkupCompatibility;
-  return uri.empty() ? TXmlNs::None : TXmlNs::Other;
+    return XmlNs::MarkupCompatibility;
+  return uri.empty() ? XmlNs::None : XmlNs::Other;
 }
 
-void TXmlNamespaces::EnterScope(const char** atts, int depth) {
+void XmlNamespaces::EnterScope(const char** atts, int depth) {
   for (const char** a = atts; *a; a += 2) {
     const char* n = *a;
     if (n[0] != 'x' || std::strncmp(n, "xmlns", 5) != 0 || (n[5] != '\0' && n[5] != ':')) continue;
-    const TXmlNs ns = ClassifyNamespace(a[1]);
+    const XmlNs ns = ClassifyNamespace(a[1]);
     if (n[5] == '\0') {
-      FBindings.push_back(Binding{std::string(), ns, depth});
-      FDefault = ns;
+      bindings_.push_back(Binding{std::string(), ns, depth});
+      default_ = ns;
     } else {
-      FBindings.push_back(Binding{std::string(n + 6), ns, depth});
+      bindings_.push_back(Binding{std::string(n + 6), ns, depth});
     }
   }
 }
 
-void TXmlNamespaces::LeaveScope(int depth) {
+void XmlNamespaces::LeaveScope(int depth) {
   bool defaultLeft = false;
-  while (!FBindings.empty() && FBindings.back().Depth == depth) {
-    defaultLeft = defaultLeft || FBindings.back().Prefix.empty();
-    FBindings.pop_back();
+  while (!bindings_.empty() && bindings_.back().Depth == depth) {
+    defaultLeft = defaultLeft || bindings_.back().Prefix.empty();
+    bindings_.pop_back();
   }
   if (!defaultLeft) return;
-  FDefault = TXmlNs::None;
-  for (auto b = FBindings.rbegin(); b != FBindings.rend(); ++b)
+  default_ = XmlNs::None;
+  for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b)
     if (b->Prefix.empty()) {
-      FDefault = b->Ns;
+      default_ = b->Ns;
       break;
     }
 }
 
-TXmlNs TXmlNamespaces::Of(std::string_view prefix) const {
-  if (prefix.empty()) return FDefault;
-  for (auto b = FBindings.rbegin(); b != FBindings.rend(); ++b)
+XmlNs XmlNamespaces::Of(std::string_view prefix) const {
+  if (prefix.empty()) return default_;
+  for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b)
     if (b->Prefix == prefix) return b->Ns;
-  return TXmlNs::Other;  // undeclared, or xml: whose attributes the reader never needs
+  return XmlNs::Other;  // undeclared, or xml: whose attributes the reader never needs
 }
 
-bool TXmlAttributes::HasPrefix(const char* name) { return std::strchr(name, ':') != nullptr; }
+bool XmlAttributes::HasPrefix(const char* name) { return std::strchr(name, ':') != nullptr; }
 
-std::string_view TXmlAttributes::LocalNameOf(const char* name) {
+std::string_view XmlAttributes::LocalNameOf(const char* name) {
   const std::string_view all(name);
   const size_t colon = all.rfind(':');
   return colon == std::string_view::npos ? all : all.substr(colon + 1);
 }
 
-const char* TXmlAttributes::Get(std::string_view name) const {
-  for (const char** a = FAtts; a && *a; a += 2)
+const char* XmlAttributes::Get(std::string_view name) const {
+  for (const char** a = atts_; a && *a; a += 2)
     if (name == *a) return a[1];
   return nullptr;
 }
 
-const char* TXmlAttributes::Get(TXmlNs ns, std::string_view name) const {
-  for (const char** a = FAtts; a && *a; a += 2) {
+const char* XmlAttributes::Get(XmlNs ns, std::string_view name) const {
+  for (const char** a = atts_; a && *a; a += 2) {
     const char* colon = std::strchr(*a, ':');
-    if (colon && name == colon + 1 && FNs &&
-        FNs->Of(std::string_view(*a, static_cast<size_t>(colon - *a))) == ns)
+    if (colon && name == colon + 1 && ns_ &&
+        ns_->Of(std::string_view(*a, static_cast<size_t>(colon - *a))) == ns)
       return a[1];
   }
   return nullptr;
 }
 
-bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& events,
+bool StreamXmlPart(XmlPartSource& source, const std::string& part, XmlEvents& events,
                    bool plainScanner, const std::function<void(size_t)>& onBytes) {
   uint64_t reported = 0, passed = 0;
   if (plainScanner) {
-    TPlainXmlScanner scanner(events);
+    PlainXmlScanner scanner(events);
     for (;;) {
       const size_t n = source.Read(scanner.Space(kChunk), kChunk);
       if (n == 0 ? !scanner.Finish() : !scanner.Commit(n)) break;
@@ -346,7 +346,7 @@ bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& 
     passed = scanner.ElementEvents();
     source.Rewind();
   }
-  TXmlSkippingEvents rest(events, passed);
+  XmlSkippingEvents rest(events, passed);
   ParseWithExpat(source, part, rest, [&](size_t n) {
     const size_t again = static_cast<size_t>(std::min<uint64_t>(n, reported));
     reported -= again;
@@ -355,8 +355,8 @@ bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& 
   return true;
 }
 
-std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenFile(const std::string& path,
-                                                     const TXLSXLimits& limits) {
+std::unique_ptr<XlsxPackage> XlsxPackage::OpenFile(const std::string& path,
+                                                   const XlsxLimits& limits) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!archive) {
@@ -367,8 +367,8 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenFile(const std::string& path,
   return Checked(archive, limits);
 }
 
-std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenBuffer(const void* data, size_t size,
-                                                       const TXLSXLimits& limits) {
+std::unique_ptr<XlsxPackage> XlsxPackage::OpenBuffer(const void* data, size_t size,
+                                                     const XlsxLimits& limits) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -382,8 +382,8 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::OpenBuffer(const void* data, size_t 
   return Checked(archive, limits);
 }
 
-std::unique_ptr<TXLSXPackage> TXLSXPackage::Checked(zip_t* archive, const TXLSXLimits& limits) {
-  std::unique_ptr<TXLSXPackage> package(new TXLSXPackage(archive, limits));
+std::unique_ptr<XlsxPackage> XlsxPackage::Checked(zip_t* archive, const XlsxLimits& limits) {
+  std::unique_ptr<XlsxPackage> package(new XlsxPackage(archive, limits));
   // Parts are found without regard to case, so two entries that differ only in case are two
   // candidates for one part as well.
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -401,33 +401,33 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::Checked(zip_t* archive, const TXLSXL
   return package;
 }
 
-TXLSXPackage::~TXLSXPackage() { zip_discard(FZip); }
+XlsxPackage::~XlsxPackage() { zip_discard(zip_); }
 
-int64_t TXLSXPackage::Locate(const std::string& part) const {
-  return zip_name_locate(FZip, part.c_str(), ZIP_FL_NOCASE);
+int64_t XlsxPackage::Locate(const std::string& part) const {
+  return zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
 }
 
-bool TXLSXPackage::Has(const std::string& part) const { return Locate(part) >= 0; }
+bool XlsxPackage::Has(const std::string& part) const { return Locate(part) >= 0; }
 
-uint64_t TXLSXPackage::ClaimedSize(const std::string& part) const {
+uint64_t XlsxPackage::ClaimedSize(const std::string& part) const {
   const int64_t index = Locate(part);
   zip_stat_t st;
-  if (index < 0 || zip_stat_index(FZip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+  if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
   return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 }
 
-void TXLSXPackage::Parse(const std::string& part, TXmlPartHandler& handler,
-                         const std::function<void(size_t)>& onBytes) {
+void XlsxPackage::Parse(const std::string& part, XmlPartHandler& handler,
+                        const std::function<void(size_t)>& onBytes) {
   const int64_t index = Locate(part);
   if (index < 0) throw EXLSXError::MissingPart(part);
   zip_stat_t st;
   uint64_t compressed = 0;
-  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
       (st.valid & ZIP_STAT_COMP_SIZE))
     compressed = st.comp_size;
-  PartInflater source(FZip, static_cast<zip_uint64_t>(index), part, compressed, FTotal, FLimits);
-  EventSink sink(handler, handler.FNamespace, handler.FCollect, part, FLimits);
-  StreamXmlPart(source, part, sink, FLimits.PlainScanner, onBytes);
+  PartInflater source(zip_, static_cast<zip_uint64_t>(index), part, compressed, total_, limits_);
+  EventSink sink(handler, handler.namespace_, handler.collect_, part, limits_);
+  StreamXmlPart(source, part, sink, limits_.PlainScanner, onBytes);
   if (sink.ForeignRoot()) throw EXLSXError::ForeignPart(part);
 }
 

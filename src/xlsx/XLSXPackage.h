@@ -30,7 +30,7 @@ typedef struct zip zip_t;
 
 namespace velmora::xlsx {
 
-struct TXLSXLimits {
+struct XlsxLimits {
   uint64_t MaxPartBytes = uint64_t{1} << 30;   // inflated bytes of one part
   uint64_t MaxTotalBytes = uint64_t{2} << 30;  // inflated bytes of every part read
   uint64_t RatioFloor = uint64_t{16} << 20;    // the ratio is checked once a part passes this
@@ -45,7 +45,7 @@ struct TXLSXLimits {
 };
 
 // The namespaces the reader tells apart; any other is Other, and no namespace at all is None.
-enum class TXmlNs : uint8_t {
+enum class XmlNs : uint8_t {
   None,
   Other,
   SpreadsheetML,         // the workbook's parts, transitional or strict
@@ -53,10 +53,10 @@ enum class TXmlNs : uint8_t {
   PackageRelationships,  // the .rels parts
   MarkupCompatibility,   // mc:AlternateContent and its branches
 };
-TXmlNs ClassifyNamespace(std::string_view uri);
+XmlNs ClassifyNamespace(std::string_view uri);
 
 // The prefixes in scope while one part is read, from the xmlns attributes of open elements.
-class TXmlNamespaces {
+class XmlNamespaces {
  public:
   // Takes the declarations among an element's attributes; depth is the element's.
   void Enter(const char** atts, int depth) {
@@ -64,71 +64,71 @@ class TXmlNamespaces {
   }
   // Drops the declarations of the element at depth, which ends.
   void Leave(int depth) {
-    if (!FBindings.empty() && FBindings.back().Depth == depth) LeaveScope(depth);
+    if (!bindings_.empty() && bindings_.back().Depth == depth) LeaveScope(depth);
   }
   // The namespace an element name's prefix (empty: none) stands for here.
-  TXmlNs Of(std::string_view prefix) const;
+  XmlNs Of(std::string_view prefix) const;
 
  private:
   void EnterScope(const char** atts, int depth);
   void LeaveScope(int depth);
   struct Binding {
     std::string Prefix;
-    TXmlNs Ns;
+    XmlNs Ns;
     int Depth;
   };
-  std::vector<Binding> FBindings;
-  TXmlNs FDefault = TXmlNs::None;  // of the innermost xmlns="..."
+  std::vector<Binding> bindings_;
+  XmlNs default_ = XmlNs::None;  // of the innermost xmlns="..."
 };
 
 // One element's attributes as expat gives them: name, value, name, value, ..., null.
-class TXmlAttributes {
+class XmlAttributes {
  public:
-  TXmlAttributes(const char** atts, const TXmlNamespaces* ns) : FAtts(atts), FNs(ns) {}
+  XmlAttributes(const char** atts, const XmlNamespaces* ns) : atts_(atts), ns_(ns) {}
   // The value of the element's own (unprefixed) attribute `name`, or null.
   const char* Get(std::string_view name) const;
   // The value of the attribute `name` of namespace ns (such as r:id, whatever its prefix), or null.
-  const char* Get(TXmlNs ns, std::string_view name) const;
+  const char* Get(XmlNs ns, std::string_view name) const;
   // Calls f(name, value) for each unprefixed attribute, in document order (one pass for hot
   // elements).
   template <class F>
   void ForEach(F&& f) const {
-    for (const char** a = FAtts; a && *a; a += 2)
+    for (const char** a = atts_; a && *a; a += 2)
       if (!HasPrefix(*a)) f(std::string_view(*a), a[1]);
   }
   static std::string_view LocalNameOf(const char* name);
 
  private:
   static bool HasPrefix(const char* name);
-  const char** FAtts;
-  const TXmlNamespaces* FNs;
+  const char** atts_;
+  const XmlNamespaces* ns_;
 };
 
 // What a part's reader does with its elements: it hears only those of its namespace (and none
 // inside an element of another), by local name, so documents written with a default namespace
 // and with prefixes read alike.
-class TXmlPartHandler {
+class XmlPartHandler {
  public:
-  explicit TXmlPartHandler(TXmlNs ns = TXmlNs::SpreadsheetML) : FNamespace(ns) {}
-  virtual ~TXmlPartHandler() = default;
-  virtual void Start(std::string_view name, const TXmlAttributes& atts) = 0;
+  explicit XmlPartHandler(XmlNs ns = XmlNs::SpreadsheetML) : namespace_(ns) {}
+  virtual ~XmlPartHandler() = default;
+  virtual void Start(std::string_view name, const XmlAttributes& atts) = 0;
   // `text` is what was collected since CollectText() was last called, or empty.
   virtual void End(std::string_view name, std::string& text) = 0;
 
  protected:
   // Gathers the character data of the current element (and its descendants) until its end.
-  void CollectText() { FCollect = true; }
+  void CollectText() { collect_ = true; }
 
  private:
-  friend class TXLSXPackage;
-  TXmlNs FNamespace;
-  bool FCollect = false;
+  friend class XlsxPackage;
+  XmlNs namespace_;
+  bool collect_ = false;
 };
 
 // The bytes of one part, from its first byte, as often as the reader asks.
-class TXmlPartSource {
+class XmlPartSource {
  public:
-  virtual ~TXmlPartSource() = default;
+  virtual ~XmlPartSource() = default;
   // Fills buffer with up to size more bytes; 0 at the end of the part.
   virtual size_t Read(void* buffer, size_t size) = 0;
   // Starts again from the first byte.
@@ -140,20 +140,20 @@ class TXmlPartSource {
 // scanner passed. Damaged XML and a DTD raise EXLSXError naming part; what the events or the
 // source throw leaves as it is. onBytes hears each byte of the part once. Answers whether expat
 // read the part.
-bool StreamXmlPart(TXmlPartSource& source, const std::string& part, TXmlEvents& events,
+bool StreamXmlPart(XmlPartSource& source, const std::string& part, XmlEvents& events,
                    bool plainScanner, const std::function<void(size_t)>& onBytes = {});
 
-class TXLSXPackage {
+class XlsxPackage {
  public:
   // Opens an archive; a file that can't be opened, is no ZIP archive or holds two entries of
   // one name (without regard to case) raises EXLSXError.
-  static std::unique_ptr<TXLSXPackage> OpenFile(const std::string& path, const TXLSXLimits& limits);
+  static std::unique_ptr<XlsxPackage> OpenFile(const std::string& path, const XlsxLimits& limits);
   // The same over bytes the caller keeps alive while the package lives.
-  static std::unique_ptr<TXLSXPackage> OpenBuffer(const void* data, size_t size,
-                                                  const TXLSXLimits& limits);
-  ~TXLSXPackage();
-  TXLSXPackage(const TXLSXPackage&) = delete;
-  TXLSXPackage& operator=(const TXLSXPackage&) = delete;
+  static std::unique_ptr<XlsxPackage> OpenBuffer(const void* data, size_t size,
+                                                 const XlsxLimits& limits);
+  ~XlsxPackage();
+  XlsxPackage(const XlsxPackage&) = delete;
+  XlsxPackage& operator=(const XlsxPackage&) = delete;
 
   // Whether the archive holds the part (names compared without regard to case, as parts are).
   bool Has(const std::string& part) const;
@@ -163,17 +163,17 @@ class TXLSXPackage {
   // namespace than the handler's, a limit passed or a damaged entry raises EXLSXError; whatever
   // the handler throws leaves as it is.
   // onBytes, when given, hears the inflated bytes of each chunk.
-  void Parse(const std::string& part, TXmlPartHandler& handler,
+  void Parse(const std::string& part, XmlPartHandler& handler,
              const std::function<void(size_t)>& onBytes = {});
 
  private:
-  TXLSXPackage(zip_t* archive, const TXLSXLimits& limits) : FZip(archive), FLimits(limits) {}
-  static std::unique_ptr<TXLSXPackage> Checked(zip_t* archive, const TXLSXLimits& limits);
+  XlsxPackage(zip_t* archive, const XlsxLimits& limits) : zip_(archive), limits_(limits) {}
+  static std::unique_ptr<XlsxPackage> Checked(zip_t* archive, const XlsxLimits& limits);
   int64_t Locate(const std::string& part) const;
 
-  zip_t* FZip;
-  TXLSXLimits FLimits;
-  uint64_t FTotal = 0;  // inflated bytes of every part read so far
+  zip_t* zip_;
+  XlsxLimits limits_;
+  uint64_t total_ = 0;  // inflated bytes of every part read so far
 };
 
 // Resolves a relationship target against the folder of its source part: "worksheets/s1.xml"

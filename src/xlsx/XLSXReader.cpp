@@ -230,23 +230,23 @@ struct Relationship {
 };
 using Relationships = std::unordered_map<std::string, Relationship>;
 
-class RelsHandler : public TXmlPartHandler {
+class RelsHandler : public XmlPartHandler {
  public:
   explicit RelsHandler(Relationships& rels)
-      : TXmlPartHandler(TXmlNs::PackageRelationships), FRels(rels) {}
-  void Start(std::string_view name, const TXmlAttributes& a) override {
+      : XmlPartHandler(XmlNs::PackageRelationships), rels_(rels) {}
+  void Start(std::string_view name, const XmlAttributes& a) override {
     if (name != "Relationship") return;
     const char* id = a.Get("Id");
     const char* type = a.Get("Type");
     const char* target = a.Get("Target");
     if (!id || !type || !target) return;
     const char* mode = a.Get("TargetMode");
-    FRels.emplace(id, Relationship{type, target, mode && std::strcmp(mode, "External") == 0});
+    rels_.emplace(id, Relationship{type, target, mode && std::strcmp(mode, "External") == 0});
   }
   void End(std::string_view, std::string&) override {}
 
  private:
-  Relationships& FRels;
+  Relationships& rels_;
 };
 
 struct SheetEntry {
@@ -254,14 +254,14 @@ struct SheetEntry {
   bool Hidden = false;
 };
 
-class WorkbookHandler : public TXmlPartHandler {
+class WorkbookHandler : public XmlPartHandler {
  public:
-  void Start(std::string_view name, const TXmlAttributes& a) override {
+  void Start(std::string_view name, const XmlAttributes& a) override {
     if (name == "workbookPr") {
       Date1904 = IsTrue(a.Get("date1904"));
     } else if (name == "sheet") {
       const char* n = a.Get("name");
-      const char* id = a.Get(TXmlNs::Relationships, "id");
+      const char* id = a.Get(XmlNs::Relationships, "id");
       const char* state = a.Get("state");
       Sheets.push_back(
           SheetEntry{n ? n : "", id ? id : "", state && std::strcmp(state, "hidden") == 0});
@@ -276,30 +276,30 @@ class WorkbookHandler : public TXmlPartHandler {
 // with what decides whether a blank cell is plain. Sections are the children of the root only:
 // a differential format (dxf, for conditional formats and tables) holds a numFmt, a fill and a
 // border of its own, which change no cell format.
-class StylesHandler : public TXmlPartHandler {
+class StylesHandler : public XmlPartHandler {
  public:
   explicit StylesHandler(TWorkbook& wb) : FWorkbook(wb) {}
-  void Start(std::string_view name, const TXmlAttributes& a) override {
-    ++FDepth;
-    if (FDepth == 2) {
-      FSection = std::string(name);
-    } else if (name == "numFmt" && FSection == "numFmts" && FDepth == 3) {
+  void Start(std::string_view name, const XmlAttributes& a) override {
+    ++depth_;
+    if (depth_ == 2) {
+      section_ = std::string(name);
+    } else if (name == "numFmt" && section_ == "numFmts" && depth_ == 3) {
       uint64_t id;
       const char* code = a.Get("formatCode");
       if (code && a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), id) && id <= 0xFFFF)
         FWorkbook.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
-    } else if (name == "fill" && FSection == "fills" && FDepth == 3) {
+    } else if (name == "fill" && section_ == "fills" && depth_ == 3) {
       Fills.push_back(kPatternNone);
-    } else if (name == "patternFill" && FSection == "fills" && !Fills.empty()) {
+    } else if (name == "patternFill" && section_ == "fills" && !Fills.empty()) {
       const char* t = a.Get("patternType");
       Fills.back() = !t || std::strcmp(t, "none") == 0 ? kPatternNone
                      : std::strcmp(t, "solid") == 0    ? kPatternSolid
                                                        : TXLPattern{2};
-    } else if (name == "gradientFill" && FSection == "fills" && !Fills.empty()) {
+    } else if (name == "gradientFill" && section_ == "fills" && !Fills.empty()) {
       Fills.back() = TXLPattern{2};
-    } else if (name == "border" && FSection == "borders" && FDepth == 3) {
+    } else if (name == "border" && section_ == "borders" && depth_ == 3) {
       Borders.push_back({});
-    } else if (FSection == "borders" && !Borders.empty() &&
+    } else if (section_ == "borders" && !Borders.empty() &&
                (name == "left" || name == "right" || name == "top" || name == "bottom" ||
                 name == "start" || name == "end")) {
       const char* style = a.Get("style");
@@ -309,7 +309,7 @@ class StylesHandler : public TXmlPartHandler {
                        : name == "top"                    ? 2
                                                           : 3;
       Borders.back()[side] = v;
-    } else if (name == "xf" && FSection == "cellXfs" && FDepth == 3) {
+    } else if (name == "xf" && section_ == "cellXfs" && depth_ == 3) {
       XfSpec x;
       uint64_t v;
       if (a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), v) && v <= 0xFFFF)
@@ -319,21 +319,21 @@ class StylesHandler : public TXmlPartHandler {
       if (a.Get("borderId") && ParseUnsigned(a.Get("borderId"), v) && v < 1u << 20)
         x.Border = static_cast<int>(v);
       Xfs.push_back(x);
-      FInCellXf = true;
-    } else if (FInCellXf && name == "alignment") {
+      inCellXf_ = true;
+    } else if (inCellXf_ && name == "alignment") {
       uint64_t v;
       Xfs.back().Wrap = IsTrue(a.Get("wrapText"));
       if (a.Get("indent") && ParseUnsigned(a.Get("indent"), v))
         Xfs.back().Indent = static_cast<uint8_t>(std::min<uint64_t>(v, 15));
-    } else if (FInCellXf && name == "protection") {
+    } else if (inCellXf_ && name == "protection") {
       const char* locked = a.Get("locked");
       if (locked) Xfs.back().Locked = IsTrue(locked);
     }
   }
   void End(std::string_view name, std::string&) override {
-    if (name == "xf") FInCellXf = false;
-    if (FDepth == 2) FSection.clear();
-    --FDepth;
+    if (name == "xf") inCellXf_ = false;
+    if (depth_ == 2) section_.clear();
+    --depth_;
   }
 
   struct XfSpec {
@@ -347,9 +347,9 @@ class StylesHandler : public TXmlPartHandler {
 
  private:
   TWorkbook& FWorkbook;
-  std::string FSection;  // the root's child the handler is in
-  int FDepth = 0;
-  bool FInCellXf = false;
+  std::string section_;  // the root's child the handler is in
+  int depth_ = 0;
+  bool inCellXf_ = false;
 };
 
 // The shared-string table as the cells use it: an index per item into the distinct texts, a short
@@ -357,96 +357,96 @@ class StylesHandler : public TXmlPartHandler {
 // small; and no more items than the limits allow (as many as a sheet has cells).
 class SharedStringTable {
  public:
-  explicit SharedStringTable(size_t maxItems) : FMaxItems(maxItems) {}
+  explicit SharedStringTable(size_t maxItems) : maxItems_(maxItems) {}
   SharedStringTable(const SharedStringTable&) = delete;
   SharedStringTable& operator=(const SharedStringTable&) = delete;
   ~SharedStringTable() {
-    for (TSharedText* t : FTexts) t->Release();
+    for (TSharedText* t : texts_) t->Release();
   }
   size_t Size() const { return FItems.size(); }
-  TSharedText* At(size_t i) const { return FTexts[FItems[i]]; }
+  TSharedText* At(size_t i) const { return texts_[FItems[i]]; }
   void Add(std::string_view utf8, const std::string& part) {
-    if (FItems.size() >= FMaxItems)
+    if (FItems.size() >= maxItems_)
       throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
     if (utf8.size() > kShortText) {
       FItems.push_back(NewDistinct(utf8));
       return;
     }
-    const auto known = FShort.find(utf8);
-    if (known != FShort.end()) {
+    const auto known = short_.find(utf8);
+    if (known != short_.end()) {
       FItems.push_back(known->second);
       return;
     }
     const uint32_t index = NewDistinct(utf8);
-    FShort.emplace(std::string(utf8), index);
+    short_.emplace(std::string(utf8), index);
     FItems.push_back(index);
   }
 
  private:
   static constexpr size_t kShortText = 15;  // held in a string without an allocation of its own
   uint32_t NewDistinct(std::string_view utf8) {
-    FTexts.push_back(NewText(utf8));
-    return static_cast<uint32_t>(FTexts.size() - 1);
+    texts_.push_back(NewText(utf8));
+    return static_cast<uint32_t>(texts_.size() - 1);
   }
-  size_t FMaxItems;
+  size_t maxItems_;
   std::deque<uint32_t> FItems;  // grows without moving: no copy doubles the peak
-  std::vector<TSharedText*> FTexts;
+  std::vector<TSharedText*> texts_;
   // Looked up by the text as it comes, without making a string of it first.
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> FShort;
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> short_;
 };
 
 // The shared-string part: each <si> is one text, its runs joined, phonetic runs left out.
-class SharedStringsHandler : public TXmlPartHandler {
+class SharedStringsHandler : public XmlPartHandler {
  public:
   SharedStringsHandler(SharedStringTable& table, const std::string& part, size_t maxText)
-      : FTable(table), FPart(part), FMaxText(maxText) {}
-  void Start(std::string_view name, const TXmlAttributes&) override {
+      : FTable(table), part_(part), maxText_(maxText) {}
+  void Start(std::string_view name, const XmlAttributes&) override {
     if (name == "si") {
-      FText.clear();
-      FInItem = true;
+      text_.clear();
+      inItem_ = true;
     } else if (name == "rPh") {
-      ++FPhonetic;
-    } else if (name == "t" && FInItem && FPhonetic == 0) {
+      ++phonetic_;
+    } else if (name == "t" && inItem_ && phonetic_ == 0) {
       CollectText();
     }
   }
   void End(std::string_view name, std::string& text) override {
-    if (name == "t" && FInItem && FPhonetic == 0) {
-      if (FText.size() + text.size() > FMaxText)
-        throw EXLSXError::TooBig(FPart, "tiene un texto demasiado largo");
-      FText += text;
+    if (name == "t" && inItem_ && phonetic_ == 0) {
+      if (text_.size() + text.size() > maxText_)
+        throw EXLSXError::TooBig(part_, "tiene un texto demasiado largo");
+      text_ += text;
     } else if (name == "rPh") {
-      --FPhonetic;
-    } else if (name == "si" && FInItem) {
-      FTable.Add(FText, FPart);
-      FInItem = false;
+      --phonetic_;
+    } else if (name == "si" && inItem_) {
+      FTable.Add(text_, part_);
+      inItem_ = false;
     }
   }
 
  private:
   SharedStringTable& FTable;
-  const std::string& FPart;
-  size_t FMaxText;
-  std::string FText;
-  bool FInItem = false;
-  int FPhonetic = 0;
+  const std::string& part_;
+  size_t maxText_;
+  std::string text_;
+  bool inItem_ = false;
+  int phonetic_ = 0;
 };
 
 struct PendingLink {
   std::string Ref, RelId, Location;
 };
 
-class TXLSXReader;
+class XlsxReader;
 
 // One worksheet part: the cells of sheetData, merged ranges and hyperlinks.
-class SheetHandler : public TXmlPartHandler {
+class SheetHandler : public XmlPartHandler {
  public:
-  SheetHandler(TXLSXReader& reader, TSheet& sheet) : FReader(reader), FSheet(sheet) {}
-  void Start(std::string_view name, const TXmlAttributes& a) override;
+  SheetHandler(XlsxReader& reader, TSheet& sheet) : reader_(reader), FSheet(sheet) {}
+  void Start(std::string_view name, const XmlAttributes& a) override;
   void End(std::string_view name, std::string& text) override;
   std::vector<PendingLink> Links;
 
@@ -455,26 +455,26 @@ class SheetHandler : public TXmlPartHandler {
   void FinishCell();
   std::string CellRef() const;
 
-  TXLSXReader& FReader;
+  XlsxReader& reader_;
   TSheet& FSheet;
   int FRow = -1;     // current row
-  int FNextCol = 0;  // column of a cell without a reference
-  bool FInCell = false;
-  int FCellRow = 0, FCellCol = 0, FCellXF = -1;
-  CellType FType = CellType::Number;
-  bool FHasValue = false, FHasFormula = false, FInInline = false;
-  int FPhonetic = 0;
-  std::string FValue, FInline;
+  int nextCol_ = 0;  // column of a cell without a reference
+  bool inCell_ = false;
+  int cellRow_ = 0, cellCol_ = 0, cellXF_ = -1;
+  CellType type_ = CellType::Number;
+  bool hasValue_ = false, hasFormula_ = false, inInline_ = false;
+  int phonetic_ = 0;
+  std::string FValue, inline_;
 };
 
-class TXLSXReader {
+class XlsxReader {
  public:
-  TXLSXReader(TXLSFile& file, TXLSXPackage& package, const TXLSXLimits& limits)
+  XlsxReader(TXLSFile& file, XlsxPackage& package, const XlsxLimits& limits)
       : FFile(file),
         FWorkbook(file.Workbook()),
-        FPackage(package),
-        FLimits(limits),
-        FStrings(limits.MaxSharedStrings) {}
+        package_(package),
+        limits_(limits),
+        strings_(limits.MaxSharedStrings) {}
 
   void Read();
 
@@ -489,19 +489,19 @@ class TXLSXReader {
 
   TXLSFile& FFile;
   TWorkbook& FWorkbook;
-  TXLSXPackage& FPackage;
-  TXLSXLimits FLimits;
-  bool FDate1904 = false;
-  SharedStringTable FStrings;
-  std::vector<bool> FPlainXF;  // by model XF index
-  int FCacheXF = -1;
-  TFormatValueKind FCacheKind = TFormatValueKind::fvkNone;
+  XlsxPackage& package_;
+  XlsxLimits limits_;
+  bool date1904_ = false;
+  SharedStringTable strings_;
+  std::vector<bool> plainXF_;  // by model XF index
+  int cacheXF_ = -1;
+  TFormatValueKind cacheKind_ = TFormatValueKind::fvkNone;
   int64_t FHyperlinkCells = 0;
-  uint64_t FProgressTotal = 1, FProgressDone = 0;
+  uint64_t progressTotal_ = 1, progressDone_ = 0;
 };
 
-std::string TXLSXReader::FindOfficeDocument() {
-  if (FPackage.Has("_rels/.rels")) {
+std::string XlsxReader::FindOfficeDocument() {
+  if (package_.Has("_rels/.rels")) {
     const Relationships rels = ReadRelationships("_rels/.rels");
     for (const auto& [id, rel] : rels)
       if (EndsWith(rel.Type, "/officeDocument") && !rel.External)
@@ -510,23 +510,23 @@ std::string TXLSXReader::FindOfficeDocument() {
   return "xl/workbook.xml";
 }
 
-Relationships TXLSXReader::ReadRelationships(const std::string& part) {
+Relationships XlsxReader::ReadRelationships(const std::string& part) {
   Relationships rels;
   RelsHandler handler(rels);
-  FPackage.Parse(part, handler);
+  package_.Parse(part, handler);
   return rels;
 }
 
-void TXLSXReader::ReadStyles(const std::string& part) {
+void XlsxReader::ReadStyles(const std::string& part) {
   StylesHandler styles(FWorkbook);
   // Styles named but not in the package are the default styles, as Excel takes them.
-  if (!part.empty() && FPackage.Has(part)) FPackage.Parse(part, styles);
+  if (!part.empty() && package_.Has(part)) package_.Parse(part, styles);
   // A workbook without styles (or without cellXfs) formats every cell with the default.
   if (styles.Xfs.empty()) styles.Xfs.push_back({});
   TVirtualXFTable& table = FWorkbook.XFTable();
   table.ClearAll();
   table.Add(TXFData{});  // XF 0: the default, which no cellXfs entry displaces
-  FPlainXF.assign(1, true);
+  plainXF_.assign(1, true);
   for (const StylesHandler::XfSpec& x : styles.Xfs) {
     TXFData xf;
     const int position = FWorkbook.FormatStrings().GetIndexByIfmt(static_cast<uint16_t>(x.NumFmt));
@@ -544,26 +544,26 @@ void TXLSXReader::ReadStyles(const std::string& part) {
     xf.Indent = x.Indent;
     xf.Locked = x.Locked;
     table.Add(xf);
-    FPlainXF.push_back(xf.IsPlain());
+    plainXF_.push_back(xf.IsPlain());
   }
 }
 
-void TXLSXReader::Progress(size_t bytes) {
-  FProgressDone += bytes;
+void XlsxReader::Progress(size_t bytes) {
+  progressDone_ += bytes;
   if (FFile.OnProgress)
     FFile.OnProgress(
-        std::min(1.0, static_cast<double>(FProgressDone) / static_cast<double>(FProgressTotal)));
+        std::min(1.0, static_cast<double>(progressDone_) / static_cast<double>(progressTotal_)));
 }
 
-void TXLSXReader::Read() {
+void XlsxReader::Read() {
   FFile.Clear();
   const std::string workbookPart = FindOfficeDocument();
   WorkbookHandler workbook;
-  FPackage.Parse(workbookPart, workbook);
-  FDate1904 = workbook.Date1904;
+  package_.Parse(workbookPart, workbook);
+  date1904_ = workbook.Date1904;
   const std::string relsPart = RelationshipsPartOf(workbookPart);
   Relationships rels;
-  if (FPackage.Has(relsPart)) rels = ReadRelationships(relsPart);
+  if (package_.Has(relsPart)) rels = ReadRelationships(relsPart);
 
   std::string stylesPart, stringsPart;
   for (const auto& [id, rel] : rels) {
@@ -577,7 +577,7 @@ void TXLSXReader::Read() {
 
   // Which sheets are worksheets, and how many bytes the progress covers.
   std::vector<std::string> sheetParts;
-  FProgressTotal = 1;
+  progressTotal_ = 1;
   for (const SheetEntry& s : workbook.Sheets) {
     // A sheet whose relationship is missing, or names no part of the package, is an empty sheet,
     // as Excel shows it.
@@ -585,16 +585,16 @@ void TXLSXReader::Read() {
     std::string sheetPart;
     if (rel != rels.end() && !rel->second.External && EndsWith(rel->second.Type, "/worksheet")) {
       sheetPart = ResolvePartName(workbookPart, rel->second.Target);
-      if (!FPackage.Has(sheetPart)) sheetPart.clear();
+      if (!package_.Has(sheetPart)) sheetPart.clear();
     }
-    if (!sheetPart.empty()) FProgressTotal += FPackage.ClaimedSize(sheetPart);
+    if (!sheetPart.empty()) progressTotal_ += package_.ClaimedSize(sheetPart);
     sheetParts.push_back(std::move(sheetPart));
   }
-  if (!stringsPart.empty()) FProgressTotal += FPackage.ClaimedSize(stringsPart);
+  if (!stringsPart.empty()) progressTotal_ += package_.ClaimedSize(stringsPart);
 
   if (!stringsPart.empty()) {
-    SharedStringsHandler strings(FStrings, stringsPart, FLimits.MaxText);
-    FPackage.Parse(stringsPart, strings, [this](size_t n) { Progress(n); });
+    SharedStringsHandler strings(strings_, stringsPart, limits_.MaxText);
+    package_.Parse(stringsPart, strings, [this](size_t n) { Progress(n); });
   }
   for (size_t i = 0; i < workbook.Sheets.size(); ++i) {
     TSheet* sheet = FWorkbook.Sheets().Add(workbook.Sheets[i].Name);
@@ -606,13 +606,13 @@ void TXLSXReader::Read() {
   if (FFile.OnProgress) FFile.OnProgress(1.0);
 }
 
-void TXLSXReader::ReadSheet(const std::string& part, TSheet& sheet) {
+void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
   SheetHandler handler(*this, sheet);
-  FPackage.Parse(part, handler, [this](size_t n) { Progress(n); });
+  package_.Parse(part, handler, [this](size_t n) { Progress(n); });
   if (handler.Links.empty()) return;
   const std::string relsPart = RelationshipsPartOf(part);
   Relationships rels;
-  if (FPackage.Has(relsPart)) rels = ReadRelationships(relsPart);
+  if (package_.Has(relsPart)) rels = ReadRelationships(relsPart);
   for (const PendingLink& link : handler.Links) {
     std::string text;
     TCellHyperlinkType kind = TCellHyperlinkType::hltURL;
@@ -642,18 +642,18 @@ void TXLSXReader::ReadSheet(const std::string& part, TSheet& sheet) {
   }
 }
 
-void TXLSXReader::ApplyXF(TCell* cell, int xf) {
+void XlsxReader::ApplyXF(TCell* cell, int xf) {
   if (xf < 0 || xf >= FWorkbook.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
-  if (xf != FCacheXF) {
-    FCacheXF = xf;
-    FCacheKind = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
+  if (xf != cacheXF_) {
+    cacheXF_ = xf;
+    cacheKind_ = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
   }
   const TCellValue& v = cell->Value();
-  if (FCacheKind != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
+  if (cacheKind_ != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
     return;
   double d = v.AsDouble();
-  if (FDate1904) {
+  if (date1904_) {
     d += k1904Offset;
   } else {
     // Serial 1 is 1900-01-01 (day 2 here); the stored numbering has a 29 February 1900, so
@@ -666,33 +666,33 @@ void TXLSXReader::ApplyXF(TCell* cell, int xf) {
 
 std::string SheetHandler::CellRef() const {
   std::string col;
-  for (int c = FCellCol + 1; c > 0; c = (c - 1) / 26)
+  for (int c = cellCol_ + 1; c > 0; c = (c - 1) / 26)
     col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return col + std::to_string(FCellRow + 1);
+  return col + std::to_string(cellRow_ + 1);
 }
 
-void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
-  if (FInCell) {
+void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
+  if (inCell_) {
     if (name == "v" || name == "f") {
       if (name == "f")
-        FHasFormula = true;
+        hasFormula_ = true;
       else
         CollectText();
     } else if (name == "is") {
-      FInInline = true;
+      inInline_ = true;
     } else if (name == "rPh") {
-      ++FPhonetic;
-    } else if (name == "t" && FInInline && FPhonetic == 0) {
+      ++phonetic_;
+    } else if (name == "t" && inInline_ && phonetic_ == 0) {
       CollectText();
     }
     return;
   }
   if (name == "c") {
-    FInCell = true;
-    FHasValue = FHasFormula = FInInline = false;
-    FPhonetic = 0;
+    inCell_ = true;
+    hasValue_ = hasFormula_ = inInline_ = false;
+    phonetic_ = 0;
     FValue.clear();
-    FInline.clear();
+    inline_.clear();
     if (FRow < 0) FRow = 0;
     const char *r = nullptr, *style = nullptr, *type = nullptr;
     a.ForEach([&](std::string_view n, const char* v) {
@@ -705,36 +705,36 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
         type = v;
     });
     if (r) {
-      if (!ParseCellRef(r, FCellRow, FCellCol))
+      if (!ParseCellRef(r, cellRow_, cellCol_))
         throw EXLSXError::BadCell(FSheet.Name, r, "tiene una referencia inválida");
     } else {
-      FCellRow = FRow;
-      FCellCol = FNextCol;
+      cellRow_ = FRow;
+      cellCol_ = nextCol_;
     }
-    FNextCol = FCellCol + 1;
+    nextCol_ = cellCol_ + 1;
     // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
-    FCellXF = 1;
+    cellXF_ = 1;
     if (style) {
       uint64_t v;
       if (ParseUnsigned(style, v) &&
-          v < static_cast<uint64_t>(FReader.FWorkbook.XFTable().Count() - 1))
-        FCellXF = static_cast<int>(v) + 1;
+          v < static_cast<uint64_t>(reader_.FWorkbook.XFTable().Count() - 1))
+        cellXF_ = static_cast<int>(v) + 1;
     }
-    FType = CellType::Number;
+    type_ = CellType::Number;
     if (type) {
       const std::string_view t(type);
       if (t == "s")
-        FType = CellType::Shared;
+        type_ = CellType::Shared;
       else if (t == "str")
-        FType = CellType::Str;
+        type_ = CellType::Str;
       else if (t == "inlineStr")
-        FType = CellType::Inline;
+        type_ = CellType::Inline;
       else if (t == "b")
-        FType = CellType::Bool;
+        type_ = CellType::Bool;
       else if (t == "e")
-        FType = CellType::Error;
+        type_ = CellType::Error;
       else if (t == "d")
-        FType = CellType::Date;
+        type_ = CellType::Date;
     }
   } else if (name == "row") {
     uint64_t r;
@@ -743,7 +743,7 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
       FRow = static_cast<int>(r - 1);
     else
       FRow = FRow + 1;
-    FNextCol = 0;
+    nextCol_ = 0;
   } else if (name == "mergeCell") {
     TRect rect;
     const char* ref = a.Get("ref");
@@ -756,7 +756,7 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
     }
   } else if (name == "hyperlink") {
     const char* ref = a.Get("ref");
-    const char* id = a.Get(TXmlNs::Relationships, "id");
+    const char* id = a.Get(XmlNs::Relationships, "id");
     const char* location = a.Get("location");
     if (ref) Links.push_back(PendingLink{ref, id ? id : "", location ? location : ""});
     if (Links.size() > 65536)
@@ -765,23 +765,23 @@ void SheetHandler::Start(std::string_view name, const TXmlAttributes& a) {
 }
 
 void SheetHandler::End(std::string_view name, std::string& text) {
-  if (!FInCell) return;
+  if (!inCell_) return;
   if (name == "v") {
     FValue.swap(text);
-    FHasValue = true;
-  } else if (name == "t" && FInInline && FPhonetic == 0) {
-    FInline += text;
-    FHasValue = true;
-    if (FInline.size() > FReader.FLimits.MaxText)
+    hasValue_ = true;
+  } else if (name == "t" && inInline_ && phonetic_ == 0) {
+    inline_ += text;
+    hasValue_ = true;
+    if (inline_.size() > reader_.limits_.MaxText)
       throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"",
                                "tiene un texto demasiado largo");
   } else if (name == "rPh") {
-    --FPhonetic;
+    --phonetic_;
   } else if (name == "is") {
-    FInInline = false;
-    FHasValue = true;
+    inInline_ = false;
+    hasValue_ = true;
   } else if (name == "c") {
-    FInCell = false;
+    inCell_ = false;
     FinishCell();
   }
 }
@@ -790,9 +790,9 @@ void SheetHandler::FinishCell() {
   // What the cell holds; a formula's empty or error result holds nothing.
   TCellValue value;
   bool holds = false;
-  switch (FType) {
+  switch (type_) {
     case CellType::Number:
-      if (FHasValue && !FValue.empty()) {
+      if (hasValue_ && !FValue.empty()) {
         double d;
         if (!ParseDouble(FValue, d))
           throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un número válido");
@@ -801,32 +801,32 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Shared:
-      if (FHasValue) {
+      if (hasValue_) {
         uint64_t index;
         if (FValue.empty()) break;  // <v/>: Excel shows an empty cell
-        if (!ParseUnsigned(FValue, index) || index >= FReader.FStrings.Size())
+        if (!ParseUnsigned(FValue, index) || index >= reader_.strings_.Size())
           throw EXLSXError::BadCell(FSheet.Name, CellRef(),
                                     "señala un texto compartido que no existe");
-        TSharedText* t = FReader.FStrings.At(static_cast<size_t>(index));
+        TSharedText* t = reader_.strings_.At(static_cast<size_t>(index));
         t->AddRef();
         value = TextValue(t);
         holds = true;
       }
       break;
     case CellType::Str:
-      if (FHasValue && !FValue.empty()) {
+      if (hasValue_ && !FValue.empty()) {
         value = TextValue(NewText(FValue));
         holds = true;
       }
       break;
     case CellType::Inline:
-      if (FHasValue) {
-        value = TextValue(NewText(FInline));
+      if (hasValue_) {
+        value = TextValue(NewText(inline_));
         holds = true;
       }
       break;
     case CellType::Bool:
-      if (FHasValue && !FValue.empty()) {
+      if (hasValue_ && !FValue.empty()) {
         if (FValue != "0" && FValue != "1" && FValue != "true" && FValue != "false")
           throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un valor lógico válido");
         value = TCellValue::FromBool(FValue == "1" || FValue == "true");
@@ -835,10 +835,10 @@ void SheetHandler::FinishCell() {
       break;
     case CellType::Error:
       // An error constant is no value; an .xls BOOLERR with an error sets nothing either.
-      if (!FHasFormula) return;
+      if (!hasFormula_) return;
       break;
     case CellType::Date:
-      if (FHasValue && !FValue.empty()) {
+      if (hasValue_ && !FValue.empty()) {
         double d;
         if (!ParseIsoDate(FValue, d))
           throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene una fecha válida");
@@ -847,33 +847,33 @@ void SheetHandler::FinishCell() {
       }
       break;
   }
-  if (FCellRow >= kMaxRows || FCellCol >= kMaxCols) {
+  if (cellRow_ >= kMaxRows || cellCol_ >= kMaxCols) {
     if (holds) throw EXLSXError::OutOfGrid(FSheet.Name, CellRef());
     return;  // a formatted blank out there carries nothing
   }
-  if (!holds && !FHasFormula) {
+  if (!holds && !hasFormula_) {
     // A blank cell is kept only when its format is not plain, as an .xls BLANK record.
-    if (FReader.FPlainXF[static_cast<size_t>(FCellXF)]) return;
-    FSheet.Cells().GetCell(FCellRow, FCellCol)->SetXFTableIndex(FCellXF);
+    if (reader_.plainXF_[static_cast<size_t>(cellXF_)]) return;
+    FSheet.Cells().GetCell(cellRow_, cellCol_)->SetXFTableIndex(cellXF_);
     return;
   }
-  TCell* cell = FSheet.Cells().GetCell(FCellRow, FCellCol);
+  TCell* cell = FSheet.Cells().GetCell(cellRow_, cellCol_);
   if (holds) cell->SetValue(value);
   // Like an .xls FORMULA record (whose XF is never 0), a formula cell is stored with its format
   // whatever its result: its XF index is 1 or more.
-  FReader.ApplyXF(cell, FCellXF);
+  reader_.ApplyXF(cell, cellXF_);
 }
 
 }  // namespace
 
-void ReadXLSXFile(TXLSFile& file, const std::string& fileName, const TXLSXLimits& limits) {
-  const auto package = TXLSXPackage::OpenFile(fileName, limits);
-  TXLSXReader(file, *package, limits).Read();
+void ReadXLSXFile(TXLSFile& file, const std::string& fileName, const XlsxLimits& limits) {
+  const auto package = XlsxPackage::OpenFile(fileName, limits);
+  XlsxReader(file, *package, limits).Read();
 }
 
-void ReadXLSXBuffer(TXLSFile& file, const void* data, size_t size, const TXLSXLimits& limits) {
-  const auto package = TXLSXPackage::OpenBuffer(data, size, limits);
-  TXLSXReader(file, *package, limits).Read();
+void ReadXLSXBuffer(TXLSFile& file, const void* data, size_t size, const XlsxLimits& limits) {
+  const auto package = XlsxPackage::OpenBuffer(data, size, limits);
+  XlsxReader(file, *package, limits).Read();
 }
 
 }  // namespace velmora::xlsx

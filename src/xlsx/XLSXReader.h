@@ -40,9 +40,9 @@ namespace velmora::xlsx {
 
 // Empties file's workbook and fills it from the .xlsx file at fileName; file.OnProgress hears
 // the share of the parts read so far.
-void ReadXLSXFile(xls::TXLSFile& file, const std::string& fileName, const TXLSXLimits& limits = {});
+void ReadXLSXFile(xls::TXLSFile& file, const std::string& fileName, const XlsxLimits& limits = {});
 // The same from the bytes of an .xlsx file.
 void ReadXLSXBuffer(xls::TXLSFile& file, const void* data, size_t size,
-                    const TXLSXLimits& limits = {});
+                    const XlsxLimits& limits = {});
 
 }  // namespace velmora::xlsx

@@ -21,7 +21,7 @@ namespace velmora::xlsx::testing {
 // The events as one text: "<name a=\"v\" ...>" for a start, "</name>" for an end, texts between
 // them joined whatever pieces they came in; '<', '>', '"' and '\\' of names, values and texts are
 // escaped with a backslash, so that no text can pass for an element.
-class EventLog : public TXmlEvents {
+class EventLog : public XmlEvents {
  public:
   void Start(const char* name, const char** atts) override {
     Log += '<';
@@ -63,7 +63,7 @@ struct ReadResult {
 inline const std::string kPartName = "parte";
 
 struct ExpatState {
-  TXmlEvents* Events;
+  XmlEvents* Events;
   XML_Parser Parser;
   bool Dtd = false;
 };
@@ -85,7 +85,7 @@ inline void XMLCALL LogDoctype(void* data, const XML_Char*, const XML_Char*, con
 // Expat over the document in pieces of `chunk` bytes (expat passes the text before a fault or not
 // depending on where the pieces end), refusing a document type as the reader does; the failure,
 // if any, in the reader's words.
-inline std::string ReadWithExpat(std::string_view doc, size_t chunk, TXmlEvents& events) {
+inline std::string ReadWithExpat(std::string_view doc, size_t chunk, XmlEvents& events) {
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
   ExpatState state{&events, parser};
@@ -109,7 +109,7 @@ inline std::string ReadWithExpat(std::string_view doc, size_t chunk, TXmlEvents&
 }
 
 // The document in pieces of at most `chunk` bytes, from its start as often as asked.
-class PiecesSource : public TXmlPartSource {
+class PiecesSource : public XmlPartSource {
  public:
   PiecesSource(std::string_view doc, size_t chunk) : FDoc(doc), FChunk(chunk) {}
   size_t Read(void* buffer, size_t size) override {

@@ -26,16 +26,16 @@ using xls::TXLSFile;
 // and with expat alone; both must read, and fail, alike.
 class XLSXReader : public ::testing::TestWithParam<bool> {
  protected:
-  static TXLSXLimits Limits(TXLSXLimits limits = {}) {
+  static XlsxLimits Limits(XlsxLimits limits = {}) {
     limits.PlainScanner = GetParam();
     return limits;
   }
-  void Load(TXLSFile& file, const Parts& parts, const TXLSXLimits& given = {}) {
-    const TXLSXLimits limits = Limits(given);
+  void Load(TXLSFile& file, const Parts& parts, const XlsxLimits& given = {}) {
+    const XlsxLimits limits = Limits(given);
     const std::string bytes = BuildPackage(parts);
     ReadXLSXBuffer(file, bytes.data(), bytes.size(), limits);
   }
-  std::string ErrorOf(const Parts& parts, const TXLSXLimits& limits = {}) {
+  std::string ErrorOf(const Parts& parts, const XlsxLimits& limits = {}) {
     TXLSFile file;
     try {
       Load(file, parts, limits);
@@ -438,12 +438,12 @@ TEST_P(XLSXReader, InflatedSizeAndRatioAreBounded) {
   EXPECT_EQ(ErrorOf(p),
             "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime en "
             "una proporción sospechosa.");
-  TXLSXLimits small;
+  XlsxLimits small;
   small.MaxPartBytes = 1 << 20;
   EXPECT_EQ(ErrorOf(p, small),
             "No se puede leer el libro .xlsx: la parte xl/worksheets/sheet1.xml se descomprime a "
             "un tamaño excesivo.");
-  TXLSXLimits shortText;
+  XlsxLimits shortText;
   shortText.MaxText = 16;
   Parts q = OneSheetWorkbook(
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>diecisiete letras</t></is></c></row>");
@@ -698,8 +698,8 @@ TEST_P(XLSXReader, TwoEntriesOfOneNameAreRefused) {
 // No more shared strings than a sheet has cells (65,536 x 256, the default limit): past the
 // limit the part is refused.
 TEST_P(XLSXReader, SharedStringsAreBounded) {
-  EXPECT_EQ(TXLSXLimits{}.MaxSharedStrings, size_t{65536} * 256);
-  TXLSXLimits few;
+  EXPECT_EQ(XlsxLimits{}.MaxSharedStrings, size_t{65536} * 256);
+  XlsxLimits few;
   few.MaxSharedStrings = 3;
   Parts p = OneSheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c></row>");
   p["xl/sharedStrings.xml"] = SharedStringsXml("<si/><si><t>b</t></si><si><t>c</t></si>");
