@@ -19,13 +19,6 @@ namespace velmora::app {
 
 namespace {
 
-std::string Fecha(TDateTime v) {
-  const DateParts d = DecodeDate(v);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
-
 std::string FechaHora(TDateTime v) {
   const TimeParts t = DecodeTime(v);
   char buf[16];

@@ -23,17 +23,6 @@
 
 namespace velmora::app {
 
-namespace {
-
-std::string Fecha(TDateTime v) {
-  const DateParts d = DecodeDate(v);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
-
-}  // namespace
-
 int CmdStatusPending(CommandContext& ctx) {
   RechazarClaveEnArgumentos(ctx.args);
   const CommandArgs args(ctx.args, {"--from", "--to", kOpcionUsuario, kOpcionTiempo},

@@ -1,5 +1,6 @@
 #include "app/commands/CommandSupport.h"
 
+#include <cstdio>
 #include <cctype>
 #include <charconv>
 
@@ -28,6 +29,13 @@ TDateTime LeerFecha(const std::string& opcion, const std::string& texto) {
 TDateTime OpcionFecha(const CommandArgs& args, const std::string& opcion, TDateTime siFalta) {
   const auto texto = args.Option(opcion);
   return texto ? LeerFecha(opcion, *texto) : siFalta;
+}
+
+std::string Fecha(TDateTime v) {
+  const DateParts d = DecodeDate(v);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buf;
 }
 
 TDateTime PeriodoPorDefecto() {

@@ -26,6 +26,8 @@ void RechazarArgumentosDeMas(const CommandArgs& args);
 TDateTime LeerFecha(const std::string& opcion, const std::string& texto);
 // The option's date, or `siFalta` when it is not given.
 TDateTime OpcionFecha(const CommandArgs& args, const std::string& opcion, TDateTime siFalta);
+// The date part of `v` as the commands print it: YYYY-MM-DD.
+std::string Fecha(TDateTime v);
 
 // The first day of the previous month, the main window's default period.
 TDateTime PeriodoPorDefecto();
