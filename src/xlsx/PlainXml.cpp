@@ -181,18 +181,18 @@ bool Matches(const char* p, const char* end, std::string_view text) {
 }  // namespace
 
 char* PlainXmlScanner::Space(size_t size) {
-  if (FPos > 0) {
-    std::memmove(buf_.get(), buf_.get() + FPos, end_ - FPos);
-    end_ -= FPos;
-    FPos = 0;
+  if (pos_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
   }
-  if (end_ + size > FCapacity) {
-    size_t capacity = FCapacity ? FCapacity : size;
+  if (end_ + size > capacity_) {
+    size_t capacity = capacity_ ? capacity_ : size;
     while (capacity < end_ + size) capacity *= 2;
     std::unique_ptr<char[]> grown(new char[capacity]);
     if (end_) std::memcpy(grown.get(), buf_.get(), end_);
     buf_ = std::move(grown);
-    FCapacity = capacity;
+    capacity_ = capacity;
   }
   return buf_.get() + end_;
 }
@@ -203,38 +203,38 @@ bool PlainXmlScanner::Commit(size_t size) {
 }
 
 bool PlainXmlScanner::Finish() {
-  if (!gaveUp_ && (stage_ != Stage::Epilog || FPos != end_)) gaveUp_ = true;
+  if (!gaveUp_ && (stage_ != Stage::Epilog || pos_ != end_)) gaveUp_ = true;
   return !gaveUp_;
 }
 
 bool PlainXmlScanner::Scan() {
-  while (FPos < end_) {
+  while (pos_ < end_) {
     Step step;
     if (stage_ == Stage::Start) {
       step = Prolog();
     } else if (stage_ == Stage::Root) {
-      step = buf_[FPos] == '<' ? Tag() : TextRun();
+      step = buf_[pos_] == '<' ? Tag() : TextRun();
     } else {
       // Before and after the root: only white space and (before it) the root's tag.
-      const char* p = SkipSpaces(buf_.get() + FPos, buf_.get() + end_);
-      FPos = static_cast<size_t>(p - buf_.get());
-      if (FPos == end_) return true;
+      const char* p = SkipSpaces(buf_.get() + pos_, buf_.get() + end_);
+      pos_ = static_cast<size_t>(p - buf_.get());
+      if (pos_ == end_) return true;
       step = stage_ == Stage::Prolog && *p == '<' ? Tag() : Step::GiveUp;
     }
     if (step == Step::GiveUp) break;
     if (step == Step::More) {
-      if (end_ - FPos <= kMaxPending) return true;
+      if (end_ - pos_ <= kMaxPending) return true;
       break;
     }
   }
-  if (FPos == end_) return true;
+  if (pos_ == end_) return true;
   gaveUp_ = true;
   return false;
 }
 
 // The byte-order mark and the XML declaration, when there: version 1.0, encoding UTF-8.
 PlainXmlScanner::Step PlainXmlScanner::Prolog() {
-  const char* p = buf_.get() + FPos;
+  const char* p = buf_.get() + pos_;
   const char* const end = buf_.get() + end_;
   if (end - p < 6) return Step::More;
   if (Matches(p, end, "\xEF\xBB\xBF")) p += 3;
@@ -280,14 +280,14 @@ PlainXmlScanner::Step PlainXmlScanner::Prolog() {
   } else if (Matches(p, end, "<?")) {
     return Step::GiveUp;
   }
-  FPos = static_cast<size_t>(p - buf_.get());
+  pos_ = static_cast<size_t>(p - buf_.get());
   stage_ = Stage::Prolog;
   return Step::Done;
 }
 
 PlainXmlScanner::Step PlainXmlScanner::Tag() {
-  if (end_ - FPos < 2) return Step::More;
-  const char c = buf_[FPos + 1];
+  if (end_ - pos_ < 2) return Step::More;
+  const char c = buf_[pos_ + 1];
   if (c == '/') return stage_ == Stage::Root ? EndTag() : Step::GiveUp;
   if (c == '!' || c == '?') return Step::GiveUp;
   return StartTag();
@@ -300,7 +300,7 @@ void PlainXmlScanner::FlushText() {
 }
 
 PlainXmlScanner::Step PlainXmlScanner::TextRun() {
-  const char* p = buf_.get() + FPos;
+  const char* p = buf_.get() + pos_;
   const char* const end = buf_.get() + end_;
   Step step = Step::Done;
   while (p < end) {
@@ -347,14 +347,14 @@ PlainXmlScanner::Step PlainXmlScanner::TextRun() {
     p += n;
   }
   if (text_.size() > kMaxText) return Step::GiveUp;
-  FPos = static_cast<size_t>(p - buf_.get());
+  pos_ = static_cast<size_t>(p - buf_.get());
   return step;
 }
 
 PlainXmlScanner::Step PlainXmlScanner::EndTag() {
   char* const base = buf_.get();
   const char* const end = base + end_;
-  const char* p = base + FPos + 2;
+  const char* p = base + pos_ + 2;
   size_t len;
   const Got g = Name(p, end, len);
   if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
@@ -363,7 +363,7 @@ PlainXmlScanner::Step PlainXmlScanner::EndTag() {
   if (*q != '>' || depth_ == 0) return Step::GiveUp;
   const std::string& open = open_[depth_ - 1];
   if (open.size() != len || std::memcmp(open.data(), p, len) != 0) return Step::GiveUp;
-  FPos = static_cast<size_t>(q + 1 - base);
+  pos_ = static_cast<size_t>(q + 1 - base);
   brackets_ = 0;
   FlushText();
   --depth_;
@@ -376,7 +376,7 @@ PlainXmlScanner::Step PlainXmlScanner::EndTag() {
 PlainXmlScanner::Step PlainXmlScanner::StartTag() {
   char* const base = buf_.get();
   const char* const end = base + end_;
-  const char* p = base + FPos + 1;
+  const char* p = base + pos_ + 1;
   size_t nameLen;
   Got g = Name(p, end, nameLen);
   if (g != Got::Done) return g == Got::More ? Step::More : Step::GiveUp;
@@ -432,7 +432,7 @@ PlainXmlScanner::Step PlainXmlScanner::StartTag() {
     atts_.push_back(base + span.Value);
   }
   atts_.push_back(nullptr);
-  FPos = static_cast<size_t>(p - base);
+  pos_ = static_cast<size_t>(p - base);
   stage_ = Stage::Root;
   brackets_ = 0;
   FlushText();

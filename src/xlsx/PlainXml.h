@@ -58,7 +58,7 @@ class PlainXmlScanner {
 
   XmlEvents& events_;
   std::unique_ptr<char[]> buf_;
-  size_t FCapacity = 0, FPos = 0, end_ = 0;  // buf_[FPos, end_) is still to be scanned
+  size_t capacity_ = 0, pos_ = 0, end_ = 0;  // buf_[pos_, end_) is still to be scanned
   enum class Stage { Start, Prolog, Root, Epilog } stage_ = Stage::Start;
   bool gaveUp_ = false;
   uint64_t elementEvents_ = 0;

@@ -117,7 +117,7 @@ class PartInflater : public XmlPartSource {
   PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, uint64_t compressed,
                uint64_t& total, const XlsxLimits& limits)
       : zip_(archive),
-        FIndex(index),
+        index_(index),
         part_(part),
         compressed_(compressed),
         total_(total),
@@ -126,7 +126,7 @@ class PartInflater : public XmlPartSource {
   }
 
   size_t Read(void* buffer, size_t size) override {
-    const zip_int64_t n = zip_fread(FFile.get(), buffer, size);
+    const zip_int64_t n = zip_fread(file_.get(), buffer, size);
     if (n < 0) throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
     inflated_ += static_cast<uint64_t>(n);
     total_ += static_cast<uint64_t>(n);
@@ -144,8 +144,8 @@ class PartInflater : public XmlPartSource {
 
  private:
   void Open() {
-    FFile.reset(zip_fopen_index(zip_, FIndex, 0));
-    if (FFile) return;
+    file_.reset(zip_fopen_index(zip_, index_, 0));
+    if (file_) return;
     const int code = zip_error_code_zip(zip_get_error(zip_));
     if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
       throw EXLSXError::Encrypted();
@@ -153,8 +153,8 @@ class PartInflater : public XmlPartSource {
   }
 
   zip_t* zip_;
-  zip_uint64_t FIndex;
-  std::unique_ptr<zip_file_t, ZipFileCloser> FFile;
+  zip_uint64_t index_;
+  std::unique_ptr<zip_file_t, ZipFileCloser> file_;
   const std::string& part_;
   uint64_t compressed_;
   uint64_t& total_;

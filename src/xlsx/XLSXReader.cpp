@@ -278,7 +278,7 @@ class WorkbookHandler : public XmlPartHandler {
 // border of its own, which change no cell format.
 class StylesHandler : public XmlPartHandler {
  public:
-  explicit StylesHandler(TWorkbook& wb) : FWorkbook(wb) {}
+  explicit StylesHandler(TWorkbook& wb) : workbook_(wb) {}
   void Start(std::string_view name, const XmlAttributes& a) override {
     ++depth_;
     if (depth_ == 2) {
@@ -287,7 +287,7 @@ class StylesHandler : public XmlPartHandler {
       uint64_t id;
       const char* code = a.Get("formatCode");
       if (code && a.Get("numFmtId") && ParseUnsigned(a.Get("numFmtId"), id) && id <= 0xFFFF)
-        FWorkbook.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
+        workbook_.FormatStrings().AddFormatAndIfmt(code, static_cast<uint16_t>(id));
     } else if (name == "fill" && section_ == "fills" && depth_ == 3) {
       Fills.push_back(kPatternNone);
     } else if (name == "patternFill" && section_ == "fills" && !Fills.empty()) {
@@ -346,7 +346,7 @@ class StylesHandler : public XmlPartHandler {
   std::vector<XfSpec> Xfs;
 
  private:
-  TWorkbook& FWorkbook;
+  TWorkbook& workbook_;
   std::string section_;  // the root's child the handler is in
   int depth_ = 0;
   bool inCellXf_ = false;
@@ -363,23 +363,23 @@ class SharedStringTable {
   ~SharedStringTable() {
     for (TSharedText* t : texts_) t->Release();
   }
-  size_t Size() const { return FItems.size(); }
-  TSharedText* At(size_t i) const { return texts_[FItems[i]]; }
+  size_t Size() const { return items_.size(); }
+  TSharedText* At(size_t i) const { return texts_[items_[i]]; }
   void Add(std::string_view utf8, const std::string& part) {
-    if (FItems.size() >= maxItems_)
+    if (items_.size() >= maxItems_)
       throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
     if (utf8.size() > kShortText) {
-      FItems.push_back(NewDistinct(utf8));
+      items_.push_back(NewDistinct(utf8));
       return;
     }
     const auto known = short_.find(utf8);
     if (known != short_.end()) {
-      FItems.push_back(known->second);
+      items_.push_back(known->second);
       return;
     }
     const uint32_t index = NewDistinct(utf8);
     short_.emplace(std::string(utf8), index);
-    FItems.push_back(index);
+    items_.push_back(index);
   }
 
  private:
@@ -389,7 +389,7 @@ class SharedStringTable {
     return static_cast<uint32_t>(texts_.size() - 1);
   }
   size_t maxItems_;
-  std::deque<uint32_t> FItems;  // grows without moving: no copy doubles the peak
+  std::deque<uint32_t> items_;  // grows without moving: no copy doubles the peak
   std::vector<TSharedText*> texts_;
   // Looked up by the text as it comes, without making a string of it first.
   struct Hash {
@@ -403,7 +403,7 @@ class SharedStringTable {
 class SharedStringsHandler : public XmlPartHandler {
  public:
   SharedStringsHandler(SharedStringTable& table, const std::string& part, size_t maxText)
-      : FTable(table), part_(part), maxText_(maxText) {}
+      : table_(table), part_(part), maxText_(maxText) {}
   void Start(std::string_view name, const XmlAttributes&) override {
     if (name == "si") {
       text_.clear();
@@ -422,13 +422,13 @@ class SharedStringsHandler : public XmlPartHandler {
     } else if (name == "rPh") {
       --phonetic_;
     } else if (name == "si" && inItem_) {
-      FTable.Add(text_, part_);
+      table_.Add(text_, part_);
       inItem_ = false;
     }
   }
 
  private:
-  SharedStringTable& FTable;
+  SharedStringTable& table_;
   const std::string& part_;
   size_t maxText_;
   std::string text_;
@@ -445,7 +445,7 @@ class XlsxReader;
 // One worksheet part: the cells of sheetData, merged ranges and hyperlinks.
 class SheetHandler : public XmlPartHandler {
  public:
-  SheetHandler(XlsxReader& reader, TSheet& sheet) : reader_(reader), FSheet(sheet) {}
+  SheetHandler(XlsxReader& reader, TSheet& sheet) : reader_(reader), sheet_(sheet) {}
   void Start(std::string_view name, const XmlAttributes& a) override;
   void End(std::string_view name, std::string& text) override;
   std::vector<PendingLink> Links;
@@ -456,22 +456,22 @@ class SheetHandler : public XmlPartHandler {
   std::string CellRef() const;
 
   XlsxReader& reader_;
-  TSheet& FSheet;
-  int FRow = -1;     // current row
+  TSheet& sheet_;
+  int row_ = -1;     // current row
   int nextCol_ = 0;  // column of a cell without a reference
   bool inCell_ = false;
   int cellRow_ = 0, cellCol_ = 0, cellXF_ = -1;
   CellType type_ = CellType::Number;
   bool hasValue_ = false, hasFormula_ = false, inInline_ = false;
   int phonetic_ = 0;
-  std::string FValue, inline_;
+  std::string value_, inline_;
 };
 
 class XlsxReader {
  public:
   XlsxReader(TXLSFile& file, XlsxPackage& package, const XlsxLimits& limits)
-      : FFile(file),
-        FWorkbook(file.Workbook()),
+      : file_(file),
+        workbook_(file.Workbook()),
         package_(package),
         limits_(limits),
         strings_(limits.MaxSharedStrings) {}
@@ -487,8 +487,8 @@ class XlsxReader {
   void ApplyXF(TCell* cell, int xf);
   void Progress(size_t bytes);
 
-  TXLSFile& FFile;
-  TWorkbook& FWorkbook;
+  TXLSFile& file_;
+  TWorkbook& workbook_;
   XlsxPackage& package_;
   XlsxLimits limits_;
   bool date1904_ = false;
@@ -496,7 +496,7 @@ class XlsxReader {
   std::vector<bool> plainXF_;  // by model XF index
   int cacheXF_ = -1;
   TFormatValueKind cacheKind_ = TFormatValueKind::fvkNone;
-  int64_t FHyperlinkCells = 0;
+  int64_t hyperlinkCells_ = 0;
   uint64_t progressTotal_ = 1, progressDone_ = 0;
 };
 
@@ -518,18 +518,18 @@ Relationships XlsxReader::ReadRelationships(const std::string& part) {
 }
 
 void XlsxReader::ReadStyles(const std::string& part) {
-  StylesHandler styles(FWorkbook);
+  StylesHandler styles(workbook_);
   // Styles named but not in the package are the default styles, as Excel takes them.
   if (!part.empty() && package_.Has(part)) package_.Parse(part, styles);
   // A workbook without styles (or without cellXfs) formats every cell with the default.
   if (styles.Xfs.empty()) styles.Xfs.push_back({});
-  TVirtualXFTable& table = FWorkbook.XFTable();
+  TVirtualXFTable& table = workbook_.XFTable();
   table.ClearAll();
   table.Add(TXFData{});  // XF 0: the default, which no cellXfs entry displaces
   plainXF_.assign(1, true);
   for (const StylesHandler::XfSpec& x : styles.Xfs) {
     TXFData xf;
-    const int position = FWorkbook.FormatStrings().GetIndexByIfmt(static_cast<uint16_t>(x.NumFmt));
+    const int position = workbook_.FormatStrings().GetIndexByIfmt(static_cast<uint16_t>(x.NumFmt));
     xf.FormatIndex = static_cast<uint16_t>(position < 0 ? 0 : position);
     if (x.Fill >= 0 && static_cast<size_t>(x.Fill) < styles.Fills.size())
       xf.FillPattern = styles.Fills[static_cast<size_t>(x.Fill)];
@@ -550,13 +550,13 @@ void XlsxReader::ReadStyles(const std::string& part) {
 
 void XlsxReader::Progress(size_t bytes) {
   progressDone_ += bytes;
-  if (FFile.OnProgress)
-    FFile.OnProgress(
+  if (file_.OnProgress)
+    file_.OnProgress(
         std::min(1.0, static_cast<double>(progressDone_) / static_cast<double>(progressTotal_)));
 }
 
 void XlsxReader::Read() {
-  FFile.Clear();
+  file_.Clear();
   const std::string workbookPart = FindOfficeDocument();
   WorkbookHandler workbook;
   package_.Parse(workbookPart, workbook);
@@ -572,7 +572,7 @@ void XlsxReader::Read() {
     if (EndsWith(rel.Type, "/sharedStrings"))
       stringsPart = ResolvePartName(workbookPart, rel.Target);
   }
-  FWorkbook.SetProcessingState(TXLSProcessingState::psReading);
+  workbook_.SetProcessingState(TXLSProcessingState::psReading);
   ReadStyles(stylesPart);
 
   // Which sheets are worksheets, and how many bytes the progress covers.
@@ -597,13 +597,13 @@ void XlsxReader::Read() {
     package_.Parse(stringsPart, strings, [this](size_t n) { Progress(n); });
   }
   for (size_t i = 0; i < workbook.Sheets.size(); ++i) {
-    TSheet* sheet = FWorkbook.Sheets().Add(workbook.Sheets[i].Name);
+    TSheet* sheet = workbook_.Sheets().Add(workbook.Sheets[i].Name);
     if (workbook.Sheets[i].Hidden) sheet->Visible = false;
     if (!sheetParts[i].empty()) ReadSheet(sheetParts[i], *sheet);
   }
-  FWorkbook.SetProcessingState(TXLSProcessingState::psDataFromFile);
-  FWorkbook.XFTable().UpdateDefaultIndex();
-  if (FFile.OnProgress) FFile.OnProgress(1.0);
+  workbook_.SetProcessingState(TXLSProcessingState::psDataFromFile);
+  workbook_.XFTable().UpdateDefaultIndex();
+  if (file_.OnProgress) file_.OnProgress(1.0);
 }
 
 void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
@@ -630,8 +630,8 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
       continue;
     r.LastRow = std::min(r.LastRow, kMaxRows - 1);
     r.LastCol = std::min(r.LastCol, kMaxCols - 1);
-    FHyperlinkCells += int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
-    if (FHyperlinkCells > kMaxHyperlinkCells)
+    hyperlinkCells_ += int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
+    if (hyperlinkCells_ > kMaxHyperlinkCells)
       throw EXLSXError::TooBig(part, "enlaza demasiadas celdas");
     for (int row = r.FirstRow; row <= r.LastRow; ++row)
       for (int col = r.FirstCol; col <= r.LastCol; ++col) {
@@ -643,11 +643,11 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
 }
 
 void XlsxReader::ApplyXF(TCell* cell, int xf) {
-  if (xf < 0 || xf >= FWorkbook.XFTable().Count()) return;
+  if (xf < 0 || xf >= workbook_.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
   if (xf != cacheXF_) {
     cacheXF_ = xf;
-    cacheKind_ = FWorkbook.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
+    cacheKind_ = workbook_.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
   }
   const TCellValue& v = cell->Value();
   if (cacheKind_ != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
@@ -691,9 +691,9 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     inCell_ = true;
     hasValue_ = hasFormula_ = inInline_ = false;
     phonetic_ = 0;
-    FValue.clear();
+    value_.clear();
     inline_.clear();
-    if (FRow < 0) FRow = 0;
+    if (row_ < 0) row_ = 0;
     const char *r = nullptr, *style = nullptr, *type = nullptr;
     a.ForEach([&](std::string_view n, const char* v) {
       if (n.size() != 1) return;
@@ -706,9 +706,9 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     });
     if (r) {
       if (!ParseCellRef(r, cellRow_, cellCol_))
-        throw EXLSXError::BadCell(FSheet.Name, r, "tiene una referencia inválida");
+        throw EXLSXError::BadCell(sheet_.Name, r, "tiene una referencia inválida");
     } else {
-      cellRow_ = FRow;
+      cellRow_ = row_;
       cellCol_ = nextCol_;
     }
     nextCol_ = cellCol_ + 1;
@@ -717,7 +717,7 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     if (style) {
       uint64_t v;
       if (ParseUnsigned(style, v) &&
-          v < static_cast<uint64_t>(reader_.FWorkbook.XFTable().Count() - 1))
+          v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
         cellXF_ = static_cast<int>(v) + 1;
     }
     type_ = CellType::Number;
@@ -740,19 +740,19 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     uint64_t r;
     const char* ra = a.Get("r");
     if (ra && ParseUnsigned(ra, r) && r >= 1 && r <= 1048576)
-      FRow = static_cast<int>(r - 1);
+      row_ = static_cast<int>(r - 1);
     else
-      FRow = FRow + 1;
+      row_ = row_ + 1;
     nextCol_ = 0;
   } else if (name == "mergeCell") {
     TRect rect;
     const char* ref = a.Get("ref");
     if (ref && ParseRangeRef(ref, rect) && rect.LastRow < kMaxRows && rect.LastCol < kMaxCols) {
       // Merged ranges don't overlap and span two cells or more: a grid holds no more than this.
-      if (FSheet.Ranges().size() >= size_t{kMaxRows} * kMaxCols / 2)
-        throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"",
+      if (sheet_.Ranges().size() >= size_t{kMaxRows} * kMaxCols / 2)
+        throw EXLSXError::TooBig("de la hoja \"" + sheet_.Name + "\"",
                                  "combina más rangos de los que caben en una hoja");
-      FSheet.Ranges().push_back(TRange{"", true, {rect}});
+      sheet_.Ranges().push_back(TRange{"", true, {rect}});
     }
   } else if (name == "hyperlink") {
     const char* ref = a.Get("ref");
@@ -760,20 +760,20 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     const char* location = a.Get("location");
     if (ref) Links.push_back(PendingLink{ref, id ? id : "", location ? location : ""});
     if (Links.size() > 65536)
-      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"", "tiene demasiados enlaces");
+      throw EXLSXError::TooBig("de la hoja \"" + sheet_.Name + "\"", "tiene demasiados enlaces");
   }
 }
 
 void SheetHandler::End(std::string_view name, std::string& text) {
   if (!inCell_) return;
   if (name == "v") {
-    FValue.swap(text);
+    value_.swap(text);
     hasValue_ = true;
   } else if (name == "t" && inInline_ && phonetic_ == 0) {
     inline_ += text;
     hasValue_ = true;
     if (inline_.size() > reader_.limits_.MaxText)
-      throw EXLSXError::TooBig("de la hoja \"" + FSheet.Name + "\"",
+      throw EXLSXError::TooBig("de la hoja \"" + sheet_.Name + "\"",
                                "tiene un texto demasiado largo");
   } else if (name == "rPh") {
     --phonetic_;
@@ -792,10 +792,10 @@ void SheetHandler::FinishCell() {
   bool holds = false;
   switch (type_) {
     case CellType::Number:
-      if (hasValue_ && !FValue.empty()) {
+      if (hasValue_ && !value_.empty()) {
         double d;
-        if (!ParseDouble(FValue, d))
-          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un número válido");
+        if (!ParseDouble(value_, d))
+          throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un número válido");
         value = TCellValue::FromDouble(d);
         holds = true;
       }
@@ -803,9 +803,9 @@ void SheetHandler::FinishCell() {
     case CellType::Shared:
       if (hasValue_) {
         uint64_t index;
-        if (FValue.empty()) break;  // <v/>: Excel shows an empty cell
-        if (!ParseUnsigned(FValue, index) || index >= reader_.strings_.Size())
-          throw EXLSXError::BadCell(FSheet.Name, CellRef(),
+        if (value_.empty()) break;  // <v/>: Excel shows an empty cell
+        if (!ParseUnsigned(value_, index) || index >= reader_.strings_.Size())
+          throw EXLSXError::BadCell(sheet_.Name, CellRef(),
                                     "señala un texto compartido que no existe");
         TSharedText* t = reader_.strings_.At(static_cast<size_t>(index));
         t->AddRef();
@@ -814,8 +814,8 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Str:
-      if (hasValue_ && !FValue.empty()) {
-        value = TextValue(NewText(FValue));
+      if (hasValue_ && !value_.empty()) {
+        value = TextValue(NewText(value_));
         holds = true;
       }
       break;
@@ -826,10 +826,10 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Bool:
-      if (hasValue_ && !FValue.empty()) {
-        if (FValue != "0" && FValue != "1" && FValue != "true" && FValue != "false")
-          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene un valor lógico válido");
-        value = TCellValue::FromBool(FValue == "1" || FValue == "true");
+      if (hasValue_ && !value_.empty()) {
+        if (value_ != "0" && value_ != "1" && value_ != "true" && value_ != "false")
+          throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un valor lógico válido");
+        value = TCellValue::FromBool(value_ == "1" || value_ == "true");
         holds = true;
       }
       break;
@@ -838,26 +838,26 @@ void SheetHandler::FinishCell() {
       if (!hasFormula_) return;
       break;
     case CellType::Date:
-      if (hasValue_ && !FValue.empty()) {
+      if (hasValue_ && !value_.empty()) {
         double d;
-        if (!ParseIsoDate(FValue, d))
-          throw EXLSXError::BadCell(FSheet.Name, CellRef(), "no tiene una fecha válida");
+        if (!ParseIsoDate(value_, d))
+          throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene una fecha válida");
         value = TCellValue::FromDate(d);
         holds = true;
       }
       break;
   }
   if (cellRow_ >= kMaxRows || cellCol_ >= kMaxCols) {
-    if (holds) throw EXLSXError::OutOfGrid(FSheet.Name, CellRef());
+    if (holds) throw EXLSXError::OutOfGrid(sheet_.Name, CellRef());
     return;  // a formatted blank out there carries nothing
   }
   if (!holds && !hasFormula_) {
     // A blank cell is kept only when its format is not plain, as an .xls BLANK record.
     if (reader_.plainXF_[static_cast<size_t>(cellXF_)]) return;
-    FSheet.Cells().GetCell(cellRow_, cellCol_)->SetXFTableIndex(cellXF_);
+    sheet_.Cells().GetCell(cellRow_, cellCol_)->SetXFTableIndex(cellXF_);
     return;
   }
-  TCell* cell = FSheet.Cells().GetCell(cellRow_, cellCol_);
+  TCell* cell = sheet_.Cells().GetCell(cellRow_, cellCol_);
   if (holds) cell->SetValue(value);
   // Like an .xls FORMULA record (whose XF is never 0), a formula cell is stored with its format
   // whatever its result: its XF index is 1 or more.
