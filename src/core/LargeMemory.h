@@ -15,6 +15,12 @@ void FreeLarge(void* p) noexcept;
 // their contents are lost and read as zeros if touched again.
 void DiscardLargePages(void* start, size_t bytes) noexcept;
 
+// A block of `bytes` that starts at a multiple of `alignment` (a power of two, at least a page),
+// so that any address inside it finds the block's start by masking. Zero-filled. Blocks of 1 MB
+// or more are advised for huge pages like AllocLarge's.
+void* AllocAlignedBlock(size_t bytes, size_t alignment);
+void FreeAlignedBlock(void* p, size_t bytes) noexcept;
+
 struct LargeDeleter {
   void operator()(void* p) const noexcept { FreeLarge(p); }
 };

@@ -44,7 +44,7 @@ void TEasyStream::SkipBytes(int64_t size) {
 
 namespace {
 constexpr size_t kBlockSize = 1024;
-constexpr size_t kDiscardStep = size_t{2} << 20;
+constexpr size_t kDiscardStep = size_t{256} << 10;
 constexpr uint16_t kBOFRecord = 0x0809;
 
 void BlockKey(const std::array<uint8_t, 16>& digest, uint32_t block, uint8_t key[16]) {

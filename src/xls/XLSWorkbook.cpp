@@ -134,26 +134,25 @@ void TCellIndex::Clear() {
 
 // ---- TCell ----
 
-static_assert(sizeof(void*) != 8 || sizeof(TCell) == 24,
-              "a cell's fields no longer fit in 24 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(TCell) == 16,
+              "a cell's fields no longer fit in 16 bytes");
 
-const TCommonWorkbookCellData& TCell::Common() const { return FOwner->Common(); }
+const TCommonWorkbookCellData& TCell::Common() const { return Owner()->Common(); }
 
 const TCell::Extra* TCell::FindExtra() const {
   if (!HasExtra()) return nullptr;
-  const auto it = FOwner->FExtras.find(TCells::ExtraKey(*this));
-  return it == FOwner->FExtras.end() ? nullptr : &it->second;
+  const TCells* owner = Owner();
+  const auto it = owner->FExtras.find(TCells::ExtraKey(*this));
+  return it == owner->FExtras.end() ? nullptr : &it->second;
 }
 
 TCell::Extra& TCell::EnsureExtra() {
-  Extra& extra = FOwner->FExtras[TCells::ExtraKey(*this)];
+  Extra& extra = Owner()->FExtras[TCells::ExtraKey(*this)];
   FFlags |= kHasExtra;
   return extra;
 }
 
-void TCell::Store() {
-  if (FOwner) FOwner->Store(this);
-}
+void TCell::Store() { Owner()->Store(this); }
 
 void TCell::SetValue(const TCellValue& value) {
   if (value.Kind() == TVarType::varUInt64) throw EXLSError(EXLS_BADCELLVALUE);
@@ -250,11 +249,16 @@ TCells::TCells(TCommonWorkbookCellData* common, TSheet* sheet)
 TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
+  static_assert((size_t{1} << kChunkBits) * sizeof(TCell) <= TCell::kChunkAlign &&
+                sizeof(TCell) >= sizeof(TCells*) && alignof(TCell) >= alignof(TCells*));
   // Only the slot after the stored cells is ever asked for, so slots are made in order.
   if (index >= FCapacity) {
-    const size_t size = FChunks.empty() ? kFirstChunk : size_t{1} << kChunkBits;
-    FChunks.push_back(MakeLargeBuffer<TCell>(size));
-    FCapacity += size;
+    const size_t chunk = FChunks.size();
+    FChunks.reserve(chunk + 1);
+    auto* base = static_cast<TCell*>(AllocAlignedBlock(ChunkBytes(chunk), TCell::kChunkAlign));
+    new (static_cast<void*>(base)) TCells*(this);
+    FChunks.push_back(base);
+    FCapacity += chunk == 0 ? kFirstChunk - 1 : kChunkCells;
   }
   if (index == FConstructed) {
     new (&Slot(index)) TCell();
@@ -267,6 +271,7 @@ void TCells::Clear() {
   for (size_t i = 0; i < FConstructed; ++i) Slot(i).~TCell();
   FConstructed = 0;
   FCapacity = 0;
+  for (size_t i = 0; i < FChunks.size(); ++i) FreeAlignedBlock(FChunks[i], ChunkBytes(i));
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;
@@ -288,7 +293,6 @@ TCell& TCells::NewTemporary(uint16_t row, uint8_t col) {
   // The slot may still hold an earlier temporary cell that was never stored: drop what it had.
   if (cell.HasExtra()) FExtras.erase(ExtraKey(cell));
   cell.FFlags = 0;
-  cell.FOwner = this;
   cell.FValue = TCellValue();
   cell.FRow = row;
   cell.FCol = col;
@@ -330,7 +334,6 @@ TCell* TCells::Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& valu
   } else {
     cell = &NewSlot(FCount);
   }
-  cell->FOwner = this;
   cell->FValue = std::move(value);
   cell->FFlags = TCell::kStored;
   cell->FRow = row;

@@ -45,7 +45,6 @@ class TSheet;
 
 class TCell {
  public:
-  TCell() = default;
   TCell(const TCell&) = delete;
   TCell& operator=(const TCell&) = delete;
 
@@ -89,10 +88,17 @@ class TCell {
   std::string GetValueAsString(const FormatSettings& fs) const;
 
   const TCommonWorkbookCellData& Common() const;
-  TCells* Owner() const { return FOwner; }
+  // Every cell lives in a chunk of its TCells, whose first slot names the owner.
+  TCells* Owner() const {
+    return *reinterpret_cast<TCells* const*>(reinterpret_cast<uintptr_t>(this) &
+                                             ~(kChunkAlign - 1));
+  }
 
  private:
   friend class TCells;
+  // Chunks of cells start at multiples of this and are no larger.
+  static constexpr size_t kChunkAlign = size_t{4} << 20;
+  TCell() = default;
   struct Extra {
     std::string Formula;
     std::string RichFormat;
@@ -114,10 +120,10 @@ class TCell {
   }
   bool HasExtra() const { return FFlags & kHasExtra; }
 
-  // A big sheet holds millions of cells, so a cell is kept to 24 bytes: the small fields sit in
-  // the value's padding (a column is below 256, an XF index takes 24 bits) and the rare
-  // formula, rich-text and link data live in the owner's map.
-  TCells* FOwner = nullptr;
+  // A big sheet holds millions of cells, so a cell is kept to 16 bytes: the small fields sit in
+  // the value's padding (a column is below 256, an XF index takes 24 bits), the owner is found
+  // from the cell's address, and the rare formula, rich-text and link data live in the owner's
+  // map.
   [[no_unique_address]] TCellValue FValue;
   uint8_t FFlags = 0;  // kStored, kHasExtra
   uint8_t FCol = 0;
@@ -166,15 +172,20 @@ class TCells {
 
  private:
   friend class TCell;
-  // Cells live in chunks that never move: a first small one, then chunks of 262144 cells
-  // (6 MB, whole huge pages). A slot is constructed when it is first used.
-  static constexpr size_t kFirstChunk = 4096;
+  // Cells live in chunks that never move: a first small one of 64 KB, then chunks of 4 MB
+  // (whole huge pages), each aligned to TCell::kChunkAlign. A chunk's first slot holds the
+  // owner, so a cell needs no pointer of its own. A slot is constructed when it is first used.
+  static constexpr size_t kFirstChunk = 4096;  // slots, the owner's among them
   static constexpr size_t kChunkBits = 18;
+  static constexpr size_t kChunkCells = (size_t{1} << kChunkBits) - 1;
 
   TCell& Slot(size_t index) const {
-    if (index < kFirstChunk) return FChunks[0][index];
-    const size_t k = index - kFirstChunk;
-    return FChunks[1 + (k >> kChunkBits)][k & ((size_t{1} << kChunkBits) - 1)];
+    if (index < kFirstChunk - 1) return FChunks[0][index + 1];
+    const size_t k = index - (kFirstChunk - 1);
+    return FChunks[1 + k / kChunkCells][1 + k % kChunkCells];
+  }
+  static size_t ChunkBytes(size_t chunk) {
+    return (chunk == 0 ? kFirstChunk : size_t{1} << kChunkBits) * sizeof(TCell);
   }
   TCell& NewSlot(size_t index);
   TCell& NewTemporary(uint16_t row, uint8_t col);
@@ -194,7 +205,7 @@ class TCells {
 
   TCommonWorkbookCellData* FCommon;
   TSheet* FSheet;
-  std::vector<LargeBuffer<TCell>> FChunks;
+  std::vector<TCell*> FChunks;  // each from AllocAlignedBlock, slot 0 holding `this`
   size_t FConstructed = 0;  // slots constructed so far
   size_t FCapacity = 0;     // slots in the chunks
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell

@@ -246,6 +246,48 @@ TEST(Cells, FormulaAndLinkBelongToTheirOwnCell) {
   EXPECT_EQ(cells.GetCell(4, 7)->Formula(), "");
 }
 
+// A cell finds its sheet's table from where it lives; the positions around the ends of the
+// store's chunks (the first holds 4,095 cells, the next ones 262,143) are where that could go
+// wrong. Two sheets filled side by side must never see each other's cell data.
+TEST(Cells, CellsAtTheEndsOfTheStoreChunksKeepToTheirOwnSheet) {
+  TWorkbook wb(2);
+  TCells& first = wb.Sheets().GetSheet(0)->Cells();
+  TCells& second = wb.Sheets().GetSheet(1)->Cells();
+  const std::vector<int> edges = {0, 4094, 4095, 4096, 4095 + 262142, 4095 + 262143, 4095 + 262144};
+  const int total = edges.back() + 1;
+  auto at = [](int i) { return std::pair<int, int>(i / 256, i % 256); };
+  for (int i = 0; i < total; ++i) {
+    const auto [r, c] = at(i);
+    const bool edge = std::find(edges.begin(), edges.end(), i) != edges.end();
+    for (TCells* cells : {&first, &second}) {
+      TCell* cell = cells->GetCell(r, c);
+      // The cell taking a fresh slot is the temporary one until it gets its value.
+      EXPECT_EQ(cell->Owner(), cells);
+      cell->SetValue(TCellValue::FromDouble(i));
+      if (edge) cell->SetFormula(cells == &first ? "=1" : "=2");
+    }
+  }
+  ASSERT_EQ(first.Count(), total);
+  ASSERT_EQ(second.Count(), total);
+  for (int i : edges) {
+    SCOPED_TRACE(i);
+    const auto [r, c] = at(i);
+    EXPECT_EQ(first.GetItem(i), first.FindCell(r, c));
+    EXPECT_EQ(first.FindCell(r, c)->Owner(), &first);
+    EXPECT_EQ(second.FindCell(r, c)->Owner(), &second);
+    EXPECT_EQ(first.FindCell(r, c)->Formula(), "=1");
+    EXPECT_EQ(second.FindCell(r, c)->Formula(), "=2");
+    EXPECT_EQ(first.FindCell(r, c)->Value().AsDouble(), i);
+    const int before = i - 1;
+    if (before >= 0 && std::find(edges.begin(), edges.end(), before) == edges.end())
+      EXPECT_EQ(first.FindCell(at(before).first, at(before).second)->Formula(), "");
+  }
+  // The next temporary cell, at the start of nothing yet allocated, still finds its table.
+  TCell* next = first.GetCell(at(total).first, at(total).second);
+  EXPECT_EQ(next->Owner(), &first);
+  EXPECT_FALSE(next->Stored());
+}
+
 TEST(Cells, NewCellsTakeTheFormatOfTheirRowOnceLoaded) {
   TWorkbook wb(1);
   TSheet* sheet = wb.Sheets().GetSheet(0);
