@@ -249,16 +249,16 @@ TCells::TCells(TCommonWorkbookCellData* common, TSheet* sheet)
 TCells::~TCells() { Clear(); }
 
 TCell& TCells::NewSlot(size_t index) {
-  static_assert((size_t{1} << kChunkBits) * sizeof(TCell) <= TCell::kChunkAlign &&
-                sizeof(TCell) >= sizeof(TCells*) && alignof(TCell) >= alignof(TCells*));
+  static_assert(kChunkHeader + (size_t{1} << kChunkBits) * sizeof(TCell) <= TCell::kChunkAlign &&
+                kChunkHeader % alignof(TCell) == 0 && kChunkHeader >= sizeof(TCells*));
   // Only the slot after the stored cells is ever asked for, so slots are made in order.
   if (index >= FCapacity) {
     const size_t chunk = FChunks.size();
     FChunks.reserve(chunk + 1);
-    auto* base = static_cast<TCell*>(AllocAlignedBlock(ChunkBytes(chunk), TCell::kChunkAlign));
-    new (static_cast<void*>(base)) TCells*(this);
-    FChunks.push_back(base);
-    FCapacity += chunk == 0 ? kFirstChunk - 1 : kChunkCells;
+    auto* base = static_cast<char*>(AllocAlignedBlock(ChunkBytes(chunk), TCell::kChunkAlign));
+    new (base) TCells*(this);
+    FChunks.push_back(reinterpret_cast<TCell*>(base + kChunkHeader));
+    FCapacity += chunk == 0 ? kFirstChunk : size_t{1} << kChunkBits;
   }
   if (index == FConstructed) {
     new (&Slot(index)) TCell();
@@ -271,7 +271,8 @@ void TCells::Clear() {
   for (size_t i = 0; i < FConstructed; ++i) Slot(i).~TCell();
   FConstructed = 0;
   FCapacity = 0;
-  for (size_t i = 0; i < FChunks.size(); ++i) FreeAlignedBlock(FChunks[i], ChunkBytes(i));
+  for (size_t i = 0; i < FChunks.size(); ++i)
+    FreeAlignedBlock(reinterpret_cast<char*>(FChunks[i]) - kChunkHeader, ChunkBytes(i));
   FChunks.clear();
   FCount = 0;
   FHasTmp = false;

@@ -96,8 +96,8 @@ class TCell {
 
  private:
   friend class TCells;
-  // Chunks of cells start at multiples of this and are no larger.
-  static constexpr size_t kChunkAlign = size_t{4} << 20;
+  // Chunks of cells start at multiples of this and are smaller.
+  static constexpr size_t kChunkAlign = size_t{8} << 20;
   TCell() = default;
   struct Extra {
     std::string Formula;
@@ -172,20 +172,21 @@ class TCells {
 
  private:
   friend class TCell;
-  // Cells live in chunks that never move: a first small one of 64 KB, then chunks of 4 MB
-  // (whole huge pages), each aligned to TCell::kChunkAlign. A chunk's first slot holds the
-  // owner, so a cell needs no pointer of its own. A slot is constructed when it is first used.
-  static constexpr size_t kFirstChunk = 4096;  // slots, the owner's among them
+  // Cells live in chunks that never move: a first small one, then chunks of 262144 cells
+  // (4 MB, whole huge pages). Each chunk starts at a multiple of TCell::kChunkAlign with a header
+  // naming the owner, so a cell needs no pointer of its own. A slot is constructed when it is
+  // first used.
+  static constexpr size_t kFirstChunk = 4096;
   static constexpr size_t kChunkBits = 18;
-  static constexpr size_t kChunkCells = (size_t{1} << kChunkBits) - 1;
+  static constexpr size_t kChunkHeader = 64;
 
   TCell& Slot(size_t index) const {
-    if (index < kFirstChunk - 1) return FChunks[0][index + 1];
-    const size_t k = index - (kFirstChunk - 1);
-    return FChunks[1 + k / kChunkCells][1 + k % kChunkCells];
+    if (index < kFirstChunk) return FChunks[0][index];
+    const size_t k = index - kFirstChunk;
+    return FChunks[1 + (k >> kChunkBits)][k & ((size_t{1} << kChunkBits) - 1)];
   }
   static size_t ChunkBytes(size_t chunk) {
-    return (chunk == 0 ? kFirstChunk : size_t{1} << kChunkBits) * sizeof(TCell);
+    return kChunkHeader + (chunk == 0 ? kFirstChunk : size_t{1} << kChunkBits) * sizeof(TCell);
   }
   TCell& NewSlot(size_t index);
   TCell& NewTemporary(uint16_t row, uint8_t col);
@@ -205,7 +206,7 @@ class TCells {
 
   TCommonWorkbookCellData* FCommon;
   TSheet* FSheet;
-  std::vector<TCell*> FChunks;  // each from AllocAlignedBlock, slot 0 holding `this`
+  std::vector<TCell*> FChunks;  // the cells of each chunk, kChunkHeader bytes into its block
   size_t FConstructed = 0;  // slots constructed so far
   size_t FCapacity = 0;     // slots in the chunks
   size_t FCount = 0;        // stored cells; the slot at FCount is the temporary cell

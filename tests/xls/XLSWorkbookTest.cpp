@@ -247,13 +247,13 @@ TEST(Cells, FormulaAndLinkBelongToTheirOwnCell) {
 }
 
 // A cell finds its sheet's table from where it lives; the positions around the ends of the
-// store's chunks (the first holds 4,095 cells, the next ones 262,143) are where that could go
+// store's chunks (the first holds 4,096 cells, the next ones 262,144) are where that could go
 // wrong. Two sheets filled side by side must never see each other's cell data.
 TEST(Cells, CellsAtTheEndsOfTheStoreChunksKeepToTheirOwnSheet) {
   TWorkbook wb(2);
   TCells& first = wb.Sheets().GetSheet(0)->Cells();
   TCells& second = wb.Sheets().GetSheet(1)->Cells();
-  const std::vector<int> edges = {0, 4094, 4095, 4096, 4095 + 262142, 4095 + 262143, 4095 + 262144};
+  const std::vector<int> edges = {0, 4095, 4096, 4097, 4096 + 262143, 4096 + 262144, 4096 + 262145};
   const int total = edges.back() + 1;
   auto at = [](int i) { return std::pair<int, int>(i / 256, i % 256); };
   for (int i = 0; i < total; ++i) {
