@@ -91,6 +91,12 @@ class EventSink : public XmlEvents {
       throw EXLSXError::TooBig(part_, "tiene un texto demasiado largo");
     text_.append(text, len);
   }
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override {
+    if (hiddenDepth_ != 0 || collectDepth_ >= 0 || depth_ + 2 > limits_.MaxDepth ||
+        scope_.Of(std::string_view()) != ns_)
+      return 0;
+    return handler_.Shortcut(p, end, events);
+  }
   // Whether the root element was of another namespace than the handler's (it heard nothing).
   bool ForeignRoot() const { return foreignRoot_; }
 

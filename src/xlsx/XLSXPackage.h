@@ -114,6 +114,14 @@ class XmlPartHandler {
   virtual void Start(std::string_view name, const XmlAttributes& atts) = 0;
   // `text` is what was collected since CollectText() was last called, or empty.
   virtual void End(std::string_view name, std::string& text) = 0;
+  // The plain scanner's offer of a whole unprefixed element at p ('<', bytes up to end), made
+  // only where the handler would hear it, with no text being collected and room for two more
+  // levels of nesting: a handler that knows the common shape of a hot element takes it here in
+  // one step, as Start and End would, and answers the bytes taken with the element events they
+  // stand for in `events`; 0 (anything unusual) leaves it to Start and End.
+  virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
+    return 0;
+  }
 
  protected:
   // Gathers the character data of the current element (and its descendants) until its end.

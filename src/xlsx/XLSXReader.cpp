@@ -33,6 +33,16 @@ bool IsTrue(const char* v) {
 }
 
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  // Plain digits, as nearly every index and style is written, need no trimming.
+  if (!s.empty() && s.size() <= 9) {
+    uint64_t v = 0;
+    size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<unsigned>(s[i++] - '0');
+    if (i == s.size()) {
+      out = v;
+      return true;
+    }
+  }
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   if (s.empty()) return false;
@@ -40,7 +50,40 @@ bool ParseUnsigned(std::string_view s, uint64_t& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A decimal of up to 15 digits and up to 22 of them after the point ("-1234.25"), as writers
+// mostly put numbers: its digits are an integer below 2^53 and the power of ten is exact, both as
+// doubles, so one division rounds the quotient to the nearest double, which is what from_chars
+// answers. False (nothing said) for any other form.
+bool ParseShortDecimal(std::string_view s, double& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      decimals += point;
+    } else if (c == '.' && !point && digits > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && decimals == 0)) return false;
+  const double v = static_cast<double>(m) / kPowers[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
 bool ParseDouble(std::string_view s, double& out) {
+  if (ParseShortDecimal(s, out)) return true;
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -448,11 +491,15 @@ class SheetHandler : public XmlPartHandler {
   SheetHandler(XlsxReader& reader, TSheet& sheet) : reader_(reader), sheet_(sheet) {}
   void Start(std::string_view name, const XmlAttributes& a) override;
   void End(std::string_view name, std::string& text) override;
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override;
   std::vector<PendingLink> Links;
 
  private:
   enum class CellType : uint8_t { Number, Shared, Str, Inline, Bool, Error, Date };
-  void FinishCell();
+  // An absent attribute is a view without data.
+  void BeginCell(std::string_view ref, std::string_view style, std::string_view type);
+  void FinishCell(std::string_view value);
+  void StoreCell(TCellValue value);
   std::string CellRef() const;
 
   XlsxReader& reader_;
@@ -485,6 +532,10 @@ class XlsxReader {
   void ReadStyles(const std::string& part);
   void ReadSheet(const std::string& part, TSheet& sheet);
   void ApplyXF(TCell* cell, int xf);
+  // Whether the number format of XF xf shows dates.
+  bool IsDateXF(int xf);
+  // The model's day count of a serial of the workbook's date system.
+  double DaysOfSerial(double serial) const;
   void Progress(size_t bytes);
 
   TXLSFile& file_;
@@ -494,8 +545,7 @@ class XlsxReader {
   bool date1904_ = false;
   SharedStringTable strings_;
   std::vector<bool> plainXF_;  // by model XF index
-  int cacheXF_ = -1;
-  TFormatValueKind cacheKind_ = TFormatValueKind::fvkNone;
+  std::vector<int8_t> xfIsDate_;  // by model XF index: 1 or 0, -1 until asked
   int64_t hyperlinkCells_ = 0;
   uint64_t progressTotal_ = 1, progressDone_ = 0;
 };
@@ -642,17 +692,24 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
   }
 }
 
+bool XlsxReader::IsDateXF(int xf) {
+  const size_t i = static_cast<size_t>(xf);
+  if (i >= xfIsDate_.size()) xfIsDate_.resize(i + 1, -1);
+  if (xfIsDate_[i] < 0)
+    xfIsDate_[i] = workbook_.FormatStrings().ClassifyFormat(
+                       workbook_.XFTable().GetXF(xf).FormatIndex) == TFormatValueKind::fvkDate;
+  return xfIsDate_[i] > 0;
+}
+
 void XlsxReader::ApplyXF(TCell* cell, int xf) {
   if (xf < 0 || xf >= workbook_.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
-  if (xf != cacheXF_) {
-    cacheXF_ = xf;
-    cacheKind_ = workbook_.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
-  }
   const TCellValue& v = cell->Value();
-  if (cacheKind_ != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
-    return;
-  double d = v.AsDouble();
+  if (!IsDateXF(xf) || !v.IsNumeric() || v.Kind() == TVarType::varDate) return;
+  cell->SetValue(TCellValue::FromDate(DaysOfSerial(v.AsDouble())));
+}
+
+double XlsxReader::DaysOfSerial(double d) const {
   if (date1904_) {
     d += k1904Offset;
   } else {
@@ -661,7 +718,7 @@ void XlsxReader::ApplyXF(TCell* cell, int xf) {
     d = d + 2 - 1;
     if (d > 61) d -= 1;
   }
-  cell->SetValue(TCellValue::FromDate(d));
+  return d;
 }
 
 std::string SheetHandler::CellRef() const {
@@ -669,6 +726,104 @@ std::string SheetHandler::CellRef() const {
   for (int c = cellCol_ + 1; c > 0; c = (c - 1) / 26)
     col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
   return col + std::to_string(cellRow_ + 1);
+}
+
+void SheetHandler::BeginCell(std::string_view r, std::string_view style, std::string_view type) {
+  inCell_ = true;
+  hasValue_ = hasFormula_ = inInline_ = false;
+  phonetic_ = 0;
+  value_.clear();
+  inline_.clear();
+  if (row_ < 0) row_ = 0;
+  if (r.data()) {
+    if (!ParseCellRef(r, cellRow_, cellCol_))
+      throw EXLSXError::BadCell(sheet_.Name, std::string(r), "tiene una referencia inválida");
+  } else {
+    cellRow_ = row_;
+    cellCol_ = nextCol_;
+  }
+  nextCol_ = cellCol_ + 1;
+  // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
+  cellXF_ = 1;
+  if (style.data()) {
+    uint64_t v;
+    if (ParseUnsigned(style, v) &&
+        v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
+      cellXF_ = static_cast<int>(v) + 1;
+  }
+  type_ = CellType::Number;
+  if (type.data()) {
+    if (type == "s")
+      type_ = CellType::Shared;
+    else if (type == "str")
+      type_ = CellType::Str;
+    else if (type == "inlineStr")
+      type_ = CellType::Inline;
+    else if (type == "b")
+      type_ = CellType::Bool;
+    else if (type == "e")
+      type_ = CellType::Error;
+    else if (type == "d")
+      type_ = CellType::Date;
+  }
+}
+
+// The shapes nearly every cell of a sheet has, <c r=".." s=".." t=".."><v>..</v></c> and
+// <c r=".." s=".."/>, read in one step with their attributes in any order and quoting, and
+// without a copy of the value. Anything else (other attributes, a prefix, a formula, inline
+// text, references, characters past ASCII, white space inside) goes the general way.
+size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
+  if (inCell_ || end - p < 4 || p[1] != 'c') return 0;
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // Printable ASCII that stands for itself in a quoted value, and in text.
+  auto plainValue = [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"' && c != '\'';
+  };
+  auto plainText = [](char c) {
+    return c > 0x20 && c < 0x7F && c != '<' && c != '&' && c != '>' && c != ']';
+  };
+  std::string_view r, style, type;
+  const char* q = p + 2;
+  for (;;) {
+    const char* before = q;
+    while (q < end && isSpace(*q)) ++q;
+    if (q == end) return 0;
+    if (*q == '>' || *q == '/') break;
+    if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
+    const char* v = q + 3;
+    const char* e = v;
+    while (e < end && plainValue(*e)) ++e;
+    if (e == end || *e != q[2]) return 0;
+    std::string_view* slot = *q == 'r' ? &r : *q == 's' ? &style : *q == 't' ? &type : nullptr;
+    if (!slot || slot->data()) return 0;  // another attribute, or one twice
+    *slot = std::string_view(v, static_cast<size_t>(e - v));
+    q = e + 1;
+  }
+  std::string_view value;
+  bool hasValue = false;
+  if (*q == '/') {
+    if (end - q < 2 || q[1] != '>') return 0;
+    q += 2;
+    events = 2;
+  } else if (end - q >= 5 && std::memcmp(q, "></c>", 5) == 0) {
+    q += 5;
+    events = 2;
+  } else {
+    if (end - q < 4 || std::memcmp(q, "><v>", 4) != 0) return 0;
+    const char* v = q + 4;
+    const char* e = v;
+    while (e < end && plainText(*e)) ++e;
+    if (end - e < 8 || std::memcmp(e, "</v></c>", 8) != 0) return 0;
+    value = std::string_view(v, static_cast<size_t>(e - v));
+    hasValue = true;
+    q = e + 8;
+    events = 4;
+  }
+  BeginCell(r, style, type);
+  hasValue_ = hasValue;
+  inCell_ = false;
+  FinishCell(value);
+  return static_cast<size_t>(q - p);
 }
 
 void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
@@ -688,13 +843,7 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     return;
   }
   if (name == "c") {
-    inCell_ = true;
-    hasValue_ = hasFormula_ = inInline_ = false;
-    phonetic_ = 0;
-    value_.clear();
-    inline_.clear();
-    if (row_ < 0) row_ = 0;
-    const char *r = nullptr, *style = nullptr, *type = nullptr;
+    std::string_view r, style, type;
     a.ForEach([&](std::string_view n, const char* v) {
       if (n.size() != 1) return;
       if (n[0] == 'r')
@@ -704,38 +853,7 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
       else if (n[0] == 't')
         type = v;
     });
-    if (r) {
-      if (!ParseCellRef(r, cellRow_, cellCol_))
-        throw EXLSXError::BadCell(sheet_.Name, r, "tiene una referencia inválida");
-    } else {
-      cellRow_ = row_;
-      cellCol_ = nextCol_;
-    }
-    nextCol_ = cellCol_ + 1;
-    // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
-    cellXF_ = 1;
-    if (style) {
-      uint64_t v;
-      if (ParseUnsigned(style, v) &&
-          v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
-        cellXF_ = static_cast<int>(v) + 1;
-    }
-    type_ = CellType::Number;
-    if (type) {
-      const std::string_view t(type);
-      if (t == "s")
-        type_ = CellType::Shared;
-      else if (t == "str")
-        type_ = CellType::Str;
-      else if (t == "inlineStr")
-        type_ = CellType::Inline;
-      else if (t == "b")
-        type_ = CellType::Bool;
-      else if (t == "e")
-        type_ = CellType::Error;
-      else if (t == "d")
-        type_ = CellType::Date;
-    }
+    BeginCell(r, style, type);
   } else if (name == "row") {
     uint64_t r;
     const char* ra = a.Get("r");
@@ -782,19 +900,19 @@ void SheetHandler::End(std::string_view name, std::string& text) {
     hasValue_ = true;
   } else if (name == "c") {
     inCell_ = false;
-    FinishCell();
+    FinishCell(value_);
   }
 }
 
-void SheetHandler::FinishCell() {
+void SheetHandler::FinishCell(std::string_view v) {
   // What the cell holds; a formula's empty or error result holds nothing.
   TCellValue value;
   bool holds = false;
   switch (type_) {
     case CellType::Number:
-      if (hasValue_ && !value_.empty()) {
+      if (hasValue_ && !v.empty()) {
         double d;
-        if (!ParseDouble(value_, d))
+        if (!ParseDouble(v, d))
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un número válido");
         value = TCellValue::FromDouble(d);
         holds = true;
@@ -803,8 +921,8 @@ void SheetHandler::FinishCell() {
     case CellType::Shared:
       if (hasValue_) {
         uint64_t index;
-        if (value_.empty()) break;  // <v/>: Excel shows an empty cell
-        if (!ParseUnsigned(value_, index) || index >= reader_.strings_.Size())
+        if (v.empty()) break;  // <v/>: Excel shows an empty cell
+        if (!ParseUnsigned(v, index) || index >= reader_.strings_.Size())
           throw EXLSXError::BadCell(sheet_.Name, CellRef(),
                                     "señala un texto compartido que no existe");
         TSharedText* t = reader_.strings_.At(static_cast<size_t>(index));
@@ -814,8 +932,8 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Str:
-      if (hasValue_ && !value_.empty()) {
-        value = TextValue(NewText(value_));
+      if (hasValue_ && !v.empty()) {
+        value = TextValue(NewText(v));
         holds = true;
       }
       break;
@@ -826,10 +944,10 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Bool:
-      if (hasValue_ && !value_.empty()) {
-        if (value_ != "0" && value_ != "1" && value_ != "true" && value_ != "false")
+      if (hasValue_ && !v.empty()) {
+        if (v != "0" && v != "1" && v != "true" && v != "false")
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un valor lógico válido");
-        value = TCellValue::FromBool(value_ == "1" || value_ == "true");
+        value = TCellValue::FromBool(v == "1" || v == "true");
         holds = true;
       }
       break;
@@ -838,9 +956,9 @@ void SheetHandler::FinishCell() {
       if (!hasFormula_) return;
       break;
     case CellType::Date:
-      if (hasValue_ && !value_.empty()) {
+      if (hasValue_ && !v.empty()) {
         double d;
-        if (!ParseIsoDate(value_, d))
+        if (!ParseIsoDate(v, d))
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene una fecha válida");
         value = TCellValue::FromDate(d);
         holds = true;
@@ -857,12 +975,32 @@ void SheetHandler::FinishCell() {
     sheet_.Cells().GetCell(cellRow_, cellCol_)->SetXFTableIndex(cellXF_);
     return;
   }
-  TCell* cell = sheet_.Cells().GetCell(cellRow_, cellCol_);
-  if (holds) cell->SetValue(value);
+  if (holds) {
+    StoreCell(std::move(value));
+    return;
+  }
   // Like an .xls FORMULA record (whose XF is never 0), a formula cell is stored with its format
   // whatever its result: its XF index is 1 or more.
+  reader_.ApplyXF(sheet_.Cells().GetCell(cellRow_, cellCol_), cellXF_);
+}
+
+void SheetHandler::StoreCell(TCellValue value) {
+  // A value the model takes as it is goes in with its format in one step, without a search when
+  // it comes after every stored cell. A date cell (whose value may change the format of a
+  // General cell) and a text too long for a cell (which fails before the cell is stored) go the
+  // step-by-step way.
+  if (type_ != CellType::Date && (!value.IsText() || value.TextLength() <= 65535)) {
+    if (value.IsNumeric() && value.Kind() != TVarType::varDate && reader_.IsDateXF(cellXF_))
+      value = TCellValue::FromDate(reader_.DaysOfSerial(value.AsDouble()));
+    sheet_.Cells().PutValue(static_cast<uint16_t>(cellRow_), static_cast<uint8_t>(cellCol_),
+                            std::move(value), cellXF_);
+    return;
+  }
+  TCell* cell = sheet_.Cells().GetCell(cellRow_, cellCol_);
+  cell->SetValue(value);
   reader_.ApplyXF(cell, cellXF_);
 }
+
 
 }  // namespace
 
