@@ -1,7 +1,9 @@
 #include "xlsx/XLSXPackage.h"
 
 #include <expat.h>
+#include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -118,29 +120,41 @@ class EventSink : public XmlEvents {
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
 // whatever the archive claims, and their ratio to the part's compressed bytes. Rewinding opens
 // the entry afresh, and the bytes read before no longer count.
+//
+// An entry stored or deflated without encryption, the usual case, is read as its compressed bytes
+// and inflated here with zlib, its CRC taken once with libdeflate's folding CRC: libzip's own
+// path copies every byte twice more and takes the CRC several times slower. Any other entry (and
+// one whose directory record lacks a size or a CRC) is left to libzip whole.
 class PartInflater : public XmlPartSource {
  public:
-  PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, uint64_t compressed,
+  PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, const zip_stat_t* st,
                uint64_t& total, const XlsxLimits& limits)
-      : zip_(archive),
-        index_(index),
-        part_(part),
-        compressed_(compressed),
-        total_(total),
-        limits_(limits) {
+      : zip_(archive), index_(index), part_(part), total_(total), limits_(limits) {
+    if (st) {
+      if (st->valid & ZIP_STAT_COMP_SIZE) compressed_ = st->comp_size;
+      constexpr zip_uint64_t kNeeded =
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+          ZIP_STAT_ENCRYPTION_METHOD;
+      direct_ = (st->valid & kNeeded) == kNeeded && st->encryption_method == ZIP_EM_NONE &&
+                (st->comp_method == ZIP_CM_DEFLATE || st->comp_method == ZIP_CM_STORE);
+      deflated_ = st->comp_method == ZIP_CM_DEFLATE;
+      crc_ = st->crc;
+    }
     Open();
+  }
+  ~PartInflater() override {
+    if (streamOpen_) inflateEnd(&stream_);
   }
 
   size_t Read(void* buffer, size_t size) override {
-    const zip_int64_t n = zip_fread(file_.get(), buffer, size);
-    if (n < 0) throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
+    const size_t n = direct_ ? ReadDirect(buffer, size) : ReadThroughLibzip(buffer, size);
     inflated_ += static_cast<uint64_t>(n);
     total_ += static_cast<uint64_t>(n);
     if (inflated_ > limits_.MaxPartBytes || total_ > limits_.MaxTotalBytes)
       throw EXLSXError::TooBig(part_, "se descomprime a un tamaño excesivo");
     if (inflated_ > limits_.RatioFloor && inflated_ > limits_.MaxRatio * (compressed_ + 1))
       throw EXLSXError::TooBig(part_, "se descomprime en una proporción sospechosa");
-    return static_cast<size_t>(n);
+    return n;
   }
   void Rewind() override {
     total_ -= inflated_;
@@ -150,22 +164,96 @@ class PartInflater : public XmlPartSource {
 
  private:
   void Open() {
-    file_.reset(zip_fopen_index(zip_, index_, 0));
-    if (file_) return;
-    const int code = zip_error_code_zip(zip_get_error(zip_));
-    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
-      throw EXLSXError::Encrypted();
-    throw EXLSXError::Damaged("la parte " + part_ + " no se puede leer");
+    file_.reset(zip_fopen_index(zip_, index_, direct_ ? ZIP_FL_COMPRESSED : 0));
+    if (!file_) {
+      const int code = zip_error_code_zip(zip_get_error(zip_));
+      if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
+        throw EXLSXError::Encrypted();
+      throw EXLSXError::Damaged("la parte " + part_ + " no se puede leer");
+    }
+    if (!direct_) return;
+    left_ = compressed_;
+    ended_ = false;
+    runningCrc_ = 0;
+    if (!deflated_) return;
+    if (streamOpen_) {
+      inflateEnd(&stream_);
+      streamOpen_ = false;
+    }
+    stream_ = z_stream{};
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    streamOpen_ = true;
+    if (!input_) input_.reset(new unsigned char[kInput]);
   }
 
+  [[noreturn]] void Undecodable() const {
+    throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
+  }
+
+  size_t ReadThroughLibzip(void* buffer, size_t size) {
+    const zip_int64_t n = zip_fread(file_.get(), buffer, size);
+    if (n < 0) Undecodable();
+    return static_cast<size_t>(n);
+  }
+
+  // Compressed bytes of the entry into buf, no more than it holds; throws when they end early.
+  size_t Fetch(void* buf, size_t size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    if (want == 0) return 0;
+    const zip_int64_t n = zip_fread(file_.get(), buf, want);
+    if (n <= 0) Undecodable();
+    left_ -= static_cast<uint64_t>(n);
+    return static_cast<size_t>(n);
+  }
+
+  size_t ReadDirect(void* buffer, size_t size) {
+    if (ended_) {
+      // At the end the CRC must be the one the archive has, else the bytes were damaged.
+      if (runningCrc_ != crc_) Undecodable();
+      return 0;
+    }
+    size_t n = 0;
+    if (!deflated_) {
+      n = Fetch(buffer, size);
+      if (left_ == 0) ended_ = true;
+    } else {
+      stream_.next_out = static_cast<Bytef*>(buffer);
+      stream_.avail_out = static_cast<uInt>(size);
+      while (stream_.avail_out > 0) {
+        if (stream_.avail_in == 0) {
+          stream_.next_in = input_.get();
+          stream_.avail_in = static_cast<uInt>(Fetch(input_.get(), kInput));
+          if (stream_.avail_in == 0) Undecodable();  // the stream goes on past the entry
+        }
+        const int r = inflate(&stream_, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+          ended_ = true;
+          break;
+        }
+        if (r == Z_MEM_ERROR) throw std::bad_alloc();
+        if (r != Z_OK && r != Z_BUF_ERROR) Undecodable();
+      }
+      n = size - stream_.avail_out;
+    }
+    runningCrc_ = libdeflate_crc32(runningCrc_, buffer, n);
+    if (n == 0) return ReadDirect(buffer, size);
+    return n;
+  }
+
+  static constexpr size_t kInput = 64 * 1024;
   zip_t* zip_;
   zip_uint64_t index_;
   std::unique_ptr<zip_file_t, ZipFileCloser> file_;
   const std::string& part_;
-  uint64_t compressed_;
+  uint64_t compressed_ = 0;
   uint64_t& total_;
   const XlsxLimits& limits_;
   uint64_t inflated_ = 0;
+  bool direct_ = false, deflated_ = false, ended_ = false, streamOpen_ = false;
+  uint32_t crc_ = 0, runningCrc_ = 0;
+  uint64_t left_ = 0;  // compressed bytes not yet fetched
+  z_stream stream_{};
+  std::unique_ptr<unsigned char[]> input_;
 };
 
 // The state expat's callbacks share while one part is parsed. C++ exceptions never cross expat's
@@ -427,11 +515,9 @@ void XlsxPackage::Parse(const std::string& part, XmlPartHandler& handler,
   const int64_t index = Locate(part);
   if (index < 0) throw EXLSXError::MissingPart(part);
   zip_stat_t st;
-  uint64_t compressed = 0;
-  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-      (st.valid & ZIP_STAT_COMP_SIZE))
-    compressed = st.comp_size;
-  PartInflater source(zip_, static_cast<zip_uint64_t>(index), part, compressed, total_, limits_);
+  const bool stated = zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0;
+  PartInflater source(zip_, static_cast<zip_uint64_t>(index), part, stated ? &st : nullptr, total_,
+                      limits_);
   EventSink sink(handler, handler.namespace_, handler.collect_, part, limits_);
   StreamXmlPart(source, part, sink, limits_.PlainScanner, onBytes);
   if (sink.ForeignRoot()) throw EXLSXError::ForeignPart(part);
