@@ -180,6 +180,14 @@ std::u16string DecodeText(std::string_view utf8) {
 // holding U+0000 ("_x0000_") is UTF-16 too: an 8-bit text is shown only up to its first zero
 // byte, and this one must be shown whole.
 TSharedText* NewText(std::string_view utf8) {
+  // ASCII without an escape, most texts, is its own 8-bit form.
+  bool ascii = true;
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) - 1u >= 0x7Fu) {
+      ascii = false;
+      break;
+    }
+  if (ascii && utf8.find("_x") == std::string_view::npos) return TSharedText::NewBytes(utf8);
   const std::u16string units = DecodeText(utf8);
   const bool latin = ReaderCodePage() == 1252;
   bool narrow = true;
@@ -457,6 +465,32 @@ class SharedStringsHandler : public XmlPartHandler {
       CollectText();
     }
   }
+  // <si><t>..</t></si> (or <t xml:space="preserve">) with printable ASCII text, as nearly every
+  // item is written, in one step.
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override {
+    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
+                               kPreserve = " xml:space=\"preserve\"";
+    if (inItem_ || phonetic_ != 0 || static_cast<size_t>(end - p) < kOpen.size() + 1 ||
+        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
+      return 0;
+    const char* q = p + kOpen.size();
+    if (static_cast<size_t>(end - q) > kPreserve.size() &&
+        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
+      q += kPreserve.size();
+    if (*q != '>') return 0;
+    const char* text = ++q;
+    while (q < end && ((*q >= 0x20 && *q < 0x7F && *q != '<' && *q != '&' && *q != '>' &&
+                        *q != ']') ||
+                       *q == '\t' || *q == '\n'))
+      ++q;
+    if (static_cast<size_t>(end - q) < kClose.size() ||
+        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
+        static_cast<size_t>(q - text) > maxText_)
+      return 0;
+    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_);
+    events = 4;
+    return static_cast<size_t>(q + kClose.size() - p);
+  }
   void End(std::string_view name, std::string& text) override {
     if (name == "t" && inItem_ && phonetic_ == 0) {
       if (text_.size() + text.size() > maxText_)
@@ -496,8 +530,13 @@ class SheetHandler : public XmlPartHandler {
 
  private:
   enum class CellType : uint8_t { Number, Shared, Str, Inline, Bool, Error, Date };
-  // An absent attribute is a view without data.
-  void BeginCell(std::string_view ref, std::string_view style, std::string_view type);
+  // The attributes of a cell; an absent one is a view without data. Row and Col, when not
+  // negative, are the reference already read.
+  struct CellStart {
+    std::string_view Ref, Style, Type;
+    int Row = -1, Col = -1;
+  };
+  void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
   void StoreCell(TCellValue value);
   std::string CellRef() const;
@@ -728,14 +767,18 @@ std::string SheetHandler::CellRef() const {
   return col + std::to_string(cellRow_ + 1);
 }
 
-void SheetHandler::BeginCell(std::string_view r, std::string_view style, std::string_view type) {
+void SheetHandler::BeginCell(const CellStart& start) {
   inCell_ = true;
   hasValue_ = hasFormula_ = inInline_ = false;
   phonetic_ = 0;
   value_.clear();
   inline_.clear();
   if (row_ < 0) row_ = 0;
-  if (r.data()) {
+  const std::string_view r = start.Ref, style = start.Style, type = start.Type;
+  if (start.Row >= 0) {
+    cellRow_ = start.Row;
+    cellCol_ = start.Col;
+  } else if (r.data()) {
     if (!ParseCellRef(r, cellRow_, cellCol_))
       throw EXLSXError::BadCell(sheet_.Name, std::string(r), "tiene una referencia inválida");
   } else {
@@ -768,33 +811,57 @@ void SheetHandler::BeginCell(std::string_view r, std::string_view style, std::st
   }
 }
 
+// Bytes of a cell in its common shape: white space in the tag, printable ASCII that stands for
+// itself in a quoted value, and in the text of <v>.
+struct CellBytes {
+  bool Space[256] = {}, Value[256] = {}, Text[256] = {};
+  constexpr CellBytes() {
+    Space[static_cast<int>(' ')] = Space[static_cast<int>('\t')] = true;
+    Space[static_cast<int>('\n')] = Space[static_cast<int>('\r')] = true;
+    for (int c = 0x20; c < 0x7F; ++c) {
+      Value[c] = c != '<' && c != '&' && c != '"' && c != '\'';
+      Text[c] = c != ' ' && c != '<' && c != '&' && c != '>' && c != ']';
+    }
+  }
+};
+constexpr CellBytes kCellBytes;
+
 // The shapes nearly every cell of a sheet has, <c r=".." s=".." t=".."><v>..</v></c> and
 // <c r=".." s=".."/>, read in one step with their attributes in any order and quoting, and
 // without a copy of the value. Anything else (other attributes, a prefix, a formula, inline
 // text, references, characters past ASCII, white space inside) goes the general way.
 size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
   if (inCell_ || end - p < 4 || p[1] != 'c') return 0;
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  // Printable ASCII that stands for itself in a quoted value, and in text.
-  auto plainValue = [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"' && c != '\'';
-  };
-  auto plainText = [](char c) {
-    return c > 0x20 && c < 0x7F && c != '<' && c != '&' && c != '>' && c != ']';
-  };
-  std::string_view r, style, type;
+  auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
+  CellStart start;
   const char* q = p + 2;
   for (;;) {
     const char* before = q;
-    while (q < end && isSpace(*q)) ++q;
+    while (q < end && at(kCellBytes.Space, *q)) ++q;
     if (q == end) return 0;
     if (*q == '>' || *q == '/') break;
     if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
+    const char name = *q;
+    const char quote = q[2];
     const char* v = q + 3;
     const char* e = v;
-    while (e < end && plainValue(*e)) ++e;
-    if (e == end || *e != q[2]) return 0;
-    std::string_view* slot = *q == 'r' ? &r : *q == 's' ? &style : *q == 't' ? &type : nullptr;
+    if (name == 'r' && !start.Ref.data()) {
+      // The usual reference, column letters then row digits, is read as it is scanned.
+      int col = 0, row = 0;
+      while (e < end && *e >= 'A' && *e <= 'Z' && e - v < 3) col = col * 26 + (*e++ - 'A' + 1);
+      const char* digits = e;
+      while (e < end && *e >= '0' && *e <= '9' && e - digits < 7) row = row * 10 + (*e++ - '0');
+      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1) {
+        start.Row = row - 1;
+        start.Col = col - 1;
+      }
+    }
+    while (e < end && at(kCellBytes.Value, *e)) ++e;
+    if (e == end || *e != quote) return 0;
+    std::string_view* slot = name == 'r'   ? &start.Ref
+                             : name == 's' ? &start.Style
+                             : name == 't' ? &start.Type
+                                           : nullptr;
     if (!slot || slot->data()) return 0;  // another attribute, or one twice
     *slot = std::string_view(v, static_cast<size_t>(e - v));
     q = e + 1;
@@ -812,14 +879,14 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
     if (end - q < 4 || std::memcmp(q, "><v>", 4) != 0) return 0;
     const char* v = q + 4;
     const char* e = v;
-    while (e < end && plainText(*e)) ++e;
+    while (e < end && at(kCellBytes.Text, *e)) ++e;
     if (end - e < 8 || std::memcmp(e, "</v></c>", 8) != 0) return 0;
     value = std::string_view(v, static_cast<size_t>(e - v));
     hasValue = true;
     q = e + 8;
     events = 4;
   }
-  BeginCell(r, style, type);
+  BeginCell(start);
   hasValue_ = hasValue;
   inCell_ = false;
   FinishCell(value);
@@ -843,17 +910,17 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     return;
   }
   if (name == "c") {
-    std::string_view r, style, type;
+    CellStart start;
     a.ForEach([&](std::string_view n, const char* v) {
       if (n.size() != 1) return;
       if (n[0] == 'r')
-        r = v;
+        start.Ref = v;
       else if (n[0] == 's')
-        style = v;
+        start.Style = v;
       else if (n[0] == 't')
-        type = v;
+        start.Type = v;
     });
-    BeginCell(r, style, type);
+    BeginCell(start);
   } else if (name == "row") {
     uint64_t r;
     const char* ra = a.Get("r");
