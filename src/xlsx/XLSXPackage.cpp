@@ -1,9 +1,9 @@
 #include "xlsx/XLSXPackage.h"
 
 #include <expat.h>
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -122,9 +122,10 @@ class EventSink : public XmlEvents {
 // the entry afresh, and the bytes read before no longer count.
 //
 // An entry stored or deflated without encryption, the usual case, is read as its compressed bytes
-// and inflated here with zlib, its CRC taken once with libdeflate's folding CRC: libzip's own
-// path copies every byte twice more and takes the CRC several times slower. Any other entry (and
-// one whose directory record lacks a size or a CRC) is left to libzip whole.
+// and inflated here with ISA-L, which takes the CRC as it goes: libzip's own path (zlib) costs
+// twice the instructions to inflate, copies every byte twice more and takes the CRC several
+// times slower. Any other entry (and one whose directory record lacks a size or a CRC) is left
+// to libzip whole.
 class PartInflater : public XmlPartSource {
  public:
   PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, const zip_stat_t* st,
@@ -141,9 +142,6 @@ class PartInflater : public XmlPartSource {
       crc_ = st->crc;
     }
     Open();
-  }
-  ~PartInflater() override {
-    if (streamOpen_) inflateEnd(&stream_);
   }
 
   size_t Read(void* buffer, size_t size) override {
@@ -176,13 +174,9 @@ class PartInflater : public XmlPartSource {
     ended_ = false;
     runningCrc_ = 0;
     if (!deflated_) return;
-    if (streamOpen_) {
-      inflateEnd(&stream_);
-      streamOpen_ = false;
-    }
-    stream_ = z_stream{};
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-    streamOpen_ = true;
+    if (!stream_) stream_ = std::make_unique<inflate_state>();
+    isal_inflate_init(stream_.get());
+    stream_->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of the inflated bytes, as ZIP keeps it
     if (!input_) input_.reset(new unsigned char[kInput]);
   }
 
@@ -215,27 +209,27 @@ class PartInflater : public XmlPartSource {
     size_t n = 0;
     if (!deflated_) {
       n = Fetch(buffer, size);
+      runningCrc_ = crc32_gzip_refl(runningCrc_, static_cast<const unsigned char*>(buffer), n);
       if (left_ == 0) ended_ = true;
     } else {
-      stream_.next_out = static_cast<Bytef*>(buffer);
-      stream_.avail_out = static_cast<uInt>(size);
-      while (stream_.avail_out > 0) {
-        if (stream_.avail_in == 0) {
-          stream_.next_in = input_.get();
-          stream_.avail_in = static_cast<uInt>(Fetch(input_.get(), kInput));
-          if (stream_.avail_in == 0) Undecodable();  // the stream goes on past the entry
+      inflate_state& z = *stream_;
+      z.next_out = static_cast<uint8_t*>(buffer);
+      z.avail_out = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+      while (z.avail_out > 0) {
+        if (z.avail_in == 0) {
+          z.next_in = input_.get();
+          z.avail_in = static_cast<uint32_t>(Fetch(input_.get(), kInput));
+          if (z.avail_in == 0) Undecodable();  // the stream goes on past the entry
         }
-        const int r = inflate(&stream_, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) {
+        if (isal_inflate(&z) != ISAL_DECOMP_OK) Undecodable();
+        if (z.block_state == ISAL_BLOCK_FINISH) {
           ended_ = true;
+          runningCrc_ = z.crc;
           break;
         }
-        if (r == Z_MEM_ERROR) throw std::bad_alloc();
-        if (r != Z_OK && r != Z_BUF_ERROR) Undecodable();
       }
-      n = size - stream_.avail_out;
+      n = size - z.avail_out;
     }
-    runningCrc_ = libdeflate_crc32(runningCrc_, buffer, n);
     if (n == 0) return ReadDirect(buffer, size);
     return n;
   }
@@ -249,10 +243,10 @@ class PartInflater : public XmlPartSource {
   uint64_t& total_;
   const XlsxLimits& limits_;
   uint64_t inflated_ = 0;
-  bool direct_ = false, deflated_ = false, ended_ = false, streamOpen_ = false;
+  bool direct_ = false, deflated_ = false, ended_ = false;
   uint32_t crc_ = 0, runningCrc_ = 0;
   uint64_t left_ = 0;  // compressed bytes not yet fetched
-  z_stream stream_{};
+  std::unique_ptr<inflate_state> stream_;  // tables and history: too big for the stack
   std::unique_ptr<unsigned char[]> input_;
 };
 
