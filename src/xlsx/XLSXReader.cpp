@@ -534,7 +534,7 @@ class SheetHandler : public XmlPartHandler {
   // negative, are the reference already read.
   struct CellStart {
     std::string_view Ref, Style, Type;
-    int Row = -1, Col = -1;
+    int Row = -1, Col = -1, StyleIndex = -1;
   };
   void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
@@ -788,7 +788,9 @@ void SheetHandler::BeginCell(const CellStart& start) {
   nextCol_ = cellCol_ + 1;
   // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
   cellXF_ = 1;
-  if (style.data()) {
+  if (start.StyleIndex >= 0) {
+    if (start.StyleIndex < reader_.workbook_.XFTable().Count() - 1) cellXF_ = start.StyleIndex + 1;
+  } else if (style.data()) {
     uint64_t v;
     if (ParseUnsigned(style, v) &&
         v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
@@ -848,13 +850,32 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
     if (name == 'r' && !start.Ref.data()) {
       // The usual reference, column letters then row digits, is read as it is scanned.
       int col = 0, row = 0;
-      while (e < end && *e >= 'A' && *e <= 'Z' && e - v < 3) col = col * 26 + (*e++ - 'A' + 1);
+      const char* letters = std::min(end, v + 3);
+      unsigned d;
+      while (e < letters && (d = static_cast<unsigned char>(*e) - 'A') < 26) {
+        col = col * 26 + static_cast<int>(d) + 1;
+        ++e;
+      }
       const char* digits = e;
-      while (e < end && *e >= '0' && *e <= '9' && e - digits < 7) row = row * 10 + (*e++ - '0');
+      const char* last = std::min(end, e + 7);
+      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        row = row * 10 + static_cast<int>(d);
+        ++e;
+      }
       if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1) {
         start.Row = row - 1;
         start.Col = col - 1;
       }
+    } else if (name == 's' && !start.Style.data()) {
+      // So is a style index of up to six digits.
+      int style = 0;
+      const char* last = std::min(end, v + 6);
+      unsigned d;
+      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        style = style * 10 + static_cast<int>(d);
+        ++e;
+      }
+      if (e < end && *e == quote && e > v) start.StyleIndex = style;
     }
     while (e < end && at(kCellBytes.Value, *e)) ++e;
     if (e == end || *e != quote) return 0;
