@@ -1,5 +1,6 @@
-// The container of an .xlsx workbook: a ZIP archive (libzip) whose XML parts are streamed in
-// chunks, so that a sheet part of tens of megabytes is never held whole, let alone as a tree.
+// The container of an .xlsx workbook: a ZIP archive (libzip reads its directory, ISA-L inflates
+// the usual entries) whose XML parts are streamed in chunks, so that a sheet part of tens of
+// megabytes is never held whole, let alone as a tree.
 // Hostile archives are bounded: the bytes a part inflates to (counted as they come, not as the
 // archive claims), their ratio to the compressed bytes, the bytes of all parts together, the
 // nesting of elements and the length of a collected text. A part that declares a DTD is refused,
@@ -7,7 +8,8 @@
 // would disagree on which one is the part).
 //
 // A part in the plain form writers use is read by a fast scanner, anything else by expat, with
-// the same events, progress and failures either way (xlsx/PlainXml.h). Elements are told apart
+// the same events, progress and failures either way (xlsx/PlainXml.h); the scanner lets a part's
+// handler take the common shape of its hot elements in one step (XmlPartHandler::Shortcut). Elements are told apart
 // by namespace, not by local name alone: a part's reader hears only the elements of its own
 // namespace (transitional or strict), and nothing inside an element of another namespace, so an
 // extension such as <x15:workbookPr> is never taken for <workbookPr>. Markup-compatibility
