@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   locales openssl ca-certificates procps
-  libzip-dev libexpat1-dev qt6-translations-l10n dpkg-dev desktop-file-utils
+  libzip-dev libisal-dev libexpat1-dev qt6-translations-l10n dpkg-dev desktop-file-utils
   # CPack's DEB generator calls `file`; the ordinary-account tests call runuser, setpriv, unshare
   # and mount. A minimal Debian has the last two packages already: listed so nothing is assumed.
   file util-linux mount

@@ -290,6 +290,16 @@ PlainXmlScanner::Step PlainXmlScanner::Tag() {
   const char c = buf_[pos_ + 1];
   if (c == '/') return stage_ == Stage::Root ? EndTag() : Step::GiveUp;
   if (c == '!' || c == '?') return Step::GiveUp;
+  if (stage_ == Stage::Root && text_.empty()) {
+    uint64_t events = 0;
+    const size_t taken = events_.Shortcut(buf_.get() + pos_, buf_.get() + end_, events);
+    if (taken > 0) {
+      pos_ += taken;
+      elementEvents_ += events;
+      brackets_ = 0;
+      return Step::Done;
+    }
+  }
   return StartTag();
 }
 

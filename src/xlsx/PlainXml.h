@@ -28,6 +28,13 @@ class XmlEvents {
   virtual void Start(const char* name, const char** atts) = 0;
   virtual void End(const char* name) = 0;
   virtual void Text(const char* text, size_t len) = 0;
+  // A chance to take the whole element that starts at p ('<', with bytes up to end) at once, as
+  // its events would: answers the bytes it took and sets `events` to the element events they
+  // stand for; 0 takes nothing. The scanner offers it between elements with no text pending;
+  // an element cut by the end of the bytes is simply not taken. What it throws leaves as it is.
+  virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
+    return 0;
+  }
 };
 
 class PlainXmlScanner {

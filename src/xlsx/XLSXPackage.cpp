@@ -1,6 +1,8 @@
 #include "xlsx/XLSXPackage.h"
 
 #include <expat.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -91,6 +93,12 @@ class EventSink : public XmlEvents {
       throw EXLSXError::TooBig(part_, "tiene un texto demasiado largo");
     text_.append(text, len);
   }
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override {
+    if (hiddenDepth_ != 0 || collectDepth_ >= 0 || depth_ + 2 > limits_.MaxDepth ||
+        scope_.Of(std::string_view()) != ns_)
+      return 0;
+    return handler_.Shortcut(p, end, events);
+  }
   // Whether the root element was of another namespace than the handler's (it heard nothing).
   bool ForeignRoot() const { return foreignRoot_; }
 
@@ -112,29 +120,39 @@ class EventSink : public XmlEvents {
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
 // whatever the archive claims, and their ratio to the part's compressed bytes. Rewinding opens
 // the entry afresh, and the bytes read before no longer count.
+//
+// An entry stored or deflated without encryption, the usual case, is read as its compressed bytes
+// and inflated here with ISA-L, which takes the CRC as it goes: libzip's own path (zlib) costs
+// twice the instructions to inflate, copies every byte twice more and takes the CRC several
+// times slower. Any other entry (and one whose directory record lacks a size or a CRC) is left
+// to libzip whole.
 class PartInflater : public XmlPartSource {
  public:
-  PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, uint64_t compressed,
+  PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, const zip_stat_t* st,
                uint64_t& total, const XlsxLimits& limits)
-      : zip_(archive),
-        index_(index),
-        part_(part),
-        compressed_(compressed),
-        total_(total),
-        limits_(limits) {
+      : zip_(archive), index_(index), part_(part), total_(total), limits_(limits) {
+    if (st) {
+      if (st->valid & ZIP_STAT_COMP_SIZE) compressed_ = st->comp_size;
+      constexpr zip_uint64_t kNeeded =
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+          ZIP_STAT_ENCRYPTION_METHOD;
+      direct_ = (st->valid & kNeeded) == kNeeded && st->encryption_method == ZIP_EM_NONE &&
+                (st->comp_method == ZIP_CM_DEFLATE || st->comp_method == ZIP_CM_STORE);
+      deflated_ = st->comp_method == ZIP_CM_DEFLATE;
+      crc_ = st->crc;
+    }
     Open();
   }
 
   size_t Read(void* buffer, size_t size) override {
-    const zip_int64_t n = zip_fread(file_.get(), buffer, size);
-    if (n < 0) throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
+    const size_t n = direct_ ? ReadDirect(buffer, size) : ReadThroughLibzip(buffer, size);
     inflated_ += static_cast<uint64_t>(n);
     total_ += static_cast<uint64_t>(n);
     if (inflated_ > limits_.MaxPartBytes || total_ > limits_.MaxTotalBytes)
       throw EXLSXError::TooBig(part_, "se descomprime a un tamaño excesivo");
     if (inflated_ > limits_.RatioFloor && inflated_ > limits_.MaxRatio * (compressed_ + 1))
       throw EXLSXError::TooBig(part_, "se descomprime en una proporción sospechosa");
-    return static_cast<size_t>(n);
+    return n;
   }
   void Rewind() override {
     total_ -= inflated_;
@@ -144,22 +162,92 @@ class PartInflater : public XmlPartSource {
 
  private:
   void Open() {
-    file_.reset(zip_fopen_index(zip_, index_, 0));
-    if (file_) return;
-    const int code = zip_error_code_zip(zip_get_error(zip_));
-    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
-      throw EXLSXError::Encrypted();
-    throw EXLSXError::Damaged("la parte " + part_ + " no se puede leer");
+    file_.reset(zip_fopen_index(zip_, index_, direct_ ? ZIP_FL_COMPRESSED : 0));
+    if (!file_) {
+      const int code = zip_error_code_zip(zip_get_error(zip_));
+      if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
+        throw EXLSXError::Encrypted();
+      throw EXLSXError::Damaged("la parte " + part_ + " no se puede leer");
+    }
+    if (!direct_) return;
+    left_ = compressed_;
+    ended_ = false;
+    runningCrc_ = 0;
+    if (!deflated_) return;
+    if (!stream_) stream_ = std::make_unique<inflate_state>();
+    isal_inflate_init(stream_.get());
+    stream_->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of the inflated bytes, as ZIP keeps it
+    if (!input_) input_.reset(new unsigned char[kInput]);
   }
 
+  [[noreturn]] void Undecodable() const {
+    throw EXLSXError::Damaged("la parte " + part_ + " no se puede descomprimir");
+  }
+
+  size_t ReadThroughLibzip(void* buffer, size_t size) {
+    const zip_int64_t n = zip_fread(file_.get(), buffer, size);
+    if (n < 0) Undecodable();
+    return static_cast<size_t>(n);
+  }
+
+  // Compressed bytes of the entry into buf, no more than it holds; throws when they end early.
+  size_t Fetch(void* buf, size_t size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    if (want == 0) return 0;
+    const zip_int64_t n = zip_fread(file_.get(), buf, want);
+    if (n <= 0) Undecodable();
+    left_ -= static_cast<uint64_t>(n);
+    return static_cast<size_t>(n);
+  }
+
+  size_t ReadDirect(void* buffer, size_t size) {
+    if (ended_) {
+      // At the end the CRC must be the one the archive has, else the bytes were damaged.
+      if (runningCrc_ != crc_) Undecodable();
+      return 0;
+    }
+    size_t n = 0;
+    if (!deflated_) {
+      n = Fetch(buffer, size);
+      runningCrc_ = crc32_gzip_refl(runningCrc_, static_cast<const unsigned char*>(buffer), n);
+      if (left_ == 0) ended_ = true;
+    } else {
+      inflate_state& z = *stream_;
+      z.next_out = static_cast<uint8_t*>(buffer);
+      z.avail_out = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+      while (z.avail_out > 0) {
+        if (z.avail_in == 0) {
+          z.next_in = input_.get();
+          z.avail_in = static_cast<uint32_t>(Fetch(input_.get(), kInput));
+          if (z.avail_in == 0) Undecodable();  // the stream goes on past the entry
+        }
+        if (isal_inflate(&z) != ISAL_DECOMP_OK) Undecodable();
+        if (z.block_state == ISAL_BLOCK_FINISH) {
+          ended_ = true;
+          runningCrc_ = z.crc;
+          break;
+        }
+      }
+      n = size - z.avail_out;
+    }
+    if (n == 0) return ReadDirect(buffer, size);
+    return n;
+  }
+
+  static constexpr size_t kInput = 64 * 1024;
   zip_t* zip_;
   zip_uint64_t index_;
   std::unique_ptr<zip_file_t, ZipFileCloser> file_;
   const std::string& part_;
-  uint64_t compressed_;
+  uint64_t compressed_ = 0;
   uint64_t& total_;
   const XlsxLimits& limits_;
   uint64_t inflated_ = 0;
+  bool direct_ = false, deflated_ = false, ended_ = false;
+  uint32_t crc_ = 0, runningCrc_ = 0;
+  uint64_t left_ = 0;  // compressed bytes not yet fetched
+  std::unique_ptr<inflate_state> stream_;  // tables and history: too big for the stack
+  std::unique_ptr<unsigned char[]> input_;
 };
 
 // The state expat's callbacks share while one part is parsed. C++ exceptions never cross expat's
@@ -421,11 +509,9 @@ void XlsxPackage::Parse(const std::string& part, XmlPartHandler& handler,
   const int64_t index = Locate(part);
   if (index < 0) throw EXLSXError::MissingPart(part);
   zip_stat_t st;
-  uint64_t compressed = 0;
-  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-      (st.valid & ZIP_STAT_COMP_SIZE))
-    compressed = st.comp_size;
-  PartInflater source(zip_, static_cast<zip_uint64_t>(index), part, compressed, total_, limits_);
+  const bool stated = zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0;
+  PartInflater source(zip_, static_cast<zip_uint64_t>(index), part, stated ? &st : nullptr, total_,
+                      limits_);
   EventSink sink(handler, handler.namespace_, handler.collect_, part, limits_);
   StreamXmlPart(source, part, sink, limits_.PlainScanner, onBytes);
   if (sink.ForeignRoot()) throw EXLSXError::ForeignPart(part);

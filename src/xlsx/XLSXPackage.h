@@ -1,5 +1,6 @@
-// The container of an .xlsx workbook: a ZIP archive (libzip) whose XML parts are streamed in
-// chunks, so that a sheet part of tens of megabytes is never held whole, let alone as a tree.
+// The container of an .xlsx workbook: a ZIP archive (libzip reads its directory, ISA-L inflates
+// the usual entries) whose XML parts are streamed in chunks, so that a sheet part of tens of
+// megabytes is never held whole, let alone as a tree.
 // Hostile archives are bounded: the bytes a part inflates to (counted as they come, not as the
 // archive claims), their ratio to the compressed bytes, the bytes of all parts together, the
 // nesting of elements and the length of a collected text. A part that declares a DTD is refused,
@@ -7,7 +8,8 @@
 // would disagree on which one is the part).
 //
 // A part in the plain form writers use is read by a fast scanner, anything else by expat, with
-// the same events, progress and failures either way (xlsx/PlainXml.h). Elements are told apart
+// the same events, progress and failures either way (xlsx/PlainXml.h); the scanner lets a part's
+// handler take the common shape of its hot elements in one step (XmlPartHandler::Shortcut). Elements are told apart
 // by namespace, not by local name alone: a part's reader hears only the elements of its own
 // namespace (transitional or strict), and nothing inside an element of another namespace, so an
 // extension such as <x15:workbookPr> is never taken for <workbookPr>. Markup-compatibility
@@ -114,6 +116,14 @@ class XmlPartHandler {
   virtual void Start(std::string_view name, const XmlAttributes& atts) = 0;
   // `text` is what was collected since CollectText() was last called, or empty.
   virtual void End(std::string_view name, std::string& text) = 0;
+  // The plain scanner's offer of a whole unprefixed element at p ('<', bytes up to end), made
+  // only where the handler would hear it, with no text being collected and room for two more
+  // levels of nesting: a handler that knows the common shape of a hot element takes it here in
+  // one step, as Start and End would, and answers the bytes taken with the element events they
+  // stand for in `events`; 0 (anything unusual) leaves it to Start and End.
+  virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
+    return 0;
+  }
 
  protected:
   // Gathers the character data of the current element (and its descendants) until its end.

@@ -33,6 +33,16 @@ bool IsTrue(const char* v) {
 }
 
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  // Plain digits, as nearly every index and style is written, need no trimming.
+  if (!s.empty() && s.size() <= 9) {
+    uint64_t v = 0;
+    size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<unsigned>(s[i++] - '0');
+    if (i == s.size()) {
+      out = v;
+      return true;
+    }
+  }
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   if (s.empty()) return false;
@@ -40,7 +50,40 @@ bool ParseUnsigned(std::string_view s, uint64_t& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A decimal of up to 15 digits and up to 22 of them after the point ("-1234.25"), as writers
+// mostly put numbers: its digits are an integer below 2^53 and the power of ten is exact, both as
+// doubles, so one division rounds the quotient to the nearest double, which is what from_chars
+// answers. False (nothing said) for any other form.
+bool ParseShortDecimal(std::string_view s, double& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      decimals += point;
+    } else if (c == '.' && !point && digits > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && decimals == 0)) return false;
+  const double v = static_cast<double>(m) / kPowers[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
 bool ParseDouble(std::string_view s, double& out) {
+  if (ParseShortDecimal(s, out)) return true;
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -137,6 +180,14 @@ std::u16string DecodeText(std::string_view utf8) {
 // holding U+0000 ("_x0000_") is UTF-16 too: an 8-bit text is shown only up to its first zero
 // byte, and this one must be shown whole.
 TSharedText* NewText(std::string_view utf8) {
+  // ASCII without an escape, most texts, is its own 8-bit form.
+  bool ascii = true;
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) - 1u >= 0x7Fu) {
+      ascii = false;
+      break;
+    }
+  if (ascii && utf8.find("_x") == std::string_view::npos) return TSharedText::NewBytes(utf8);
   const std::u16string units = DecodeText(utf8);
   const bool latin = ReaderCodePage() == 1252;
   bool narrow = true;
@@ -414,6 +465,32 @@ class SharedStringsHandler : public XmlPartHandler {
       CollectText();
     }
   }
+  // <si><t>..</t></si> (or <t xml:space="preserve">) with printable ASCII text, as nearly every
+  // item is written, in one step.
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override {
+    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
+                               kPreserve = " xml:space=\"preserve\"";
+    if (inItem_ || phonetic_ != 0 || static_cast<size_t>(end - p) < kOpen.size() + 1 ||
+        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
+      return 0;
+    const char* q = p + kOpen.size();
+    if (static_cast<size_t>(end - q) > kPreserve.size() &&
+        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
+      q += kPreserve.size();
+    if (*q != '>') return 0;
+    const char* text = ++q;
+    while (q < end && ((*q >= 0x20 && *q < 0x7F && *q != '<' && *q != '&' && *q != '>' &&
+                        *q != ']') ||
+                       *q == '\t' || *q == '\n'))
+      ++q;
+    if (static_cast<size_t>(end - q) < kClose.size() ||
+        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
+        static_cast<size_t>(q - text) > maxText_)
+      return 0;
+    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_);
+    events = 4;
+    return static_cast<size_t>(q + kClose.size() - p);
+  }
   void End(std::string_view name, std::string& text) override {
     if (name == "t" && inItem_ && phonetic_ == 0) {
       if (text_.size() + text.size() > maxText_)
@@ -448,11 +525,20 @@ class SheetHandler : public XmlPartHandler {
   SheetHandler(XlsxReader& reader, TSheet& sheet) : reader_(reader), sheet_(sheet) {}
   void Start(std::string_view name, const XmlAttributes& a) override;
   void End(std::string_view name, std::string& text) override;
+  size_t Shortcut(const char* p, const char* end, uint64_t& events) override;
   std::vector<PendingLink> Links;
 
  private:
   enum class CellType : uint8_t { Number, Shared, Str, Inline, Bool, Error, Date };
-  void FinishCell();
+  // The attributes of a cell; an absent one is a view without data. Row and Col, when not
+  // negative, are the reference already read.
+  struct CellStart {
+    std::string_view Ref, Style, Type;
+    int Row = -1, Col = -1, StyleIndex = -1;
+  };
+  void BeginCell(const CellStart& start);
+  void FinishCell(std::string_view value);
+  void StoreCell(TCellValue value);
   std::string CellRef() const;
 
   XlsxReader& reader_;
@@ -485,6 +571,10 @@ class XlsxReader {
   void ReadStyles(const std::string& part);
   void ReadSheet(const std::string& part, TSheet& sheet);
   void ApplyXF(TCell* cell, int xf);
+  // Whether the number format of XF xf shows dates.
+  bool IsDateXF(int xf);
+  // The model's day count of a serial of the workbook's date system.
+  double DaysOfSerial(double serial) const;
   void Progress(size_t bytes);
 
   TXLSFile& file_;
@@ -494,8 +584,7 @@ class XlsxReader {
   bool date1904_ = false;
   SharedStringTable strings_;
   std::vector<bool> plainXF_;  // by model XF index
-  int cacheXF_ = -1;
-  TFormatValueKind cacheKind_ = TFormatValueKind::fvkNone;
+  std::vector<int8_t> xfIsDate_;  // by model XF index: 1 or 0, -1 until asked
   int64_t hyperlinkCells_ = 0;
   uint64_t progressTotal_ = 1, progressDone_ = 0;
 };
@@ -642,17 +731,24 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
   }
 }
 
+bool XlsxReader::IsDateXF(int xf) {
+  const size_t i = static_cast<size_t>(xf);
+  if (i >= xfIsDate_.size()) xfIsDate_.resize(i + 1, -1);
+  if (xfIsDate_[i] < 0)
+    xfIsDate_[i] = workbook_.FormatStrings().ClassifyFormat(
+                       workbook_.XFTable().GetXF(xf).FormatIndex) == TFormatValueKind::fvkDate;
+  return xfIsDate_[i] > 0;
+}
+
 void XlsxReader::ApplyXF(TCell* cell, int xf) {
   if (xf < 0 || xf >= workbook_.XFTable().Count()) return;
   cell->SetXFTableIndex(xf);
-  if (xf != cacheXF_) {
-    cacheXF_ = xf;
-    cacheKind_ = workbook_.FormatStrings().ClassifyFormat(cell->GetFormatStringIndex());
-  }
   const TCellValue& v = cell->Value();
-  if (cacheKind_ != TFormatValueKind::fvkDate || !v.IsNumeric() || v.Kind() == TVarType::varDate)
-    return;
-  double d = v.AsDouble();
+  if (!IsDateXF(xf) || !v.IsNumeric() || v.Kind() == TVarType::varDate) return;
+  cell->SetValue(TCellValue::FromDate(DaysOfSerial(v.AsDouble())));
+}
+
+double XlsxReader::DaysOfSerial(double d) const {
   if (date1904_) {
     d += k1904Offset;
   } else {
@@ -661,7 +757,7 @@ void XlsxReader::ApplyXF(TCell* cell, int xf) {
     d = d + 2 - 1;
     if (d > 61) d -= 1;
   }
-  cell->SetValue(TCellValue::FromDate(d));
+  return d;
 }
 
 std::string SheetHandler::CellRef() const {
@@ -669,6 +765,153 @@ std::string SheetHandler::CellRef() const {
   for (int c = cellCol_ + 1; c > 0; c = (c - 1) / 26)
     col.insert(col.begin(), static_cast<char>('A' + (c - 1) % 26));
   return col + std::to_string(cellRow_ + 1);
+}
+
+void SheetHandler::BeginCell(const CellStart& start) {
+  inCell_ = true;
+  hasValue_ = hasFormula_ = inInline_ = false;
+  phonetic_ = 0;
+  value_.clear();
+  inline_.clear();
+  if (row_ < 0) row_ = 0;
+  const std::string_view r = start.Ref, style = start.Style, type = start.Type;
+  if (start.Row >= 0) {
+    cellRow_ = start.Row;
+    cellCol_ = start.Col;
+  } else if (r.data()) {
+    if (!ParseCellRef(r, cellRow_, cellCol_))
+      throw EXLSXError::BadCell(sheet_.Name, std::string(r), "tiene una referencia inválida");
+  } else {
+    cellRow_ = row_;
+    cellCol_ = nextCol_;
+  }
+  nextCol_ = cellCol_ + 1;
+  // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
+  cellXF_ = 1;
+  if (start.StyleIndex >= 0) {
+    if (start.StyleIndex < reader_.workbook_.XFTable().Count() - 1) cellXF_ = start.StyleIndex + 1;
+  } else if (style.data()) {
+    uint64_t v;
+    if (ParseUnsigned(style, v) &&
+        v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
+      cellXF_ = static_cast<int>(v) + 1;
+  }
+  type_ = CellType::Number;
+  if (type.data()) {
+    if (type == "s")
+      type_ = CellType::Shared;
+    else if (type == "str")
+      type_ = CellType::Str;
+    else if (type == "inlineStr")
+      type_ = CellType::Inline;
+    else if (type == "b")
+      type_ = CellType::Bool;
+    else if (type == "e")
+      type_ = CellType::Error;
+    else if (type == "d")
+      type_ = CellType::Date;
+  }
+}
+
+// Bytes of a cell in its common shape: white space in the tag, printable ASCII that stands for
+// itself in a quoted value, and in the text of <v>.
+struct CellBytes {
+  bool Space[256] = {}, Value[256] = {}, Text[256] = {};
+  constexpr CellBytes() {
+    Space[static_cast<int>(' ')] = Space[static_cast<int>('\t')] = true;
+    Space[static_cast<int>('\n')] = Space[static_cast<int>('\r')] = true;
+    for (int c = 0x20; c < 0x7F; ++c) {
+      Value[c] = c != '<' && c != '&' && c != '"' && c != '\'';
+      Text[c] = c != ' ' && c != '<' && c != '&' && c != '>' && c != ']';
+    }
+  }
+};
+constexpr CellBytes kCellBytes;
+
+// The shapes nearly every cell of a sheet has, <c r=".." s=".." t=".."><v>..</v></c> and
+// <c r=".." s=".."/>, read in one step with their attributes in any order and quoting, and
+// without a copy of the value. Anything else (other attributes, a prefix, a formula, inline
+// text, references, characters past ASCII, white space inside) goes the general way.
+size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
+  if (inCell_ || end - p < 4 || p[1] != 'c') return 0;
+  auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
+  CellStart start;
+  const char* q = p + 2;
+  for (;;) {
+    const char* before = q;
+    while (q < end && at(kCellBytes.Space, *q)) ++q;
+    if (q == end) return 0;
+    if (*q == '>' || *q == '/') break;
+    if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
+    const char name = *q;
+    const char quote = q[2];
+    const char* v = q + 3;
+    const char* e = v;
+    if (name == 'r' && !start.Ref.data()) {
+      // The usual reference, column letters then row digits, is read as it is scanned.
+      int col = 0, row = 0;
+      const char* letters = std::min(end, v + 3);
+      unsigned d;
+      while (e < letters && (d = static_cast<unsigned char>(*e) - 'A') < 26) {
+        col = col * 26 + static_cast<int>(d) + 1;
+        ++e;
+      }
+      const char* digits = e;
+      const char* last = std::min(end, e + 7);
+      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        row = row * 10 + static_cast<int>(d);
+        ++e;
+      }
+      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1) {
+        start.Row = row - 1;
+        start.Col = col - 1;
+      }
+    } else if (name == 's' && !start.Style.data()) {
+      // So is a style index of up to six digits.
+      int style = 0;
+      const char* last = std::min(end, v + 6);
+      unsigned d;
+      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        style = style * 10 + static_cast<int>(d);
+        ++e;
+      }
+      if (e < end && *e == quote && e > v) start.StyleIndex = style;
+    }
+    while (e < end && at(kCellBytes.Value, *e)) ++e;
+    if (e == end || *e != quote) return 0;
+    std::string_view* slot = name == 'r'   ? &start.Ref
+                             : name == 's' ? &start.Style
+                             : name == 't' ? &start.Type
+                                           : nullptr;
+    if (!slot || slot->data()) return 0;  // another attribute, or one twice
+    *slot = std::string_view(v, static_cast<size_t>(e - v));
+    q = e + 1;
+  }
+  std::string_view value;
+  bool hasValue = false;
+  if (*q == '/') {
+    if (end - q < 2 || q[1] != '>') return 0;
+    q += 2;
+    events = 2;
+  } else if (end - q >= 5 && std::memcmp(q, "></c>", 5) == 0) {
+    q += 5;
+    events = 2;
+  } else {
+    if (end - q < 4 || std::memcmp(q, "><v>", 4) != 0) return 0;
+    const char* v = q + 4;
+    const char* e = v;
+    while (e < end && at(kCellBytes.Text, *e)) ++e;
+    if (end - e < 8 || std::memcmp(e, "</v></c>", 8) != 0) return 0;
+    value = std::string_view(v, static_cast<size_t>(e - v));
+    hasValue = true;
+    q = e + 8;
+    events = 4;
+  }
+  BeginCell(start);
+  hasValue_ = hasValue;
+  inCell_ = false;
+  FinishCell(value);
+  return static_cast<size_t>(q - p);
 }
 
 void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
@@ -688,54 +931,17 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
     return;
   }
   if (name == "c") {
-    inCell_ = true;
-    hasValue_ = hasFormula_ = inInline_ = false;
-    phonetic_ = 0;
-    value_.clear();
-    inline_.clear();
-    if (row_ < 0) row_ = 0;
-    const char *r = nullptr, *style = nullptr, *type = nullptr;
+    CellStart start;
     a.ForEach([&](std::string_view n, const char* v) {
       if (n.size() != 1) return;
       if (n[0] == 'r')
-        r = v;
+        start.Ref = v;
       else if (n[0] == 's')
-        style = v;
+        start.Style = v;
       else if (n[0] == 't')
-        type = v;
+        start.Type = v;
     });
-    if (r) {
-      if (!ParseCellRef(r, cellRow_, cellCol_))
-        throw EXLSXError::BadCell(sheet_.Name, r, "tiene una referencia inválida");
-    } else {
-      cellRow_ = row_;
-      cellCol_ = nextCol_;
-    }
-    nextCol_ = cellCol_ + 1;
-    // cellXfs entry i is XF i + 1; a missing or unknown style is entry 0.
-    cellXF_ = 1;
-    if (style) {
-      uint64_t v;
-      if (ParseUnsigned(style, v) &&
-          v < static_cast<uint64_t>(reader_.workbook_.XFTable().Count() - 1))
-        cellXF_ = static_cast<int>(v) + 1;
-    }
-    type_ = CellType::Number;
-    if (type) {
-      const std::string_view t(type);
-      if (t == "s")
-        type_ = CellType::Shared;
-      else if (t == "str")
-        type_ = CellType::Str;
-      else if (t == "inlineStr")
-        type_ = CellType::Inline;
-      else if (t == "b")
-        type_ = CellType::Bool;
-      else if (t == "e")
-        type_ = CellType::Error;
-      else if (t == "d")
-        type_ = CellType::Date;
-    }
+    BeginCell(start);
   } else if (name == "row") {
     uint64_t r;
     const char* ra = a.Get("r");
@@ -782,19 +988,19 @@ void SheetHandler::End(std::string_view name, std::string& text) {
     hasValue_ = true;
   } else if (name == "c") {
     inCell_ = false;
-    FinishCell();
+    FinishCell(value_);
   }
 }
 
-void SheetHandler::FinishCell() {
+void SheetHandler::FinishCell(std::string_view v) {
   // What the cell holds; a formula's empty or error result holds nothing.
   TCellValue value;
   bool holds = false;
   switch (type_) {
     case CellType::Number:
-      if (hasValue_ && !value_.empty()) {
+      if (hasValue_ && !v.empty()) {
         double d;
-        if (!ParseDouble(value_, d))
+        if (!ParseDouble(v, d))
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un número válido");
         value = TCellValue::FromDouble(d);
         holds = true;
@@ -803,8 +1009,8 @@ void SheetHandler::FinishCell() {
     case CellType::Shared:
       if (hasValue_) {
         uint64_t index;
-        if (value_.empty()) break;  // <v/>: Excel shows an empty cell
-        if (!ParseUnsigned(value_, index) || index >= reader_.strings_.Size())
+        if (v.empty()) break;  // <v/>: Excel shows an empty cell
+        if (!ParseUnsigned(v, index) || index >= reader_.strings_.Size())
           throw EXLSXError::BadCell(sheet_.Name, CellRef(),
                                     "señala un texto compartido que no existe");
         TSharedText* t = reader_.strings_.At(static_cast<size_t>(index));
@@ -814,8 +1020,8 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Str:
-      if (hasValue_ && !value_.empty()) {
-        value = TextValue(NewText(value_));
+      if (hasValue_ && !v.empty()) {
+        value = TextValue(NewText(v));
         holds = true;
       }
       break;
@@ -826,10 +1032,10 @@ void SheetHandler::FinishCell() {
       }
       break;
     case CellType::Bool:
-      if (hasValue_ && !value_.empty()) {
-        if (value_ != "0" && value_ != "1" && value_ != "true" && value_ != "false")
+      if (hasValue_ && !v.empty()) {
+        if (v != "0" && v != "1" && v != "true" && v != "false")
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un valor lógico válido");
-        value = TCellValue::FromBool(value_ == "1" || value_ == "true");
+        value = TCellValue::FromBool(v == "1" || v == "true");
         holds = true;
       }
       break;
@@ -838,9 +1044,9 @@ void SheetHandler::FinishCell() {
       if (!hasFormula_) return;
       break;
     case CellType::Date:
-      if (hasValue_ && !value_.empty()) {
+      if (hasValue_ && !v.empty()) {
         double d;
-        if (!ParseIsoDate(value_, d))
+        if (!ParseIsoDate(v, d))
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene una fecha válida");
         value = TCellValue::FromDate(d);
         holds = true;
@@ -857,12 +1063,32 @@ void SheetHandler::FinishCell() {
     sheet_.Cells().GetCell(cellRow_, cellCol_)->SetXFTableIndex(cellXF_);
     return;
   }
-  TCell* cell = sheet_.Cells().GetCell(cellRow_, cellCol_);
-  if (holds) cell->SetValue(value);
+  if (holds) {
+    StoreCell(std::move(value));
+    return;
+  }
   // Like an .xls FORMULA record (whose XF is never 0), a formula cell is stored with its format
   // whatever its result: its XF index is 1 or more.
+  reader_.ApplyXF(sheet_.Cells().GetCell(cellRow_, cellCol_), cellXF_);
+}
+
+void SheetHandler::StoreCell(TCellValue value) {
+  // A value the model takes as it is goes in with its format in one step, without a search when
+  // it comes after every stored cell. A date cell (whose value may change the format of a
+  // General cell) and a text too long for a cell (which fails before the cell is stored) go the
+  // step-by-step way.
+  if (type_ != CellType::Date && (!value.IsText() || value.TextLength() <= 65535)) {
+    if (value.IsNumeric() && value.Kind() != TVarType::varDate && reader_.IsDateXF(cellXF_))
+      value = TCellValue::FromDate(reader_.DaysOfSerial(value.AsDouble()));
+    sheet_.Cells().PutValue(static_cast<uint16_t>(cellRow_), static_cast<uint8_t>(cellCol_),
+                            std::move(value), cellXF_);
+    return;
+  }
+  TCell* cell = sheet_.Cells().GetCell(cellRow_, cellCol_);
+  cell->SetValue(value);
   reader_.ApplyXF(cell, cellXF_);
 }
+
 
 }  // namespace
 

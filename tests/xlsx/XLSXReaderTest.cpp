@@ -4,6 +4,9 @@
 // parts, cells past the model's grid).
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,117 @@ TEST_P(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
   EXPECT_EQ(At(file, 0, 0), "date 1462|1904-01-01");
   EXPECT_EQ(At(file, 0, 1), "date 45292|2024-01-01");
   EXPECT_EQ(At(file, 0, 2), "number 43830|43830");  // not a date: the number stays
+}
+
+// Every stored cell in insertion order with its position, value and XF, the size of the XF table,
+// or the failure: what a load leaves, to tell two ways of reading apart.
+std::string Snapshot(const Parts& parts, bool plainScanner) {
+  XlsxLimits limits;
+  limits.PlainScanner = plainScanner;
+  TXLSFile file;
+  std::string out;
+  try {
+    const std::string bytes = BuildPackage(parts);
+    ReadXLSXBuffer(file, bytes.data(), bytes.size(), limits);
+  } catch (const std::exception& e) {
+    out = std::string("error: ") + e.what() + "\n";
+  }
+  if (file.Workbook().Sheets().Count() == 0) return out;
+  const auto& cells = file.Workbook().Sheets().GetSheet(0)->Cells();
+  for (int i = 0; i < cells.Count(); ++i) {
+    const TCell* c = cells.GetItem(i);
+    out += std::to_string(c->Row()) + "," + std::to_string(c->Col()) + " xf " +
+           std::to_string(c->XFTableIndex()) + " " + Describe(c) + "\n";
+  }
+  return out + "xfs " + std::to_string(file.Workbook().XFTable().Count());
+}
+
+// The plain scanner reads cells and shared strings of the usual shapes in one step; whatever the
+// shape, the cells, their order, formats and failures are those expat's events give.
+TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
+  const char* rows[] = {
+      // attribute order, quoting and white space
+      "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c t='s' r='B1'><v>1</v></c>"
+      "<c\n r=\"C1\"\ts=\"2\"><v>3.5</v></c><c s=\"3\" r=\"D1\"><v>45000.75</v></c></row>",
+      // blanks: formatted, plain, empty element, empty value, no reference, lower case
+      "<row r=\"2\"><c r=\"A2\" s=\"4\"/><c r=\"B2\"/><c r=\"C2\" s=\"4\"></c>"
+      "<c r=\"D2\"><v></v></c><c s=\"1\"><v>7</v></c><c r=\"f2\"><v>8</v></c>"
+      "<c r=\"$G$2\"><v>9</v></c></row>",
+      // numbers the one-step parse takes and those it leaves to from_chars
+      "<row r=\"3\"><c r=\"A3\"><v>-0</v></c><c r=\"B3\"><v>0.1</v></c>"
+      "<c r=\"C3\"><v>123456789012345</v></c><c r=\"D3\"><v>1234567890123456789</v></c>"
+      "<c r=\"E3\"><v>1e5</v></c><c r=\"F3\"><v>+5</v></c><c r=\"G3\"><v>.5</v></c>"
+      "<c r=\"H3\"><v>5.</v></c><c r=\"I3\"><v>00012.50</v></c>"
+      "<c r=\"J3\"><v>0.30000000000000004</v></c><c r=\"K3\"><v>-9.999999999999</v></c>"
+      "<c r=\"L3\"><v> 7 </v></c><c r=\"M3\" s=\"3\"><v>60</v></c></row>",
+      // every type, a formula, inline text, a date cell under General
+      "<row r=\"4\"><c r=\"A4\" t=\"b\"><v>1</v></c><c r=\"B4\" t=\"e\"><v>#N/A</v></c>"
+      "<c r=\"C4\" t=\"str\"><v>plain</v></c><c r=\"D4\" t=\"d\"><v>2024-01-02</v></c>"
+      "<c r=\"E4\" t=\"n\"><v>4</v></c><c r=\"F4\"><f>1+1</f><v>2</v></c>"
+      "<c r=\"G4\" t=\"inlineStr\"><is><t>in</t></is></c><c r=\"H4\" t=\"x\"><v>5</v></c>"
+      "<c r=\"I4\" t=\"s\" s=\"99\"><v>2</v></c></row>",
+      // out of order, twice, and at the edges of the grid
+      "<row r=\"5\"><c r=\"C5\"><v>1</v></c><c r=\"A5\"><v>2</v></c><c r=\"C5\" s=\"1\">"
+      "<v>3</v></c><c r=\"IV65536\"><v>4</v></c><c r=\"IW5\" s=\"4\"/></row>",
+      // failures
+      "<row r=\"6\"><c r=\"A6\"><v>1</v></c><c r=\"B6\"><v>x</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>9</v></c></row>",
+      "<row r=\"6\"><c r=\"A0\"><v>1</v></c></row>",
+      "<row r=\"6\"><c r=\"XFE6\"><v>1</v></c></row>",
+      "<row r=\"6\"><c r=\"IW6\"><v>1</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\" t=\"b\"><v>2</v></c></row>",
+  };
+  for (const char* row : rows) {
+    Parts p = OneSheetWorkbook(row);
+    p["xl/sharedStrings.xml"] = SharedStringsXml(
+        "<si><t>uno</t></si><si><t xml:space=\"preserve\"> dos </t></si>"
+        "<si><t>tr\u00e9s_x0041_</t></si>");
+    p["xl/styles.xml"] = StylesXml(
+        "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+            "<xf numFmtId=\"0\" fillId=\"1\"/>",
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+    const std::string general = Snapshot(p, false);
+    EXPECT_EQ(Snapshot(p, true), general) << row;
+    EXPECT_NE(general, "") << row;
+  }
+}
+
+// A number cell holds the double nearest to its decimal text, as from_chars reads it, bit for bit:
+// short decimals (read by a quicker path) and the rest alike.
+TEST_P(XLSXReader, NumbersAreTheNearestDoubles) {
+  std::vector<std::string> texts = {
+      "0", "-0", "0.1", "0.2", "0.3", "1.005", "2.675", "262.25", "-1234.5", "999999999999999",
+      "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000001",
+      "1.000000000000001", "4.35", "8.589973e9", "1E-300", "1.7976931348623157e308",
+      "4.9406564584124654E-324", "000123.4500", "-0.0000000000000000000000001"};
+  // Decimals as writers print them ("%.15g" and fewer digits), from a fixed pseudo-random run.
+  uint64_t bits = 88172645463325252ull;
+  for (int i = 0; i < 2000; ++i) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    char buf[40];
+    const double v = static_cast<double>(bits % 100000000000ull) / 1e6 * ((bits >> 40) % 2 ? 1 : -1);
+    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>((bits >> 50) % 10), v);
+    texts.push_back(buf);
+  }
+  std::string row;
+  for (size_t i = 0; i < texts.size(); ++i)
+    row += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) +
+           "\"><v>" + texts[i] + "</v></c></row>";
+  TXLSFile file;
+  Load(file, OneSheetWorkbook(row));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    double expected = 0;
+    std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+    const TCell* cell =
+        file.Workbook().Sheets().GetSheet(0)->Cells().FindCell(static_cast<int>(i), 0);
+    ASSERT_NE(cell, nullptr) << texts[i];
+    const double got = cell->Value().AsDouble();
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << texts[i] << ": " << ShortestRoundTrip(got) << " against " << ShortestRoundTrip(expected);
+  }
 }
 
 // A blank cell is kept only when its format is not plain (fill, border, wrap, indent, unlocked,
@@ -426,6 +540,29 @@ TEST_P(XLSXReader, ContainerFailures) {
   } catch (const EXLSXError& e) {
     EXPECT_NE(std::string(e.what()).find("No se puede leer el libro .xlsx: "), std::string::npos)
         << e.what();
+  }
+  // Bytes that inflate well but whose CRC is not the one the archive keeps (in the entry's local
+  // header and in the central directory alike) were damaged too.
+  std::string badCrc = whole;
+  const std::string name = "xl/worksheets/sheet1.xml";
+  int patched = 0;
+  for (size_t at = badCrc.find(name); at != std::string::npos; at = badCrc.find(name, at + 1)) {
+    if (at >= 30 && badCrc.compare(at - 30, 4, "PK\x03\x04") == 0) {
+      badCrc[at - 30 + 14] = static_cast<char>(badCrc[at - 30 + 14] ^ 0x01);
+      ++patched;
+    } else if (at >= 46 && badCrc.compare(at - 46, 4, "PK\x01\x02") == 0) {
+      badCrc[at - 46 + 16] = static_cast<char>(badCrc[at - 46 + 16] ^ 0x01);
+      ++patched;
+    }
+  }
+  ASSERT_EQ(patched, 2);
+  try {
+    ReadXLSXBuffer(file, badCrc.data(), badCrc.size(), Limits());
+    FAIL() << "read";
+  } catch (const EXLSXError& e) {
+    EXPECT_STREQ(e.what(),
+                 "No se puede leer el libro .xlsx: el archivo está dañado (la parte "
+                 "xl/worksheets/sheet1.xml no se puede descomprimir).");
   }
 }
 
