@@ -45,11 +45,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# Libraries linked at build time come from dpkg-shlibdeps. The Firebird client and libcurl are
+# Libraries linked at build time come from dpkg-shlibdeps. The Firebird client, libcurl and ISA-L are
 # opened when first needed, and the embedded engine is a plug-in of the client, so none of them
 # shows in the links: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, libcurl4, libisal2")
 # Qt's own Spanish texts for the standard dialogs; without them those read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

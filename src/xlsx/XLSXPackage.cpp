@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Platform.h"
 #include "xlsx/PlainXml.h"
 #include "xlsx/XLSXErrors.h"
 
@@ -117,6 +118,31 @@ class EventSink : public XmlEvents {
   std::string text_;
 };
 
+// ISA-L is loaded at the first part that needs it rather than linked: binding it costs every
+// command's start-up, and most commands open no workbook. Without it, libzip does the work.
+struct IsalApi {
+  decltype(&isal_inflate_init) inflateInit = nullptr;
+  decltype(&isal_inflate) inflate = nullptr;
+  decltype(&crc32_gzip_refl) crc = nullptr;
+};
+
+const IsalApi* Isal() {
+  static const IsalApi* const api = []() -> const IsalApi* {
+    void* lib = platform::OpenLibrary("libisal.so.2", false);
+    if (!lib) return nullptr;
+    static IsalApi loaded;
+    loaded.inflateInit = reinterpret_cast<decltype(loaded.inflateInit)>(
+        platform::LibrarySymbol(lib, "isal_inflate_init"));
+    loaded.inflate =
+        reinterpret_cast<decltype(loaded.inflate)>(platform::LibrarySymbol(lib, "isal_inflate"));
+    loaded.crc =
+        reinterpret_cast<decltype(loaded.crc)>(platform::LibrarySymbol(lib, "crc32_gzip_refl"));
+    if (!loaded.inflateInit || !loaded.inflate || !loaded.crc) return nullptr;
+    return &loaded;
+  }();
+  return api;
+}
+
 // Inflates a part chunk by chunk, bounding the bytes it and every part together inflate to,
 // whatever the archive claims, and their ratio to the part's compressed bytes. Rewinding opens
 // the entry afresh, and the bytes read before no longer count.
@@ -124,8 +150,8 @@ class EventSink : public XmlEvents {
 // An entry stored or deflated without encryption, the usual case, is read as its compressed bytes
 // and inflated here with ISA-L, which takes the CRC as it goes: libzip's own path (zlib) costs
 // twice the instructions to inflate, copies every byte twice more and takes the CRC several
-// times slower. Any other entry (and one whose directory record lacks a size or a CRC) is left
-// to libzip whole.
+// times slower. Any other entry (and one whose directory record lacks a size or a CRC), or every
+// entry when ISA-L cannot be loaded, is left to libzip whole.
 class PartInflater : public XmlPartSource {
  public:
   PartInflater(zip_t* archive, zip_uint64_t index, const std::string& part, const zip_stat_t* st,
@@ -136,7 +162,8 @@ class PartInflater : public XmlPartSource {
       constexpr zip_uint64_t kNeeded =
           ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
           ZIP_STAT_ENCRYPTION_METHOD;
-      direct_ = (st->valid & kNeeded) == kNeeded && st->encryption_method == ZIP_EM_NONE &&
+      isal_ = Isal();
+      direct_ = isal_ && (st->valid & kNeeded) == kNeeded && st->encryption_method == ZIP_EM_NONE &&
                 (st->comp_method == ZIP_CM_DEFLATE || st->comp_method == ZIP_CM_STORE);
       deflated_ = st->comp_method == ZIP_CM_DEFLATE;
       crc_ = st->crc;
@@ -175,7 +202,7 @@ class PartInflater : public XmlPartSource {
     runningCrc_ = 0;
     if (!deflated_) return;
     if (!stream_) stream_ = std::make_unique<inflate_state>();
-    isal_inflate_init(stream_.get());
+    isal_->inflateInit(stream_.get());
     stream_->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of the inflated bytes, as ZIP keeps it
     if (!input_) input_.reset(new unsigned char[kInput]);
   }
@@ -209,7 +236,7 @@ class PartInflater : public XmlPartSource {
     size_t n = 0;
     if (!deflated_) {
       n = Fetch(buffer, size);
-      runningCrc_ = crc32_gzip_refl(runningCrc_, static_cast<const unsigned char*>(buffer), n);
+      runningCrc_ = isal_->crc(runningCrc_, static_cast<const unsigned char*>(buffer), n);
       if (left_ == 0) ended_ = true;
     } else {
       inflate_state& z = *stream_;
@@ -221,7 +248,7 @@ class PartInflater : public XmlPartSource {
           z.avail_in = static_cast<uint32_t>(Fetch(input_.get(), kInput));
           if (z.avail_in == 0) Undecodable();  // the stream goes on past the entry
         }
-        if (isal_inflate(&z) != ISAL_DECOMP_OK) Undecodable();
+        if (isal_->inflate(&z) != ISAL_DECOMP_OK) Undecodable();
         if (z.block_state == ISAL_BLOCK_FINISH) {
           ended_ = true;
           runningCrc_ = z.crc;
@@ -243,6 +270,7 @@ class PartInflater : public XmlPartSource {
   uint64_t& total_;
   const XlsxLimits& limits_;
   uint64_t inflated_ = 0;
+  const IsalApi* isal_ = nullptr;
   bool direct_ = false, deflated_ = false, ended_ = false;
   uint32_t crc_ = 0, runningCrc_ = 0;
   uint64_t left_ = 0;  // compressed bytes not yet fetched
