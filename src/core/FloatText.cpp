@@ -2,17 +2,47 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace velmora {
 
 namespace {
 
-// The significant digits (no trailing zeros) and decimal exponent of |value| rounded to 15
-// digits, when the shortest text that reads back as the value has at most 15: then that text is
-// the rounded one (the value lies within half an ulp of it, far less than half a unit of the
-// 15th digit), and the costly fixed-precision conversion is not needed. False when it has more.
-bool ShortDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
+// Exact powers of ten: every one up to 10^22 is a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The shortest digits of a value that is a short decimal (amounts, counts, identifiers), found
+// by scaling instead of the general conversion. Scaled by 10^k, such a value is within rounding
+// of a whole q below 2^53; q / 10^k is then one correctly rounded division, so it is exactly the
+// double the text of q with k decimals reads back as. The smallest k that reads back gives the
+// fewest digits, and with at most 15 significant digits no other text of that length reads back
+// as the same double (their spacing is wider than two ulps). False when no k up to 22 fits.
+bool ScaledShortestDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
+  constexpr double kTwo53 = 9007199254740992.0;
+  for (int k = 0; k < 23; ++k) {
+    const double scaled = absValue * kPowersOfTen[k];
+    if (!(scaled < kTwo53)) return false;
+    const auto q = static_cast<uint64_t>(scaled + 0.5);
+    if (static_cast<double>(q) / kPowersOfTen[k] != absValue) continue;
+    if (q == 0) return false;
+    const auto res = std::to_chars(digits, digits + sizeof digits, q);
+    const int length = static_cast<int>(res.ptr - digits);
+    n = length;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    if (n > 15) return false;
+    exponent = length - 1 - k;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ShortestDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
+  if (ScaledShortestDigits(absValue, digits, n, exponent)) return true;
   char buf[40];
   const auto res = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
   const char* e = buf;
@@ -26,6 +56,16 @@ bool ShortDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
   exponent = 0;
   std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
   return true;
+}
+
+namespace {
+
+// The significant digits (no trailing zeros) and decimal exponent of |value| rounded to 15
+// digits, when the shortest text that reads back as the value has at most 15: then that text is
+// the rounded one (the value lies within half an ulp of it, far less than half a unit of the
+// 15th digit), and the costly fixed-precision conversion is not needed. False when it has more.
+bool ShortDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
+  return ShortestDigits(absValue, digits, n, exponent);
 }
 
 }  // namespace

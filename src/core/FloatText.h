@@ -20,6 +20,11 @@ struct DecimalDigits {
 };
 DecimalDigits RoundToSignificant(double value, int precision);
 
+// The digits of the shortest text that reads back as absValue (positive and finite), without
+// trailing zeros, and the decimal exponent of the first one (1234.5 -> "12345", 3), when there
+// are at most 15 of them; false when there are more.
+bool ShortestDigits(double absValue, char (&digits)[24], int& n, int& exponent);
+
 // A value that is not finite is written "NAN", "INF" or "-INF" (answers true); a finite one
 // writes nothing (answers false).
 bool AppendNonFinite(std::string& out, double value);

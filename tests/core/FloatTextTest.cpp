@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -54,6 +60,87 @@ TEST(FloatToStr, NonFiniteValues) {
 
 TEST(FloatToStr, NegativeZeroIsZero) {
   EXPECT_EQ(FloatToStr(-0.0, FormatSettings::Invariant()), "0");
+}
+
+// The shortest digits as the standard library's shortest conversion gives them, or "" when it
+// needs more than 15.
+std::string LibraryShortest(double v) {
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const std::string text(buf, res.ptr);
+  const size_t e = text.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.') digits += text[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (digits.size() > 15) return "";
+  return digits + "e" + std::to_string(std::stoi(text.substr(e + 1)));
+}
+
+std::string OurShortest(double v) {
+  char digits[24];
+  int n = 0, exponent = 0;
+  if (!ShortestDigits(v, digits, n, exponent)) return "";
+  return std::string(digits, static_cast<size_t>(n)) + "e" + std::to_string(exponent);
+}
+
+// Short decimals take a quicker road than other values; both must give the library's digits,
+// near the edges of that road too (2^53, ten to the 15th, tiny and huge magnitudes, values one
+// ulp away from a short decimal).
+TEST(ShortestDigits, AgreeWithTheLibrarysShortestConversion) {
+  std::vector<double> values = {1,
+                                0.1,
+                                0.3,
+                                0.1 + 0.2,
+                                1234.81,
+                                1234.56 * 4999 + 0.25,
+                                20304050607.0 + 65535,
+                                999999999999999,
+                                999999999999999.9,
+                                1e15,
+                                1e15 + 1,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                4503599627370495.5,
+                                123456789012345.6,
+                                12345678901234.56,
+                                0.000123,
+                                1e-5,
+                                1e-22,
+                                1e-23,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                1e22,
+                                1e23,
+                                100,
+                                1200000,
+                                0.5,
+                                2.5e-7};
+  for (double base : {1234.81, 0.1, 1e15, 0.3, 20304050607.0, 1.5e-7})
+    for (double v = base, k = 0; k < 3; ++k) {
+      v = std::nextafter(v, 2 * base);
+      values.push_back(v);
+      values.push_back(std::nextafter(base, 0.0) - (v - base));
+    }
+  std::mt19937_64 random(20240501);
+  std::uniform_int_distribution<int64_t> whole(0, 999999999999999);
+  std::uniform_int_distribution<int> decimals(0, 20);
+  std::uniform_int_distribution<uint64_t> bits(1, 0x7FEFFFFFFFFFFFFF);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<double>(whole(random) % (int64_t{1} << (i % 50 + 1))) /
+                     std::pow(10.0, decimals(random)));
+    const uint64_t b = bits(random);
+    double any;
+    std::memcpy(&any, &b, sizeof any);
+    values.push_back(any);
+  }
+  for (double v : values) {
+    if (!(v > 0)) continue;
+    SCOPED_TRACE(LibraryShortest(v) + " / " + std::to_string(v));
+    EXPECT_EQ(OurShortest(v), LibraryShortest(v));
+  }
 }
 
 TEST(RoundToSignificant, GivesDigitsAndExponent) {
