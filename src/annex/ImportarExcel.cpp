@@ -156,13 +156,23 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
   if (survey)
     for (const auto& feeds : targets)
       for (size_t i : feeds) filled[i].assign(static_cast<size_t>(rows), 0);
+  // A cell the renderer refuses holds something for the survey.
   auto showsSomething = [&](const xls::TCell& cell) {
     try {
-      return !IsBlank(renderer.Render(cell));
+      return renderer.ShowsDigits(cell) || !IsBlank(renderer.Render(cell));
     } catch (...) {
       return true;
     }
   };
+  // The display text is built only where it is kept: for text columns, and for the first data
+  // row of number columns, whose mask follows it. Elsewhere a number whose format always shows
+  // a digit is known not to be blank without it.
+  std::vector<unsigned char> keepsText(targets.size(), 0), masksFirstRow(targets.size(), 0);
+  for (size_t k = 0; k < targets.size(); ++k)
+    for (size_t i : targets[k]) {
+      if (work.Column(i).kind == ColumnKind::Text) keepsText[k] = 1;
+      if (work.Column(i).kind == ColumnKind::Number) masksFirstRow[k] = 1;
+    }
   std::vector<int> failedRow(columnCount, kLastRow + 1);
   std::vector<std::exception_ptr> failure(columnCount);
   auto fail = [&](size_t i, int j) {
@@ -189,12 +199,15 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     const int j = row - 1;
     std::string text;
     try {
-      text = renderer.Render(*cell);
+      if (keepsText[cell->Col()] || (j == 0 && masksFirstRow[cell->Col()]) ||
+          !renderer.ShowsDigits(*cell)) {
+        text = renderer.Render(*cell);
+        if (IsBlank(text)) continue;
+      }
     } catch (...) {
       for (size_t i : feeds) fail(i, j);
       continue;
     }
-    if (IsBlank(text)) continue;
     if (survey)
       for (size_t i : feeds) filled[i][static_cast<size_t>(j)] = 1;
     for (size_t i : feeds) {

@@ -468,6 +468,31 @@ std::string TCellTextRenderer::Render(const TCell& cell) {
                 ReaderCodePage());
 }
 
+bool TCellTextRenderer::NumbersShowDigits(Picked& p) {
+  if (p.numbersShowDigits < 0) {
+    // The general form always writes digits (or NAN, INF); date forms are not looked into.
+    bool shows = !p.date;
+    if (shows && !p.f.empty()) {
+      for (const bool negative : {false, true}) {
+        const NumberForm*& slot = negative ? p.negative : p.positive;
+        if (!slot) slot = &NumberFormFor(p.f, negative);
+        if (slot->fraction || !slot->picture || !slot->picture->AlwaysShowsDigit()) shows = false;
+      }
+    }
+    p.numbersShowDigits = shows ? 1 : 0;
+  }
+  return p.numbersShowDigits != 0;
+}
+
+bool TCellTextRenderer::ShowsDigits(const TCell& cell) {
+  const TNumberFormat& format = cell.NumberFormat();
+  const TCellValue& value = cell.Value();
+  if (!value.IsNumeric() || value.Kind() == TVarType::varDate) return false;
+  const bool dataFromFile = cell.Common().ProcessingState == TXLSProcessingState::psDataFromFile;
+  return NumbersShowDigits(PickedFor(
+      format.ifmt, dataFromFile || format.ifmt > 163 ? format.FormatString : std::string_view()));
+}
+
 std::string TCell::GetValueAsString(const FormatSettings& fs) const {
   const TNumberFormat& format = NumberFormat();
   return CellText(Value(), format.ifmt, format.FormatString,
