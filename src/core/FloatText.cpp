@@ -1,5 +1,6 @@
 #include "core/FloatText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -60,12 +61,61 @@ bool ShortestDigits(double absValue, char (&digits)[24], int& n, int& exponent) 
 
 namespace {
 
+// a * b exactly, as hi + lo (Dekker's product: each factor split into halves of 26 bits).
+void ExactProduct(double a, double b, double& hi, double& lo) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  hi = a * b;
+  double t = kSplitter * a;
+  const double ah = t - (t - a), al = a - ah;
+  t = kSplitter * b;
+  const double bh = t - (t - b), bl = b - bh;
+  lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+}
+
+// The significant digits (no trailing zeros) and decimal exponent of absValue rounded to 15
+// digits, computed directly: absValue * 10^k is formed exactly for the k that puts 15 digits
+// before the point, and rounded to the nearest whole. False outside 10^-8 .. 10^15 and on an
+// exact tie, which the general conversion settles.
+bool RoundedTo15(double absValue, char (&digits)[24], int& n, int& exponent) {
+  if (!(absValue >= 1e-8 && absValue < 1e15)) return false;
+  const int binaryExponent = static_cast<int>((std::bit_cast<uint64_t>(absValue) >> 52) & 0x7FF) - 1023;
+  // floor(binaryExponent * log10(2)), or one less: the loop below corrects it.
+  int k = 14 - ((binaryExponent * 1233) >> 12);
+  for (int tries = 0; tries < 3; ++tries) {
+    if (k < 0 || k > 22) return false;
+    double hi, lo;
+    ExactProduct(absValue, kPowersOfTen[k], hi, lo);
+    // hi is below 2^50 here or the result is out of range anyway, so its fraction and that
+    // fraction less one half are exact; the sign of (fraction + lo - 1/2) decides.
+    const double whole = std::floor(hi);
+    const double d = (hi - whole) - 0.5;
+    if (d == -lo) return false;
+    const double q = d > -lo ? whole + 1 : whole;
+    if (q >= 1e15) {
+      --k;
+      continue;
+    }
+    if (q < 1e14) {
+      ++k;
+      continue;
+    }
+    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
+    n = static_cast<int>(res.ptr - digits);
+    while (n > 1 && digits[n - 1] == '0') --n;
+    exponent = 14 - k;
+    return true;
+  }
+  return false;
+}
+
 // The significant digits (no trailing zeros) and decimal exponent of |value| rounded to 15
-// digits, when the shortest text that reads back as the value has at most 15: then that text is
-// the rounded one (the value lies within half an ulp of it, far less than half a unit of the
-// 15th digit), and the costly fixed-precision conversion is not needed. False when it has more.
+// digits, either computed directly or, when the shortest text that reads back as the value has
+// at most 15, taken from that text: then it is the rounded one (the value lies within half an
+// ulp of it, far less than half a unit of the 15th digit). False otherwise: the fixed-precision
+// conversion is needed.
 bool ShortDigits(double absValue, char (&digits)[24], int& n, int& exponent) {
-  return ShortestDigits(absValue, digits, n, exponent);
+  return RoundedTo15(absValue, digits, n, exponent) ||
+         ShortestDigits(absValue, digits, n, exponent);
 }
 
 }  // namespace

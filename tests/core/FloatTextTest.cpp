@@ -143,6 +143,45 @@ TEST(ShortestDigits, AgreeWithTheLibrarysShortestConversion) {
   }
 }
 
+// Rounding to 15 digits takes a direct road for most magnitudes; it must give the digits of the
+// library's correctly rounded conversion, for values just beside a rounding boundary too.
+TEST(RoundToSignificant, FifteenDigitsAgreeWithTheLibrarysRounding) {
+  auto library = [](double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string text(buf, res.ptr);
+    const size_t e = text.find('e');
+    std::string digits;
+    for (size_t i = 0; i < e; ++i)
+      if (text[i] != '.') digits += text[i];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return digits + "e" + std::to_string(std::stoi(text.substr(e + 1)));
+  };
+  std::vector<double> values = {1234.56 * 4999 + 0.25, 0.1 + 0.2, 999999999999999.4,
+                                999999999999999.5,     999999999999999.6, 99999999999999.95,
+                                0.999999999999999949,  1e-8,              1.0000000000000002e-8,
+                                9.999999999999999e-9,  1e14,              1e15 - 0.125,
+                                123456789012345.5,     12345678901234.25, 0.5,
+                                2.5,                   1.0 / 3,           2.0 / 3};
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> mantissa(1, 10);
+  std::uniform_int_distribution<int> power(-10, 16);
+  std::uniform_int_distribution<int64_t> digits15(100000000000000, 999999999999999);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(mantissa(random) * std::pow(10.0, power(random)));
+    // Just beside a 16-digit half: ...5 at the 16th digit, one ulp either way.
+    const double half = (static_cast<double>(digits15(random)) + 0.5) * std::pow(10.0, power(random) - 14);
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1e300));
+  }
+  for (double v : values) {
+    const DecimalDigits d = RoundToSignificant(v, 15);
+    SCOPED_TRACE(library(v));
+    EXPECT_EQ(d.digits + "e" + std::to_string(d.exponent), library(v));
+  }
+}
+
 TEST(RoundToSignificant, GivesDigitsAndExponent) {
   const DecimalDigits d = RoundToSignificant(-0.0012345, 3);
   EXPECT_EQ(d.digits, "123");
