@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace velmora {
 
@@ -72,36 +73,67 @@ void ExactProduct(double a, double b, double& hi, double& lo) {
   lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
 }
 
+// The digits of q without its trailing zeros; answers how many there were before.
+int WriteWithoutTrailingZeros(uint64_t q, char (&digits)[24], int& n) {
+  int zeros = 0;
+  if (q % 100000000 == 0) {
+    q /= 100000000;
+    zeros += 8;
+  }
+  if (q % 10000 == 0) {
+    q /= 10000;
+    zeros += 4;
+  }
+  while (q % 10 == 0) {
+    q /= 10;
+    ++zeros;
+  }
+  n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
+  return zeros;
+}
+
 // The significant digits (no trailing zeros) and decimal exponent of absValue rounded to 15
-// digits, computed directly: absValue * 10^k is formed exactly for the k that puts 15 digits
-// before the point, and rounded to the nearest whole. False outside 10^-8 .. 10^15 and on an
-// exact tie, which the general conversion settles.
+// digits, computed directly: a whole number of at most 15 digits is its own rounding; otherwise
+// absValue * 10^k is formed exactly for the k that puts 15 digits before the point, and rounded
+// to the nearest whole. False outside 10^-8 .. 10^15 and on an exact tie, which the general
+// conversion settles.
 bool RoundedTo15(double absValue, char (&digits)[24], int& n, int& exponent) {
   if (!(absValue >= 1e-8 && absValue < 1e15)) return false;
-  const int binaryExponent = static_cast<int>((std::bit_cast<uint64_t>(absValue) >> 52) & 0x7FF) - 1023;
+  if (absValue >= 1) {
+    const auto whole = static_cast<uint64_t>(absValue);
+    if (static_cast<double>(whole) == absValue) {
+      const int zeros = WriteWithoutTrailingZeros(whole, digits, n);
+      exponent = n + zeros - 1;
+      return true;
+    }
+  }
+  const int binaryExponent =
+      static_cast<int>((std::bit_cast<uint64_t>(absValue) >> 52) & 0x7FF) - 1023;
   // floor(binaryExponent * log10(2)), or one less: the loop below corrects it.
   int k = 14 - ((binaryExponent * 1233) >> 12);
   for (int tries = 0; tries < 3; ++tries) {
     if (k < 0 || k > 22) return false;
     double hi, lo;
     ExactProduct(absValue, kPowersOfTen[k], hi, lo);
-    // hi is below 2^50 here or the result is out of range anyway, so its fraction and that
-    // fraction less one half are exact; the sign of (fraction + lo - 1/2) decides.
-    const double whole = std::floor(hi);
-    const double d = (hi - whole) - 0.5;
-    if (d == -lo) return false;
-    const double q = d > -lo ? whole + 1 : whole;
-    if (q >= 1e15) {
+    if (!(hi < 2e15)) {
       --k;
       continue;
     }
-    if (q < 1e14) {
+    // hi is below 2^51, so its fraction and that fraction less one half are exact; the sign of
+    // (fraction + lo - 1/2) decides.
+    const auto whole = static_cast<uint64_t>(hi);
+    const double d = (hi - static_cast<double>(whole)) - 0.5;
+    if (d == -lo) return false;
+    const uint64_t q = d > -lo ? whole + 1 : whole;
+    if (q >= 1000000000000000) {
+      --k;
+      continue;
+    }
+    if (q < 100000000000000) {
       ++k;
       continue;
     }
-    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
-    n = static_cast<int>(res.ptr - digits);
-    while (n > 1 && digits[n - 1] == '0') --n;
+    WriteWithoutTrailingZeros(q, digits, n);
     exponent = 14 - k;
     return true;
   }
@@ -165,12 +197,22 @@ bool AppendNonFinite(std::string& out, double value) {
   return false;
 }
 
-void AppendFloatGeneral(std::string& out, double value, int precision,
-                        std::string_view decimalSeparator) {
-  if (AppendNonFinite(out, value)) return;
+char* WriteFloatGeneral(char* p, double value, int precision, std::string_view decimalSeparator) {
+  auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  if (std::isnan(value)) {
+    put("NAN");
+    return p;
+  }
+  if (std::isinf(value)) {
+    put(value > 0 ? "INF" : "-INF");
+    return p;
+  }
   if (value == 0) {
-    out += '0';
-    return;
+    *p++ = '0';
+    return p;
   }
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
@@ -185,39 +227,47 @@ void AppendFloatGeneral(std::string& out, double value, int precision,
     const char* e = buf;
     while (e < res.ptr && *e != 'e') ++e;
     n = 0;
-    for (const char* p = buf; p < e; ++p)
-      if (*p != '.') digits[n++] = *p;
+    for (const char* q = buf; q < e; ++q)
+      if (*q != '.') digits[n++] = *q;
     while (n > 1 && digits[n - 1] == '0') --n;
     exponent = 0;
     std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exponent);
   }
 
-  if (value < 0) out += '-';
+  if (value < 0) *p++ = '-';
   if (exponent >= -4 && exponent < precision) {
     if (exponent < 0) {
-      out += '0';
-      out += decimalSeparator;
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out.append(digits, static_cast<size_t>(n));
+      *p++ = '0';
+      put(decimalSeparator);
+      std::memset(p, '0', static_cast<size_t>(-exponent - 1));
+      p += -exponent - 1;
+      put(std::string_view(digits, static_cast<size_t>(n)));
     } else if (n <= exponent + 1) {
-      out.append(digits, static_cast<size_t>(n));
-      out.append(static_cast<size_t>(exponent + 1 - n), '0');
+      put(std::string_view(digits, static_cast<size_t>(n)));
+      std::memset(p, '0', static_cast<size_t>(exponent + 1 - n));
+      p += exponent + 1 - n;
     } else {
-      out.append(digits, static_cast<size_t>(exponent + 1));
-      out += decimalSeparator;
-      out.append(digits + exponent + 1, static_cast<size_t>(n - exponent - 1));
+      put(std::string_view(digits, static_cast<size_t>(exponent + 1)));
+      put(decimalSeparator);
+      put(std::string_view(digits + exponent + 1, static_cast<size_t>(n - exponent - 1)));
     }
-    return;
+    return p;
   }
-  out += digits[0];
+  *p++ = digits[0];
   if (n > 1) {
-    out += decimalSeparator;
-    out.append(digits + 1, static_cast<size_t>(n - 1));
+    put(decimalSeparator);
+    put(std::string_view(digits + 1, static_cast<size_t>(n - 1)));
   }
-  out += 'E';
-  char exp[16];
-  const auto er = std::to_chars(exp, exp + sizeof exp, exponent);
-  out.append(exp, er.ptr);
+  *p++ = 'E';
+  return std::to_chars(p, p + 8, exponent).ptr;
+}
+
+void AppendFloatGeneral(std::string& out, double value, int precision,
+                        std::string_view decimalSeparator) {
+  const size_t start = out.size();
+  out.resize(start + kFloatGeneralRoom + decimalSeparator.size());
+  char* end = WriteFloatGeneral(out.data() + start, value, precision, decimalSeparator);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string FloatToStrGeneral(double value, int precision, std::string_view decimalSeparator) {
