@@ -70,6 +70,8 @@ class TCellTextRenderer {
   std::string RenderNumber(double v, bool isDate, uint16_t ifmt, std::string_view formatString);
   // The text of a cell of a workbook model.
   std::string Render(const TCell& cell);
+  // The same into out, reusing its storage: plain ASCII text goes there without a temporary.
+  void Render(const TCell& cell, std::string& out);
   // Whether the cell holds a number (not a date) whose format shows every number with a digit,
   // so it shows something and Render would succeed; answered per format, without building the
   // text. False says nothing either way. Raises as Render does for a format outside the tables.
