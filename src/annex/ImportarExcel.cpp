@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <vector>
 
 #include "core/TextCase.h"
@@ -192,11 +193,14 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
   // column the cell feeds, or aside for the first data row of number columns, whose mask follows
   // it. Elsewhere a number whose format always shows a digit is known not to be blank without it.
   std::vector<size_t> textFeed(targets.size(), SheetTable::npos);
+  std::vector<std::span<std::string>> textCells(targets.size());
   std::vector<unsigned char> masksFirstRow(targets.size(), 0);
   for (size_t k = 0; k < targets.size(); ++k)
     for (size_t i : targets[k]) {
-      if (work.Column(i).kind == ColumnKind::Text && textFeed[k] == SheetTable::npos)
+      if (work.Column(i).kind == ColumnKind::Text && textFeed[k] == SheetTable::npos) {
         textFeed[k] = i;
+        textCells[k] = work.TextColumn(i);
+      }
       if (work.Column(i).kind == ColumnKind::Number) masksFirstRow[k] = 1;
     }
   std::vector<int> failedRow(columnCount, kLastRow + 1);
@@ -227,7 +231,7 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     std::string* text = nullptr;
     try {
       if (textFeed[k] != SheetTable::npos)
-        text = &work.TextCell(static_cast<size_t>(j), textFeed[k]);
+        text = &textCells[k][static_cast<size_t>(j)];
       else if ((j == 0 && masksFirstRow[k]) || !showsDigits(*cell))
         text = &scratch;
       if (text) {

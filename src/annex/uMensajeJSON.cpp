@@ -77,6 +77,25 @@ char* WriteTextValue(char* p, std::string_view cell) {
   return p;
 }
 
+// Keys are short: one that fits a fixed block is copied as the whole block, a few moves instead
+// of a call. The text a key is kept in is padded to at least that block, and the room asked for
+// a key is never less than it.
+constexpr size_t kKeyBlock = 32;
+struct Key {
+  explicit Key(std::string text) : size(text.size()), padded(std::move(text)) {
+    if (padded.size() < kKeyBlock) padded.resize(kKeyBlock, ' ');
+  }
+  char* WriteAt(char* p) const {
+    if (size <= kKeyBlock)
+      std::memcpy(p, padded.data(), kKeyBlock);
+    else
+      std::memcpy(p, padded.data(), size);
+    return p + size;
+  }
+  size_t size;
+  std::string padded;
+};
+
 // The message is written through a raw pointer into a block that is handed over in large pieces,
 // so the many small pieces of each cell cost no capacity check of their own.
 class BlockWriter {
@@ -152,7 +171,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
   // key and, for text and dates, the opening quote.
   struct ColumnOut {
     ColumnKind kind;
-    std::string lead;
+    Key lead;
     std::span<const std::string> texts;
     std::span<const double> numbers;
   };
@@ -162,7 +181,8 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
     const SheetColumn& column = table.Column(c);
     std::string lead = (c > 0 ? ",\"" : "\"") + column.caption + "\":";
     if (column.kind != ColumnKind::Number) lead += '"';
-    columns.push_back({column.kind, std::move(lead), table.TextColumn(c), table.NumberColumn(c)});
+    columns.push_back(
+        {column.kind, Key(std::move(lead)), table.TextColumn(c), table.NumberColumn(c)});
   }
   // Numbers take the locale's separator, and every comma then becomes a full stop; the digits,
   // signs and exponents around it hold none.
@@ -174,7 +194,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
   // costs more in copies and page faults than building it.
   size_t estimate = 96 + rows * 4;
   for (const ColumnOut& column : columns) {
-    estimate += rows * (column.lead.size() + 1);
+    estimate += rows * (column.lead.size + 1);
     switch (column.kind) {
       case ColumnKind::Date: estimate += rows * 11; break;
       case ColumnKind::Number: estimate += rows * 20; break;
@@ -203,9 +223,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
           case ColumnKind::Date: {
             const double v = column.numbers[r];
             const std::string date = v > 0 ? FormatearFecha(v) : std::string();
-            char* p = w.Room(column.lead.size() + date.size() + 1);
-            std::memcpy(p, column.lead.data(), column.lead.size());
-            p += column.lead.size();
+            char* p = column.lead.WriteAt(w.Room(kKeyBlock + column.lead.size + date.size() + 1));
             std::memcpy(p, date.data(), date.size());
             p += date.size();
             *p++ = '"';
@@ -213,16 +231,14 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
             break;
           }
           case ColumnKind::Number: {
-            char* p = w.Room(column.lead.size() + numberRoom);
-            std::memcpy(p, column.lead.data(), column.lead.size());
-            w.Wrote(WriteFloatGeneral(p + column.lead.size(), column.numbers[r], 15, separator));
+            char* p = column.lead.WriteAt(w.Room(kKeyBlock + column.lead.size + numberRoom));
+            w.Wrote(WriteFloatGeneral(p, column.numbers[r], 15, separator));
             break;
           }
           case ColumnKind::Text: {
             const std::string& text = column.texts[r];
-            char* p = w.Room(column.lead.size() + 6 * text.size() + 1);
-            std::memcpy(p, column.lead.data(), column.lead.size());
-            p = WriteTextValue(p + column.lead.size(), text);
+            char* p = column.lead.WriteAt(w.Room(kKeyBlock + column.lead.size + 6 * text.size() + 1));
+            p = WriteTextValue(p, text);
             *p++ = '"';
             w.Wrote(p);
             break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
@@ -73,22 +74,37 @@ void ExactProduct(double a, double b, double& hi, double& lo) {
   lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
 }
 
-// The digits of q without its trailing zeros; answers how many there were before.
+// "00" to "99", two digits at a time.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
+    "4748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293"
+    "949596979899";
+
+// The digits of q (at least 1, below 10^16) without its trailing zeros; answers how many zeros
+// were dropped.
 int WriteWithoutTrailingZeros(uint64_t q, char (&digits)[24], int& n) {
   int zeros = 0;
-  if (q % 100000000 == 0) {
-    q /= 100000000;
-    zeros += 8;
+  for (const auto& [divisor, count] : {std::pair<uint64_t, int>{100000000, 8}, {10000, 4},
+                                       {100, 2}, {10, 1}})
+    if (q % divisor == 0) {
+      q /= divisor;
+      zeros += count;
+    }
+  n = 1;
+  for (uint64_t bound = 10; n < 16 && q >= bound; bound *= 10) ++n;
+  char* p = digits + n;
+  while (q >= 100) {
+    const auto pair = static_cast<size_t>(q % 100) * 2;
+    q /= 100;
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
   }
-  if (q % 10000 == 0) {
-    q /= 10000;
-    zeros += 4;
+  if (q >= 10) {
+    *--p = kDigitPairs[q * 2 + 1];
+    *--p = kDigitPairs[q * 2];
+  } else {
+    *--p = static_cast<char>('0' + q);
   }
-  while (q % 10 == 0) {
-    q /= 10;
-    ++zeros;
-  }
-  n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
   return zeros;
 }
 

@@ -37,7 +37,7 @@ TEST(SheetTable, CellsKeepTheirColumnKind) {
 TEST(SheetTable, WholeColumnsAndCellsWrittenInPlace) {
   SheetTable t = TwoColumns();
   t.AddRows(2);
-  t.TextCell(1, 0) = "B";
+  t.TextColumn(0)[1] = "B";
   t.SetNumber(0, 1, 2.5);
   EXPECT_EQ(t.Text(1, 0), "B");
   ASSERT_EQ(t.TextColumn(0).size(), 2u);
@@ -48,8 +48,7 @@ TEST(SheetTable, WholeColumnsAndCellsWrittenInPlace) {
   // Each column holds its own kind only.
   EXPECT_TRUE(t.NumberColumn(0).empty());
   EXPECT_TRUE(t.TextColumn(1).empty());
-  EXPECT_THROW(t.TextCell(0, 1), std::logic_error);
-  EXPECT_THROW(t.TextCell(2, 0), std::out_of_range);
+  EXPECT_THROW(t.TextColumn(2), std::out_of_range);
 }
 
 TEST(SheetTable, ReorderMovesWholeRows) {
