@@ -97,11 +97,11 @@ struct Key {
 };
 
 // The message is written through a raw pointer into a block that is handed over in large pieces,
-// so the many small pieces of each cell cost no capacity check of their own.
+// so the many small pieces of each cell cost no capacity check of their own. The owner calls
+// Flush when done, which hands over what is still in the block.
 class BlockWriter {
  public:
   explicit BlockWriter(std::string& out) : out_(out), block_(kBlockSize) {}
-  ~BlockWriter() { Flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
@@ -247,6 +247,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
       }
     }
     w.Put(rows > 0 ? "}]}" : "]}");
+    w.Flush();
   }
   // No-break spaces and line breaks were dealt with value by value; the captions, dates and
   // numbers around them cannot hold any.
