@@ -76,9 +76,7 @@ std::span<const std::string> SheetTable::TextColumn(size_t col) const {
 
 std::span<std::string> SheetTable::TextColumn(size_t col) { return data_.at(col).texts; }
 
-std::span<const double> SheetTable::NumberColumn(size_t col) const {
-  return data_.at(col).numbers;
-}
+std::span<const double> SheetTable::NumberColumn(size_t col) const { return data_.at(col).numbers; }
 
 void SheetTable::SetNumber(size_t row, size_t col, double value) {
   if (row >= visible_.size()) throw std::out_of_range("fila fuera de rango");

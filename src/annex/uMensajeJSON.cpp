@@ -237,7 +237,8 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
           }
           case ColumnKind::Text: {
             const std::string& text = column.texts[r];
-            char* p = column.lead.WriteAt(w.Room(kKeyBlock + column.lead.size + 6 * text.size() + 1));
+            char* p =
+                column.lead.WriteAt(w.Room(kKeyBlock + column.lead.size + 6 * text.size() + 1));
             p = WriteTextValue(p, text);
             *p++ = '"';
             w.Wrote(p);

@@ -84,8 +84,8 @@ constexpr char kDigitPairs[] =
 // were dropped.
 int WriteWithoutTrailingZeros(uint64_t q, char (&digits)[24], int& n) {
   int zeros = 0;
-  for (const auto& [divisor, count] : {std::pair<uint64_t, int>{100000000, 8}, {10000, 4},
-                                       {100, 2}, {10, 1}})
+  for (const auto& [divisor, count] :
+       {std::pair<uint64_t, int>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}})
     if (q % divisor == 0) {
       q /= divisor;
       zeros += count;

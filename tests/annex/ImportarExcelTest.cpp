@@ -152,7 +152,7 @@ TEST_F(ImportarExcelTest, NumbersThatShowNothingAreBlank) {
   const struct {
     const char* format;  // nullptr: General
     double value;
-    const char* shown;   // "" when it shows nothing
+    const char* shown;  // "" when it shows nothing
   } cases[] = {
       {nullptr, 0, "0"},
       {"#,##0.00", 0, "0.00"},

@@ -151,7 +151,8 @@ TEST(ArmarMensajeJSON, LongMessagesAndLongCells) {
   SheetTable t = AnexoD();
   const size_t rows = 6000;
   t.AddRows(rows);
-  std::string expected = "{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"original\",\"VERSION\": 0,\"LOTE\": [";
+  std::string expected =
+      "{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"original\",\"VERSION\": 0,\"LOTE\": [";
   for (size_t r = 0; r < rows; ++r) {
     std::string shown;
     if (r == 3000) {

@@ -157,14 +157,30 @@ TEST(RoundToSignificant, FifteenDigitsAgreeWithTheLibrarysRounding) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     return digits + "e" + std::to_string(std::stoi(text.substr(e + 1)));
   };
-  std::vector<double> values = {1234.56 * 4999 + 0.25, 0.1 + 0.2, 999999999999999.4,
-                                999999999999999.5,     999999999999999.6, 99999999999999.95,
-                                0.999999999999999949,  1e-8,              1.0000000000000002e-8,
-                                9.999999999999999e-9,  1e14,              1e15 - 0.125,
-                                123456789012345.5,     12345678901234.25, 0.5,
-                                2.5,                   1.0 / 3,           2.0 / 3,
-                                20304050607,           1200000,           999999999999999,
-                                100000000000000,       1,                 7};
+  std::vector<double> values = {1234.56 * 4999 + 0.25,
+                                0.1 + 0.2,
+                                999999999999999.4,
+                                999999999999999.5,
+                                999999999999999.6,
+                                99999999999999.95,
+                                0.999999999999999949,
+                                1e-8,
+                                1.0000000000000002e-8,
+                                9.999999999999999e-9,
+                                1e14,
+                                1e15 - 0.125,
+                                123456789012345.5,
+                                12345678901234.25,
+                                0.5,
+                                2.5,
+                                1.0 / 3,
+                                2.0 / 3,
+                                20304050607,
+                                1200000,
+                                999999999999999,
+                                100000000000000,
+                                1,
+                                7};
   std::mt19937_64 random(15);
   std::uniform_real_distribution<double> mantissa(1, 10);
   std::uniform_int_distribution<int> power(-10, 16);
@@ -173,7 +189,8 @@ TEST(RoundToSignificant, FifteenDigitsAgreeWithTheLibrarysRounding) {
     values.push_back(mantissa(random) * std::pow(10.0, power(random)));
     values.push_back(std::trunc(mantissa(random) * std::pow(10.0, power(random))));
     // Just beside a 16-digit half: ...5 at the 16th digit, one ulp either way.
-    const double half = (static_cast<double>(digits15(random)) + 0.5) * std::pow(10.0, power(random) - 14);
+    const double half =
+        (static_cast<double>(digits15(random)) + 0.5) * std::pow(10.0, power(random) - 14);
     values.push_back(half);
     values.push_back(std::nextafter(half, 0.0));
     values.push_back(std::nextafter(half, 1e300));

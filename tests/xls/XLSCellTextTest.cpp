@@ -324,7 +324,9 @@ TEST(CellText, RenderedIntoAStringAndCellsThatShowDigits) {
   } cases[] = {
       {TCellValue::FromBytes("plain"), -1, false},
       {TCellValue::FromBytes(std::string("cut\0off", 7)), -1, false},
-      {TCellValue::FromBytes("Compa\xF1\xED" "a"), -1, false},
+      {TCellValue::FromBytes("Compa\xF1\xED"
+                             "a"),
+       -1, false},
       {Wide(u"ancho"), -1, false},
       {Wide(u"a\u00F1o \u20AC"), -1, false},
       {TCellValue::FromBool(true), -1, false},
