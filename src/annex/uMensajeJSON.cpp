@@ -1,5 +1,6 @@
 #include "annex/uMensajeJSON.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -96,38 +97,34 @@ struct Key {
   std::string padded;
 };
 
-// The message is written through a raw pointer into a block that is handed over in large pieces,
-// so the many small pieces of each cell cost no capacity check of their own. The owner calls
-// Flush when done, which hands over what is still in the block.
-class BlockWriter {
+// The message is written through a raw pointer straight into its own text, which is lengthened
+// a step ahead of the writing and cut to length at the end, so the many small pieces of each cell
+// cost no capacity check of their own and no byte is copied twice. Steps of a megabyte keep the
+// zeros the lengthening writes close to what is written next: the reserved room beyond the end
+// is never touched. The owner calls Finish when done.
+class MessageWriter {
  public:
-  explicit BlockWriter(std::string& out) : out_(out), block_(kBlockSize) {}
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
+  // Writes over out from its start.
+  explicit MessageWriter(std::string& out) : out_(out) { out_.clear(); }
+  MessageWriter(const MessageWriter&) = delete;
+  MessageWriter& operator=(const MessageWriter&) = delete;
 
   // Where to write at most n characters; Wrote then says where they end.
   char* Room(size_t n) {
-    if (n > block_.size() - used_) {
-      Flush();
-      if (n > block_.size()) block_.resize(n);
-    }
-    return block_.data() + used_;
+    if (n > out_.size() - used_) out_.resize(used_ + std::max(n, kStep));
+    return out_.data() + used_;
   }
-  void Wrote(const char* end) { used_ = static_cast<size_t>(end - block_.data()); }
+  void Wrote(const char* end) { used_ = static_cast<size_t>(end - out_.data()); }
   void Put(std::string_view text) {
     char* p = Room(text.size());
     std::memcpy(p, text.data(), text.size());
     Wrote(p + text.size());
   }
-  void Flush() {
-    out_.append(block_.data(), used_);
-    used_ = 0;
-  }
+  void Finish() { out_.resize(used_); }
 
  private:
-  static constexpr size_t kBlockSize = size_t{1} << 16;
+  static constexpr size_t kStep = size_t{1} << 20;
   std::string& out_;
-  std::vector<char> block_;
   size_t used_ = 0;
 };
 
@@ -207,7 +204,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
   out.reserve(estimate + estimate / 16);
   AdviseHugePages(out.data(), out.capacity());
   {
-    BlockWriter w(out);
+    MessageWriter w(out);
     w.Put("{\"PERIODO\":\"");
     w.Put(FormatearFecha(periodo));
     w.Put("\",\"TIPO\": \"");
@@ -248,7 +245,7 @@ std::string ArmarMensajeJSON(TDateTime periodo, const std::string& tipoEnvio, in
       }
     }
     w.Put(rows > 0 ? "}]}" : "]}");
-    w.Flush();
+    w.Finish();
   }
   // No-break spaces and line breaks were dealt with value by value; the captions, dates and
   // numbers around them cannot hold any.
