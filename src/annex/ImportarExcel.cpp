@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <vector>
 
 #include "core/TextCase.h"
@@ -119,6 +120,21 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     return cell ? renderer.Render(*cell) : std::string();
   };
 
+  // Whether a number cell's format shows every number with a digit depends on its XF alone, so
+  // the answer is kept per XF index (only once the index proved valid).
+  std::vector<signed char> digitsByXF;
+  auto showsDigits = [&](const xls::TCell& cell) {
+    const xls::TCellValue& value = cell.Value();
+    if (!value.IsNumeric() || value.Kind() == xls::TVarType::varDate) return false;
+    const auto xf = static_cast<size_t>(cell.XFTableIndex());
+    if (xf < digitsByXF.size() && digitsByXF[xf] >= 0) return digitsByXF[xf] != 0;
+    const bool answer = renderer.ShowsDigits(cell);
+    if (xf >= digitsByXF.size()) digitsByXF.resize(xf + 1, -1);
+    digitsByXF[xf] = answer ? 1 : 0;
+    return answer;
+  };
+  std::string scratch;
+
   ImportSurvey seen;
   std::vector<std::string> header;
   for (int c = 0; c < kColumnLimit; ++c) {
@@ -129,8 +145,15 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
   }
 
   // Row indexes wrap at 65,536, so the count stops at the sheet's last row.
+  auto firstCellBlank = [&](int row) {
+    const xls::TCell* cell = cells.FindCell(row, 0);
+    if (!cell) return true;
+    if (showsDigits(*cell)) return false;
+    renderer.Render(*cell, scratch);
+    return IsBlank(scratch);
+  };
   int rows = 0;
-  while (rows < kLastRow && !IsBlank(shown(rows + 1, 0))) ++rows;
+  while (rows < kLastRow && !firstCellBlank(rows + 1)) ++rows;
   work.AddRows(static_cast<size_t>(rows));
 
   // The grid columns each workbook column feeds (the first header with the caption wins).
@@ -156,13 +179,30 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
   if (survey)
     for (const auto& feeds : targets)
       for (size_t i : feeds) filled[i].assign(static_cast<size_t>(rows), 0);
+  // A cell the renderer refuses holds something for the survey.
   auto showsSomething = [&](const xls::TCell& cell) {
     try {
-      return !IsBlank(renderer.Render(cell));
+      if (showsDigits(cell)) return true;
+      renderer.Render(cell, scratch);
+      return !IsBlank(scratch);
     } catch (...) {
       return true;
     }
   };
+  // The display text is built only where it is kept: rendered straight into the first text
+  // column the cell feeds, or aside for the first data row of number columns, whose mask follows
+  // it. Elsewhere a number whose format always shows a digit is known not to be blank without it.
+  std::vector<size_t> textFeed(targets.size(), SheetTable::npos);
+  std::vector<std::span<std::string>> textCells(targets.size());
+  std::vector<unsigned char> masksFirstRow(targets.size(), 0);
+  for (size_t k = 0; k < targets.size(); ++k)
+    for (size_t i : targets[k]) {
+      if (work.Column(i).kind == ColumnKind::Text && textFeed[k] == SheetTable::npos) {
+        textFeed[k] = i;
+        textCells[k] = work.TextColumn(i);
+      }
+      if (work.Column(i).kind == ColumnKind::Number) masksFirstRow[k] = 1;
+    }
   std::vector<int> failedRow(columnCount, kLastRow + 1);
   std::vector<std::exception_ptr> failure(columnCount);
   auto fail = [&](size_t i, int j) {
@@ -187,14 +227,25 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     const std::vector<size_t>& feeds = targets[cell->Col()];
     if (feeds.empty()) continue;
     const int j = row - 1;
-    std::string text;
+    const size_t k = cell->Col();
+    std::string* text = nullptr;
     try {
-      text = renderer.Render(*cell);
+      if (textFeed[k] != SheetTable::npos)
+        text = &textCells[k][static_cast<size_t>(j)];
+      else if ((j == 0 && masksFirstRow[k]) || !showsDigits(*cell))
+        text = &scratch;
+      if (text) {
+        renderer.Render(*cell, *text);
+        if (IsBlank(*text)) {
+          // The cell keeps the column's default, as if nothing had been read.
+          text->clear();
+          continue;
+        }
+      }
     } catch (...) {
       for (size_t i : feeds) fail(i, j);
       continue;
     }
-    if (IsBlank(text)) continue;
     if (survey)
       for (size_t i : feeds) filled[i][static_cast<size_t>(j)] = 1;
     for (size_t i : feeds) {
@@ -207,13 +258,13 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
             break;
           case ColumnKind::Number:
             if (j == 0) {
-              std::string mask = MaskFromFirstRow(text, fs);
+              std::string mask = MaskFromFirstRow(*text, fs);
               if (!mask.empty()) work.SetMask(i, std::move(mask));
             }
             work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
             break;
           case ColumnKind::Text:
-            work.SetText(static_cast<size_t>(j), i, feeds.size() == 1 ? std::move(text) : text);
+            if (i != textFeed[k]) work.SetText(static_cast<size_t>(j), i, *text);
             break;
         }
       } catch (...) {

@@ -70,6 +70,14 @@ void SheetTable::SetText(size_t row, size_t col, std::string value) {
   data_[col].texts[row] = std::move(value);
 }
 
+std::span<const std::string> SheetTable::TextColumn(size_t col) const {
+  return data_.at(col).texts;
+}
+
+std::span<std::string> SheetTable::TextColumn(size_t col) { return data_.at(col).texts; }
+
+std::span<const double> SheetTable::NumberColumn(size_t col) const { return data_.at(col).numbers; }
+
 void SheetTable::SetNumber(size_t row, size_t col, double value) {
   if (row >= visible_.size()) throw std::out_of_range("fila fuera de rango");
   if (columns_.at(col).kind == ColumnKind::Text)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class SheetTable {
   double Number(size_t row, size_t col) const;
   void SetText(size_t row, size_t col, std::string value);
   void SetNumber(size_t row, size_t col, double value);
+  // Every row's cell of one column, in row order, for code that walks a whole column: the texts
+  // of a text column and the numbers of a number or date column; empty for the other kind. The
+  // texts can be written in place (the import renders into them).
+  std::span<const std::string> TextColumn(size_t col) const;
+  std::span<std::string> TextColumn(size_t col);
+  std::span<const double> NumberColumn(size_t col) const;
 
   bool Visible(size_t row) const { return visible_.at(row) != 0; }
   void SetVisible(size_t row, bool visible) { visible_.at(row) = visible ? 1 : 0; }

@@ -1,5 +1,6 @@
 #include "core/FloatPicture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -28,17 +29,9 @@ constexpr int kMaxDigits = 18;
 // conversion is not needed.
 bool ShortDecimal(double absValue, int precision, int decimals, char (&all)[kMaxDigits], int& n,
                   int& e10, int& keep) {
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific);
-  const char* p = buf;
-  n = 0;
-  for (; p < res.ptr && *p != 'e'; ++p)
-    if (*p != '.') {
-      if (n == 15) return false;
-      all[n++] = *p;
-    }
-  e10 = 0;
-  std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, e10);
+  char shortest[24];
+  if (!ShortestDigits(absValue, shortest, n, e10)) return false;
+  std::copy(shortest, shortest + n, all);
   keep = precision < kMaxDigits ? precision : kMaxDigits;
   if (decimals >= 0 && e10 + 1 + decimals < keep) keep = e10 + 1 + decimals;
   if (keep > 15) return false;
@@ -213,6 +206,17 @@ void FloatPicture::AppendTo(std::string& out, double value, const FormatSettings
     }
   }
   ApplySection(out, sections_[k], k == 1 ? std::fabs(value) : value, k == 0, fs);
+}
+
+bool FloatPicture::AlwaysShowsDigit() const {
+  if (picture_.empty()) return true;
+  for (int k = 0; k < sectionCount_; ++k) {
+    const Section& s = sections_[k];
+    // An empty second or third section is never picked: the first stands in for it.
+    if (k > 0 && s.end == s.begin) continue;
+    if (s.scientific || s.firstZero >= s.digitCount) return false;
+  }
+  return true;
 }
 
 std::string FloatPicture::Format(double value, const FormatSettings& fs) const {

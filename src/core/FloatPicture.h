@@ -35,6 +35,11 @@ class FloatPicture {
   // Appends the text of value to out.
   void AppendTo(std::string& out, double value, const FormatSettings& fs) const;
   std::string Format(double value, const FormatSettings& fs) const;
+  // Whether every value this picture writes shows at least one digit: an empty picture does, and
+  // so does one whose every section that may be picked holds a "0" outside quotes and is not
+  // scientific (a "0" writes a digit wherever the value's digits fall). False says nothing either
+  // way. Lets a caller that only asks whether a text would be blank skip building it.
+  bool AlwaysShowsDigit() const;
 
  private:
   struct Section {

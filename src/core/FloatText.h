@@ -20,9 +20,19 @@ struct DecimalDigits {
 };
 DecimalDigits RoundToSignificant(double value, int precision);
 
+// The digits of the shortest text that reads back as absValue (positive and finite), without
+// trailing zeros, and the decimal exponent of the first one (1234.5 -> "12345", 3), when there
+// are at most 15 of them; false when there are more.
+bool ShortestDigits(double absValue, char (&digits)[24], int& n, int& exponent);
+
 // A value that is not finite is written "NAN", "INF" or "-INF" (answers true); a finite one
 // writes nothing (answers false).
 bool AppendNonFinite(std::string& out, double value);
+// The most characters WriteFloatGeneral writes besides the decimal separator.
+inline constexpr size_t kFloatGeneralRoom = 32;
+// General format with the given decimal separator, written at p, which has room for
+// kFloatGeneralRoom characters plus the separator; answers the end of the text.
+char* WriteFloatGeneral(char* p, double value, int precision, std::string_view decimalSeparator);
 // General format with the given decimal separator, appended to out without other allocations.
 void AppendFloatGeneral(std::string& out, double value, int precision,
                         std::string_view decimalSeparator);

@@ -468,6 +468,62 @@ std::string TCellTextRenderer::Render(const TCell& cell) {
                 ReaderCodePage());
 }
 
+void TCellTextRenderer::Render(const TCell& cell, std::string& out) {
+  const TNumberFormat& format = cell.NumberFormat();
+  const TCellValue& value = cell.Value();
+  // ASCII reads the same in every code page, and without a zero byte nothing is cut off.
+  if (value.Kind() == TVarType::varString) {
+    const std::string_view bytes = value.AsBytes();
+    bool plain = true;
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == 0 || b >= 0x80) plain = false;
+    }
+    if (plain) {
+      out.assign(bytes);
+      return;
+    }
+  } else if (value.IsWideText()) {
+    const std::u16string_view units = value.AsWide();
+    bool plain = true;
+    for (const char16_t u : units)
+      if (u >= 0x80) plain = false;
+    if (plain) {
+      out.resize(units.size());
+      for (size_t i = 0; i < units.size(); ++i) out[i] = static_cast<char>(units[i]);
+      return;
+    }
+  }
+  out = Render(value, format.ifmt, format.FormatString,
+               cell.Common().ProcessingState == TXLSProcessingState::psDataFromFile,
+               ReaderCodePage());
+}
+
+bool TCellTextRenderer::NumbersShowDigits(Picked& p) {
+  if (p.numbersShowDigits < 0) {
+    // The general form always writes digits (or NAN, INF); date forms are not looked into.
+    bool shows = !p.date;
+    if (shows && !p.f.empty()) {
+      for (const bool negative : {false, true}) {
+        const NumberForm*& slot = negative ? p.negative : p.positive;
+        if (!slot) slot = &NumberFormFor(p.f, negative);
+        if (slot->fraction || !slot->picture || !slot->picture->AlwaysShowsDigit()) shows = false;
+      }
+    }
+    p.numbersShowDigits = shows ? 1 : 0;
+  }
+  return p.numbersShowDigits != 0;
+}
+
+bool TCellTextRenderer::ShowsDigits(const TCell& cell) {
+  const TNumberFormat& format = cell.NumberFormat();
+  const TCellValue& value = cell.Value();
+  if (!value.IsNumeric() || value.Kind() == TVarType::varDate) return false;
+  const bool dataFromFile = cell.Common().ProcessingState == TXLSProcessingState::psDataFromFile;
+  return NumbersShowDigits(PickedFor(
+      format.ifmt, dataFromFile || format.ifmt > 163 ? format.FormatString : std::string_view()));
+}
+
 std::string TCell::GetValueAsString(const FormatSettings& fs) const {
   const TNumberFormat& format = NumberFormat();
   return CellText(Value(), format.ifmt, format.FormatString,

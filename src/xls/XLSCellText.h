@@ -70,6 +70,12 @@ class TCellTextRenderer {
   std::string RenderNumber(double v, bool isDate, uint16_t ifmt, std::string_view formatString);
   // The text of a cell of a workbook model.
   std::string Render(const TCell& cell);
+  // The same into out, reusing its storage: plain ASCII text goes there without a temporary.
+  void Render(const TCell& cell, std::string& out);
+  // Whether the cell holds a number (not a date) whose format shows every number with a digit,
+  // so it shows something and Render would succeed; answered per format, without building the
+  // text. False says nothing either way. Raises as Render does for a format outside the tables.
+  bool ShowsDigits(const TCell& cell);
 
   const FormatSettings& Settings() const { return fs_; }
 
@@ -84,6 +90,7 @@ class TCellTextRenderer {
     const NumberForm* positive = nullptr;
     const NumberForm* negative = nullptr;
     const DateForm* dateForm = nullptr;
+    signed char numbersShowDigits = -1;  // ShowsDigits' answer once known
   };
   struct TransparentHash {
     using is_transparent = void;
@@ -92,6 +99,7 @@ class TCellTextRenderer {
   Picked& PickedFor(uint16_t ifmt, std::string_view formatString);
   const NumberForm& NumberFormFor(const std::string& format, bool negative);
   const DateForm& DateFormFor(const std::string& format);
+  bool NumbersShowDigits(Picked& p);
 
   const FormatSettings fs_;
   std::string currencyUnderscores_;

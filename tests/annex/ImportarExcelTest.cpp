@@ -144,6 +144,56 @@ TEST_F(ImportarExcelTest, RowCountByTheFirstColumn) {
   }
 }
 
+// Whether a number cell shows anything is its display text's answer, whatever road finds it:
+// formats whose sections or placeholders can show a number as nothing make the cell blank (the
+// data block ends at it, a text column keeps "", the survey counts it blank); the others show
+// their text.
+TEST_F(ImportarExcelTest, NumbersThatShowNothingAreBlank) {
+  const struct {
+    const char* format;  // nullptr: General
+    double value;
+    const char* shown;  // "" when it shows nothing
+  } cases[] = {
+      {nullptr, 0, "0"},
+      {"#,##0.00", 0, "0.00"},
+      {"#,##0.00", 1234.5, "1,234.50"},
+      {"0;-0;;@", 0, "0"},
+      {"0;-0;;@", -5, "--5"},
+      {"#", 0, ""},
+      {"#", 7, "7"},
+      {"0;#", -0.4, ""},
+      {"\"  \"#", 0, "  "},
+      {"0.0E+00", 0.5, "5.0E-01"},
+      {"# ?/?", 0.5, "1 1/2"},
+      {"# ?/?", 0, ""},
+      {"dd/mm/yyyy", 45366, "15/03/2024"},
+  };
+  const AnnexEntry& d = Annex("anexo_d");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format ? c.format : "General") + " " + std::to_string(c.value));
+    TestWorkbook wb;
+    const uint16_t xf = c.format ? wb.AddFormat(c.format) : 0;
+    wb.Text(0, 0, "NRO_ORDEN");
+    wb.Text(0, 1, "SALDO_PROMEDIO_MENSUAL");
+    wb.Text(1, 0, "a");
+    wb.Number(1, 1, c.value, xf);
+    wb.Number(2, 0, c.value, xf);
+    wb.Number(2, 1, 1);
+    wb.Text(3, 0, "c");
+    wb.Number(3, 1, 2);
+    SheetTable t = TableFor(d);
+    ImportSurvey survey;
+    ImportarExcel(d, Save(wb), Dot(), t, {}, &survey);
+    const bool blank = std::string(c.shown).find_first_not_of(' ') == std::string::npos;
+    EXPECT_EQ(t.RowCount(), blank ? 1u : 3u);
+    if (!blank) {
+      EXPECT_EQ(t.Text(1, 0), c.shown);
+      EXPECT_DOUBLE_EQ(t.Number(0, 1), c.value);
+    }
+    EXPECT_EQ(survey.blankRows[1], blank ? std::vector<uint32_t>{0} : std::vector<uint32_t>{});
+  }
+}
+
 // Number columns: the value is the stored one; the first data row's display text sets the mask.
 TEST_F(ImportarExcelTest, NumberValuesAndMasksUnderBothLocales) {
   const struct {

@@ -145,6 +145,33 @@ TEST(ArmarMensajeJSON, HiddenRowsStayInTheBatch) {
   EXPECT_EQ(ArmarMensajeJSON(kMay2024, "original", 0, t, Comma()), kExampleMessage);
 }
 
+// A message far longer than the pieces it is written in, with a cell longer than any of them
+// once escaped, comes out whole and in order.
+TEST(ArmarMensajeJSON, LongMessagesAndLongCells) {
+  SheetTable t = AnexoD();
+  const size_t rows = 6000;
+  t.AddRows(rows);
+  std::string expected =
+      "{\"PERIODO\":\"2024-05-01\",\"TIPO\": \"original\",\"VERSION\": 0,\"LOTE\": [";
+  for (size_t r = 0; r < rows; ++r) {
+    std::string shown;
+    if (r == 3000) {
+      t.SetText(r, 0, "<" + std::string(70000, '\x01') + "\\");
+      shown = "<";
+      for (int i = 0; i < 70000; ++i) shown += "\\u0001";
+      shown += "\\\\";
+    } else {
+      t.SetText(r, 0, " fila " + std::to_string(r) + " ");
+      shown = "fila " + std::to_string(r);
+    }
+    t.SetNumber(r, 1, static_cast<double>(r) + 0.5);
+    expected += std::string(r > 0 ? "},{" : "{") + "\"NRO_ORDEN\":\"" + shown +
+                "\",\"SALDO_PROMEDIO_MENSUAL\":" + std::to_string(r) + ".5";
+  }
+  expected += "}]}";
+  EXPECT_EQ(ArmarMensajeJSON(kMay2024, "original", 0, t, Comma()), expected);
+}
+
 TEST(FormatearFecha, PadsYearMonthAndDay) {
   EXPECT_EQ(FormatearFecha(EncodeDate(2024, 5, 1)), "2024-05-01");
   EXPECT_EQ(FormatearFecha(EncodeDate(812, 1, 9)), "0812-01-09");

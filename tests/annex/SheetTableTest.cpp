@@ -34,6 +34,23 @@ TEST(SheetTable, CellsKeepTheirColumnKind) {
   EXPECT_EQ(t.Text(0, 1), "");  // text of a number column
 }
 
+TEST(SheetTable, WholeColumnsAndCellsWrittenInPlace) {
+  SheetTable t = TwoColumns();
+  t.AddRows(2);
+  t.TextColumn(0)[1] = "B";
+  t.SetNumber(0, 1, 2.5);
+  EXPECT_EQ(t.Text(1, 0), "B");
+  ASSERT_EQ(t.TextColumn(0).size(), 2u);
+  EXPECT_EQ(t.TextColumn(0)[0], "");
+  EXPECT_EQ(t.TextColumn(0)[1], "B");
+  ASSERT_EQ(t.NumberColumn(1).size(), 2u);
+  EXPECT_EQ(t.NumberColumn(1)[0], 2.5);
+  // Each column holds its own kind only.
+  EXPECT_TRUE(t.NumberColumn(0).empty());
+  EXPECT_TRUE(t.TextColumn(1).empty());
+  EXPECT_THROW(t.TextColumn(2), std::out_of_range);
+}
+
 TEST(SheetTable, ReorderMovesWholeRows) {
   SheetTable t = TwoColumns();
   t.AddRows(3);

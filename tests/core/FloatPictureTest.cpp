@@ -108,6 +108,51 @@ TEST(FormatFloat, PictureParsedOnceServesManyValues) {
   EXPECT_EQ(picture.Format(1234.5, Dot()), "1,234.50");
 }
 
+// A picture that answers it always shows a digit must keep that promise for values of every sign
+// and size, those that round to nothing included; the pictures that answer no are those where
+// some value shows nothing, or that are not looked into (scientific ones).
+TEST(FloatPicture, AlwaysShowsDigitOnlyWhenEveryValueShowsOne) {
+  const struct {
+    const char* picture;
+    bool always;
+  } cases[] = {
+      {"", true},
+      {"#,##0.00", true},
+      {"0", true},
+      {"#,##0;(#,##0)", true},
+      {"0;;", true},
+      {"0;-0;;@", true},
+      {"\"kg\" 0", true},
+      {"#.##0", true},
+      {"#", false},
+      {"#,###.##", false},
+      {"0;#", false},
+      {"0;0;#", false},
+      {";0", false},
+      {"\"0\"#", false},
+      {"0.00E+00", false},
+  };
+  const double values[] = {0,     -0.0,    1e-20,  -1e-20, 0.0004, -0.0004, 0.4,
+                           -0.4,  0.5,     5,      -5,     999.996, 123456.789, -1e20,
+                           1e300, -1e-300, 1e15,   0.05};
+  auto showsDigit = [](const std::string& text) {
+    return text.find_first_of("0123456789") != std::string::npos;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const FloatPicture picture(c.picture);
+    EXPECT_EQ(picture.AlwaysShowsDigit(), c.always);
+    if (c.always) {
+      for (double v : values) EXPECT_TRUE(showsDigit(picture.Format(v, Comma()))) << v;
+    }
+  }
+  // The pictures above that answer no for a reason other than being scientific show nothing for
+  // some value.
+  EXPECT_EQ(FloatPicture("#").Format(0, Dot()), "");
+  EXPECT_EQ(FloatPicture("0;#").Format(-0.4, Dot()), "");
+  EXPECT_EQ(FloatPicture(";0").Format(3, Dot()), "");
+}
+
 TEST(FloatToStrFixedFrom, CellTextsStayFixedDownToOneHundredThousandth) {
   const struct {
     double value;

@@ -308,5 +308,51 @@ TEST(CellText, CellOfAWorkbookModel) {
   EXPECT_EQ(date->GetValueAsString(fs), "01/01/24");  // the table's "mm/dd/yy"
 }
 
+// Rendering into a string the caller owns gives Render's text over whatever the string held, for
+// every kind of value; a cell that ShowsDigits vouches for shows a digit.
+TEST(CellText, RenderedIntoAStringAndCellsThatShowDigits) {
+  const FormatSettings fs = Comma();
+  TWorkbook wb(1);
+  TCells& cells = wb.Sheets().GetSheet(0)->Cells();
+  const int amounts = wb.FormatStrings().AddFormat("#,##0.00");
+  const int optional = wb.FormatStrings().AddFormat("#");
+  const int fraction = wb.FormatStrings().AddFormat("# ?/?");
+  const struct {
+    TCellValue value;
+    int format;  // -1: the cell's own
+    bool showsDigits;
+  } cases[] = {
+      {TCellValue::FromBytes("plain"), -1, false},
+      {TCellValue::FromBytes(std::string("cut\0off", 7)), -1, false},
+      {TCellValue::FromBytes("Compa\xF1\xED"
+                             "a"),
+       -1, false},
+      {Wide(u"ancho"), -1, false},
+      {Wide(u"a\u00F1o \u20AC"), -1, false},
+      {TCellValue::FromBool(true), -1, false},
+      {Num(0), -1, true},
+      {Num(-1234.5), amounts, true},
+      {TCellValue::FromInteger(TVarType::varInteger, 0), amounts, true},
+      {Num(0), optional, false},
+      {Num(0.5), fraction, false},
+      {Date(45292), -1, false},
+  };
+  int col = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(col);
+    TCell* cell = cells.GetCell(0, col++);
+    cell->SetValue(c.value);
+    if (c.format >= 0) cell->SetFormatStringIndex(c.format);
+    TCellTextRenderer renderer(fs);
+    std::string out = "a previous text long enough to live on the heap";
+    renderer.Render(*cell, out);
+    EXPECT_EQ(out, renderer.Render(*cell));
+    EXPECT_EQ(renderer.ShowsDigits(*cell), c.showsDigits);
+    if (c.showsDigits) {
+      EXPECT_NE(out.find_first_of("0123456789"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::xls
