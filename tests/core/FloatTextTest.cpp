@@ -62,19 +62,28 @@ TEST(FloatToStr, NegativeZeroIsZero) {
   EXPECT_EQ(FloatToStr(-0.0, FormatSettings::Invariant()), "0");
 }
 
-// The shortest digits as the standard library's shortest conversion gives them, or "" when it
-// needs more than 15.
-std::string LibraryShortest(double v) {
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+// The library's scientific text of v (the shortest one, or with `precision` decimals) as its
+// digits without trailing zeros and its exponent: "1234e3".
+std::string LibraryDigits(double v, int precision = -1) {
+  char buf[64];
+  const auto res = precision < 0
+                       ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
+                       : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
+                                       precision);
   const std::string text(buf, res.ptr);
   const size_t e = text.find('e');
   std::string digits;
   for (size_t i = 0; i < e; ++i)
     if (text[i] != '.') digits += text[i];
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  if (digits.size() > 15) return "";
   return digits + "e" + std::to_string(std::stoi(text.substr(e + 1)));
+}
+
+// The shortest digits as the standard library's shortest conversion gives them, or "" when it
+// needs more than 15.
+std::string LibraryShortest(double v) {
+  const std::string digits = LibraryDigits(v);
+  return digits.find('e') > 15 ? "" : digits;
 }
 
 std::string OurShortest(double v) {
@@ -146,17 +155,7 @@ TEST(ShortestDigits, AgreeWithTheLibrarysShortestConversion) {
 // Rounding to 15 digits takes a direct road for most magnitudes; it must give the digits of the
 // library's correctly rounded conversion, for values just beside a rounding boundary too.
 TEST(RoundToSignificant, FifteenDigitsAgreeWithTheLibrarysRounding) {
-  auto library = [](double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    const std::string text(buf, res.ptr);
-    const size_t e = text.find('e');
-    std::string digits;
-    for (size_t i = 0; i < e; ++i)
-      if (text[i] != '.') digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    return digits + "e" + std::to_string(std::stoi(text.substr(e + 1)));
-  };
+  auto library = [](double v) { return LibraryDigits(v, 14); };
   std::vector<double> values = {1234.56 * 4999 + 0.25,
                                 0.1 + 0.2,
                                 999999999999999.4,
