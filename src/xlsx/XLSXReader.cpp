@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -581,8 +582,13 @@ class XlsxReader {
   void ReadStyles(const std::string& part);
   void ReadSheet(const std::string& part, TSheet& sheet);
   void ApplyXF(TCell* cell, int xf);
-  // Whether the number format of XF xf shows dates.
-  bool IsDateXF(int xf);
+  // Whether the number format of XF xf shows dates; asked once per XF.
+  bool IsDateXF(int xf) {
+    const size_t i = static_cast<size_t>(xf);
+    if (i < xfIsDate_.size() && xfIsDate_[i] >= 0) return xfIsDate_[i] > 0;
+    return ClassifyXF(xf);
+  }
+  bool ClassifyXF(int xf);
   // The model's day count of a serial of the workbook's date system.
   double DaysOfSerial(double serial) const;
   void Progress(size_t bytes);
@@ -743,9 +749,8 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
   }
 }
 
-bool XlsxReader::IsDateXF(int xf) {
+bool XlsxReader::ClassifyXF(int xf) {
   const size_t i = static_cast<size_t>(xf);
-  if (i < xfIsDate_.size() && xfIsDate_[i] >= 0) return xfIsDate_[i] > 0;
   if (i >= xfIsDate_.size()) xfIsDate_.resize(i + 1, -1);
   if (xfIsDate_[i] < 0)
     xfIsDate_[i] = workbook_.FormatStrings().ClassifyFormat(
@@ -826,6 +831,29 @@ void SheetHandler::BeginCell(const CellStart& start) {
   }
 }
 
+// The decimal digits that open the eight bytes at p (0 to 8 of them) and their value. Only on a
+// little-endian machine, where the first byte is the lowest of the word.
+inline int LeadingDigits(const char* p, uint64_t& value) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so. A carry out of a byte
+  // past 0xF9 only reaches bytes after it, which are past the first non-digit anyway.
+  const uint64_t other = ((w & kHigh) ^ kZeros) | (((w + 0x0606060606060606ull) & kHigh) ^ kZeros);
+  const int n = other ? std::countr_zero(other) / 8 : 8;
+  if (n == 0) {
+    value = 0;
+    return 0;
+  }
+  // The digits move to the top of the word; the bytes below them are leading zeros.
+  uint64_t x = (w - kZeros) << (8 * (8 - n));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  value = x;
+  return n;
+}
+
 // Bytes of a cell in its common shape: white space in the tag, printable ASCII that stands for
 // itself in a quoted value, and in the text of <v>.
 struct CellBytes {
@@ -893,7 +921,8 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
           rowKeyRow_ = row;
         }
       }
-      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1) {
+      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1 &&
+          row <= 1048576) {
         start.Row = row - 1;
         start.Col = col - 1;
       }
@@ -936,13 +965,31 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
     // Up to 15 digits, with or without a point and decimals, are read as they are scanned.
     uint64_t digits = 0;
     unsigned d;
+    int decimals = 0;
+    if (std::endian::native == std::endian::little && end - v >= 24) {
+      // Both runs of digits of the common short decimal are read a word at a time.
+      uint64_t head, tail;
+      const int n = LeadingDigits(v, head);
+      if (n < 8 && v[n] != '.') {
+        digits = head;
+        e = v + n;
+      } else if (n > 0 && n < 8) {
+        const int k = LeadingDigits(v + n + 1, tail);
+        if (k > 0 && k < 8) {
+          static constexpr uint64_t kScale[] = {1,      10,      100,     1000,
+                                                10000,  100000,  1000000, 10000000};
+          digits = head * kScale[k] + tail;
+          decimals = k;
+          e = v + n + 1 + k;
+        }
+      }
+    }
     const char* last = std::min(end, v + 15);
     while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
       digits = digits * 10 + d;
       ++e;
     }
-    int decimals = 0;
-    if (e < end && *e == '.' && e > v) {
+    if (decimals == 0 && e < end && *e == '.' && e > v) {
       const char* point = e;
       last = std::min(end, v + 16);
       ++e;
