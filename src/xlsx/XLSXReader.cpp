@@ -879,14 +879,23 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   CellStart start;
   const char* q = p + 2;
   for (;;) {
-    const char* before = q;
-    while (q < end && at(kCellBytes.Space, *q)) ++q;
-    if (q == end) return 0;
-    if (*q == '>' || *q == '/') break;
-    if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
-    const char name = *q;
-    const char quote = q[2];
-    const char* v = q + 3;
+    char name, quote;
+    const char* v;
+    if (end - q >= 5 && q[0] == ' ' && q[2] == '=' && q[3] == '"') {
+      // One space and double quotes, as writers mostly put them.
+      name = q[1];
+      quote = '"';
+      v = q + 4;
+    } else {
+      const char* before = q;
+      while (q < end && at(kCellBytes.Space, *q)) ++q;
+      if (q == end) return 0;
+      if (*q == '>' || *q == '/') break;
+      if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
+      name = *q;
+      quote = q[2];
+      v = q + 3;
+    }
     const char* e = v;
     if (name == 'r' && !start.Ref.data()) {
       // The usual reference, column letters then row digits, is read as it is scanned.
