@@ -1045,6 +1045,19 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   }
   hasValue_ = hasValue;
   inCell_ = false;
+  if (quick && cellRow_ < kMaxRows && cellCol_ < kMaxCols) {
+    // A number or a shared text already read goes straight to the model.
+    if (type_ == CellType::Number) {
+      StoreCell(TCellValue::FromDouble(static_cast<double>(quickDigits) / kPowers[quickDecimals]));
+      return static_cast<size_t>(q - p);
+    }
+    if (type_ == CellType::Shared && quickDecimals == 0 && quickDigits < reader_.strings_.Size()) {
+      TSharedText* t = reader_.strings_.At(static_cast<size_t>(quickDigits));
+      t->AddRef();
+      StoreCell(TextValue(t));
+      return static_cast<size_t>(q - p);
+    }
+  }
   quick_ = quick;
   quickDigits_ = quickDigits;
   quickDecimals_ = quickDecimals;
