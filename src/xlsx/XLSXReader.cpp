@@ -51,14 +51,15 @@ bool ParseUnsigned(std::string_view s, uint64_t& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// A decimal of up to 15 digits and up to 22 of them after the point ("-1234.25"), as writers
-// mostly put numbers: its digits are an integer below 2^53 and the power of ten is exact, both as
-// doubles, so one division rounds the quotient to the nearest double, which is what from_chars
-// answers. False (nothing said) for any other form.
+// Powers of ten exact as doubles.
 constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// A decimal of up to 15 digits and up to 22 of them after the point ("-1234.25"), as writers
+// mostly put numbers: its digits are an integer below 2^53 and the power of ten is exact, both as
+// doubles, so one division rounds the quotient to the nearest double, which is what from_chars
+// answers. False (nothing said) for any other form.
 bool ParseShortDecimal(std::string_view s, double& out) {
   size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
