@@ -833,8 +833,9 @@ void SheetHandler::BeginCell(const CellStart& start) {
 }
 
 // The decimal digits that open the eight bytes at p (0 to 8 of them) and their value. Only on a
-// little-endian machine, where the first byte is the lowest of the word.
-inline int LeadingDigits(const char* p, uint64_t& value) {
+// little-endian machine, where the first byte is the lowest of the word. Always inline: a call
+// costs nearly what the reading does.
+[[gnu::always_inline]] inline int LeadingDigits(const char* p, uint64_t& value) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
