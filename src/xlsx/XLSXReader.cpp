@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -50,14 +51,16 @@ bool ParseUnsigned(std::string_view s, uint64_t& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Powers of ten exact as doubles.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A decimal of up to 15 digits and up to 22 of them after the point ("-1234.25"), as writers
 // mostly put numbers: its digits are an integer below 2^53 and the power of ten is exact, both as
 // doubles, so one division rounds the quotient to the nearest double, which is what from_chars
 // answers. False (nothing said) for any other form.
 bool ParseShortDecimal(std::string_view s, double& out) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
   if (negative) ++i;
@@ -551,6 +554,15 @@ class SheetHandler : public XmlPartHandler {
   bool hasValue_ = false, hasFormula_ = false, inInline_ = false;
   int phonetic_ = 0;
   std::string value_, inline_;
+  // The value of a cell read in one step, when it is up to 15 digits with or without a point and
+  // decimals: its digits as an integer and how many of them are decimals.
+  bool quick_ = false;
+  uint64_t quickDigits_ = 0;
+  int quickDecimals_ = 0;
+  // The row digits of the last reference read, with its closing quote, as the first bytes of a
+  // word; the cells of a row repeat them.
+  uint64_t rowKey_ = 0, rowKeyMask_ = 0;
+  int rowKeyRow_ = 0, rowKeyLength_ = 0;
 };
 
 class XlsxReader {
@@ -571,8 +583,13 @@ class XlsxReader {
   void ReadStyles(const std::string& part);
   void ReadSheet(const std::string& part, TSheet& sheet);
   void ApplyXF(TCell* cell, int xf);
-  // Whether the number format of XF xf shows dates.
-  bool IsDateXF(int xf);
+  // Whether the number format of XF xf shows dates; asked once per XF.
+  bool IsDateXF(int xf) {
+    const size_t i = static_cast<size_t>(xf);
+    if (i < xfIsDate_.size() && xfIsDate_[i] >= 0) return xfIsDate_[i] > 0;
+    return ClassifyXF(xf);
+  }
+  bool ClassifyXF(int xf);
   // The model's day count of a serial of the workbook's date system.
   double DaysOfSerial(double serial) const;
   void Progress(size_t bytes);
@@ -585,6 +602,7 @@ class XlsxReader {
   SharedStringTable strings_;
   std::vector<bool> plainXF_;  // by model XF index
   std::vector<int8_t> xfIsDate_;  // by model XF index: 1 or 0, -1 until asked
+  int xfCount_ = 0;               // XFs in the model's table, which reading cells does not change
   int64_t hyperlinkCells_ = 0;
   uint64_t progressTotal_ = 1, progressDone_ = 0;
 };
@@ -635,6 +653,7 @@ void XlsxReader::ReadStyles(const std::string& part) {
     table.Add(xf);
     plainXF_.push_back(xf.IsPlain());
   }
+  xfCount_ = table.Count();
 }
 
 void XlsxReader::Progress(size_t bytes) {
@@ -731,7 +750,7 @@ void XlsxReader::ReadSheet(const std::string& part, TSheet& sheet) {
   }
 }
 
-bool XlsxReader::IsDateXF(int xf) {
+bool XlsxReader::ClassifyXF(int xf) {
   const size_t i = static_cast<size_t>(xf);
   if (i >= xfIsDate_.size()) xfIsDate_.resize(i + 1, -1);
   if (xfIsDate_[i] < 0)
@@ -813,6 +832,30 @@ void SheetHandler::BeginCell(const CellStart& start) {
   }
 }
 
+// The decimal digits that open the eight bytes at p (0 to 8 of them) and their value. Only on a
+// little-endian machine, where the first byte is the lowest of the word. Always inline: a call
+// costs nearly what the reading does.
+[[gnu::always_inline]] inline int LeadingDigits(const char* p, uint64_t& value) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so. A carry out of a byte
+  // past 0xF9 only reaches bytes after it, which are past the first non-digit anyway.
+  const uint64_t other = ((w & kHigh) ^ kZeros) | (((w + 0x0606060606060606ull) & kHigh) ^ kZeros);
+  const int n = other ? std::countr_zero(other) / 8 : 8;
+  if (n == 0) {
+    value = 0;
+    return 0;
+  }
+  // The digits move to the top of the word; the bytes below them are leading zeros.
+  uint64_t x = (w - kZeros) << (8 * (8 - n));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  value = x;
+  return n;
+}
+
 // Bytes of a cell in its common shape: white space in the tag, printable ASCII that stands for
 // itself in a quoted value, and in the text of <v>.
 struct CellBytes {
@@ -838,14 +881,23 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   CellStart start;
   const char* q = p + 2;
   for (;;) {
-    const char* before = q;
-    while (q < end && at(kCellBytes.Space, *q)) ++q;
-    if (q == end) return 0;
-    if (*q == '>' || *q == '/') break;
-    if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
-    const char name = *q;
-    const char quote = q[2];
-    const char* v = q + 3;
+    char name, quote;
+    const char* v;
+    if (end - q >= 5 && q[0] == ' ' && q[2] == '=' && q[3] == '"') {
+      // One space and double quotes, as writers mostly put them.
+      name = q[1];
+      quote = '"';
+      v = q + 4;
+    } else {
+      const char* before = q;
+      while (q < end && at(kCellBytes.Space, *q)) ++q;
+      if (q == end) return 0;
+      if (*q == '>' || *q == '/') break;
+      if (q == before || end - q < 4 || q[1] != '=' || (q[2] != '"' && q[2] != '\'')) return 0;
+      name = *q;
+      quote = q[2];
+      v = q + 3;
+    }
     const char* e = v;
     if (name == 'r' && !start.Ref.data()) {
       // The usual reference, column letters then row digits, is read as it is scanned.
@@ -857,12 +909,31 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
         ++e;
       }
       const char* digits = e;
-      const char* last = std::min(end, e + 7);
-      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
-        row = row * 10 + static_cast<int>(d);
-        ++e;
+      uint64_t word;
+      if (end - e >= 8 && rowKeyLength_ > 0 &&
+          ((std::memcpy(&word, e, 8), word) & rowKeyMask_) == rowKey_) {
+        row = rowKeyRow_;
+        e += rowKeyLength_;
+      } else {
+        const char* last = std::min(end, e + 7);
+        while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+          row = row * 10 + static_cast<int>(d);
+          ++e;
+        }
+        if (e < end && *e == quote && e > digits && row >= 1) {
+          // The key holds the digits and the quote: at most eight bytes.
+          const int length = static_cast<int>(e - digits);
+          rowKey_ = 0;
+          std::memcpy(&rowKey_, digits, static_cast<size_t>(length) + 1);
+          unsigned char mask[8] = {};
+          std::memset(mask, 0xFF, static_cast<size_t>(length) + 1);
+          std::memcpy(&rowKeyMask_, mask, 8);
+          rowKeyLength_ = length;
+          rowKeyRow_ = row;
+        }
       }
-      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1) {
+      if (e < end && *e == quote && e > digits && digits > v && col <= 16384 && row >= 1 &&
+          row <= 1048576) {
         start.Row = row - 1;
         start.Col = col - 1;
       }
@@ -888,7 +959,9 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
     q = e + 1;
   }
   std::string_view value;
-  bool hasValue = false;
+  bool hasValue = false, quick = false;
+  uint64_t quickDigits = 0;
+  int quickDecimals = 0;
   if (*q == '/') {
     if (end - q < 2 || q[1] != '>') return 0;
     q += 2;
@@ -900,17 +973,98 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
     if (end - q < 4 || std::memcmp(q, "><v>", 4) != 0) return 0;
     const char* v = q + 4;
     const char* e = v;
+    // Up to 15 digits, with or without a point and decimals, are read as they are scanned.
+    uint64_t digits = 0;
+    unsigned d;
+    int decimals = 0;
+    if (std::endian::native == std::endian::little && end - v >= 24) {
+      // Both runs of digits of the common short decimal are read a word at a time.
+      uint64_t head, tail;
+      const int n = LeadingDigits(v, head);
+      if (n < 8 && v[n] != '.') {
+        digits = head;
+        e = v + n;
+      } else if (n > 0 && n < 8) {
+        const int k = LeadingDigits(v + n + 1, tail);
+        if (k > 0 && k < 8) {
+          static constexpr uint64_t kScale[] = {1,      10,      100,     1000,
+                                                10000,  100000,  1000000, 10000000};
+          digits = head * kScale[k] + tail;
+          decimals = k;
+          e = v + n + 1 + k;
+        }
+      }
+    }
+    const char* last = std::min(end, v + 15);
+    while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+      digits = digits * 10 + d;
+      ++e;
+    }
+    if (decimals == 0 && e < end && *e == '.' && e > v) {
+      const char* point = e;
+      last = std::min(end, v + 16);
+      ++e;
+      while (e < last && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        digits = digits * 10 + d;
+        ++e;
+      }
+      decimals = static_cast<int>(e - point - 1);
+    }
+    const char* number = e;
     while (e < end && at(kCellBytes.Text, *e)) ++e;
     if (end - e < 8 || std::memcmp(e, "</v></c>", 8) != 0) return 0;
     value = std::string_view(v, static_cast<size_t>(e - v));
     hasValue = true;
+    quick = e == number && e > v && (decimals > 0 || *(e - 1) != '.');
+    quickDigits = digits;
+    quickDecimals = decimals;
     q = e + 8;
     events = 4;
   }
-  BeginCell(start);
+  if (start.Row >= 0 && (start.StyleIndex >= 0 || !start.Style.data()) &&
+      (!start.Type.data() || start.Type.size() == 1)) {
+    // The common shape sets only what finishing the cell reads.
+    if (row_ < 0) row_ = 0;
+    cellRow_ = start.Row;
+    cellCol_ = start.Col;
+    nextCol_ = cellCol_ + 1;
+    cellXF_ = start.StyleIndex >= 0 && start.StyleIndex < reader_.xfCount_ - 1
+                  ? start.StyleIndex + 1
+                  : 1;
+    type_ = CellType::Number;
+    if (start.Type.data()) {
+      switch (start.Type[0]) {
+        case 's': type_ = CellType::Shared; break;
+        case 'b': type_ = CellType::Bool; break;
+        case 'e': type_ = CellType::Error; break;
+        case 'd': type_ = CellType::Date; break;
+        default: BeginCell(start);
+      }
+    }
+    hasFormula_ = false;
+  } else {
+    BeginCell(start);
+  }
   hasValue_ = hasValue;
   inCell_ = false;
+  if (quick && cellRow_ < kMaxRows && cellCol_ < kMaxCols) {
+    // A number or a shared text already read goes straight to the model.
+    if (type_ == CellType::Number) {
+      StoreCell(TCellValue::FromDouble(static_cast<double>(quickDigits) / kPowers[quickDecimals]));
+      return static_cast<size_t>(q - p);
+    }
+    if (type_ == CellType::Shared && quickDecimals == 0 && quickDigits < reader_.strings_.Size()) {
+      TSharedText* t = reader_.strings_.At(static_cast<size_t>(quickDigits));
+      t->AddRef();
+      StoreCell(TextValue(t));
+      return static_cast<size_t>(q - p);
+    }
+  }
+  quick_ = quick;
+  quickDigits_ = quickDigits;
+  quickDecimals_ = quickDecimals;
   FinishCell(value);
+  quick_ = false;
   return static_cast<size_t>(q - p);
 }
 
@@ -1000,7 +1154,9 @@ void SheetHandler::FinishCell(std::string_view v) {
     case CellType::Number:
       if (hasValue_ && !v.empty()) {
         double d;
-        if (!ParseDouble(v, d))
+        if (quick_)
+          d = static_cast<double>(quickDigits_) / kPowers[quickDecimals_];
+        else if (!ParseDouble(v, d))
           throw EXLSXError::BadCell(sheet_.Name, CellRef(), "no tiene un número válido");
         value = TCellValue::FromDouble(d);
         holds = true;
@@ -1010,7 +1166,11 @@ void SheetHandler::FinishCell(std::string_view v) {
       if (hasValue_) {
         uint64_t index;
         if (v.empty()) break;  // <v/>: Excel shows an empty cell
-        if (!ParseUnsigned(v, index) || index >= reader_.strings_.Size())
+        if (quick_ && quickDecimals_ == 0)
+          index = quickDigits_;
+        else if (!ParseUnsigned(v, index))
+          index = reader_.strings_.Size();
+        if (index >= reader_.strings_.Size())
           throw EXLSXError::BadCell(sheet_.Name, CellRef(),
                                     "señala un texto compartido que no existe");
         TSharedText* t = reader_.strings_.At(static_cast<size_t>(index));
@@ -1078,7 +1238,8 @@ void SheetHandler::StoreCell(TCellValue value) {
   // General cell) and a text too long for a cell (which fails before the cell is stored) go the
   // step-by-step way.
   if (type_ != CellType::Date && (!value.IsText() || value.TextLength() <= 65535)) {
-    if (value.IsNumeric() && value.Kind() != TVarType::varDate && reader_.IsDateXF(cellXF_))
+    // Of the kinds that come here only a number is numeric and not yet a date.
+    if (type_ == CellType::Number && reader_.IsDateXF(cellXF_))
       value = TCellValue::FromDate(reader_.DaysOfSerial(value.AsDouble()));
     sheet_.Cells().PutValue(static_cast<uint16_t>(cellRow_), static_cast<uint8_t>(cellCol_),
                             std::move(value), cellXF_);

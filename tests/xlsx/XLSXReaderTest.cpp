@@ -260,6 +260,16 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
       // out of order, twice, and at the edges of the grid
       "<row r=\"5\"><c r=\"C5\"><v>1</v></c><c r=\"A5\"><v>2</v></c><c r=\"C5\" s=\"1\">"
       "<v>3</v></c><c r=\"IV65536\"><v>4</v></c><c r=\"IW5\" s=\"4\"/></row>",
+      // row digits that repeat, grow, shrink, change their quote or run on from cell to cell
+      "<row r=\"7\"><c r=\"A9\"><v>1</v></c><c r='B9'><v>2</v></c><c r=\"C99\"><v>3</v></c>"
+      "<c r=\"D9\"><v>4.5</v></c><c r=\"E999\"><v>5</v></c><c r=\"F99\"><v>6</v></c>"
+      "<c r=\"G9\" t=\"s\"><v>1</v></c><c r=\"H65536\"><v>8</v></c><c r=\"I6553\"><v>9</v></c>"
+      "<c r=\"J65536\"><v>10</v></c><c r=\"K1234567\" s=\"4\"/><c r=\"L1234567\" s=\"4\"/>"
+      "<c r=\"M9\"><v>11</v></c></row>",
+      // decimals about the most digits the one-step parse takes
+      "<row r=\"8\"><c r=\"A8\"><v>12345678901234.5</v></c><c r=\"B8\"><v>123456789012345.5</v></c>"
+      "<c r=\"C8\"><v>1234567890123.45</v></c><c r=\"D8\"><v>1.50</v></c>"
+      "<c r=\"E8\" t=\"s\"><v>002</v></c></row>",
       // failures
       "<row r=\"6\"><c r=\"A6\"><v>1</v></c><c r=\"B6\"><v>x</v></c></row>",
       "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>9</v></c></row>",
@@ -267,6 +277,9 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
       "<row r=\"6\"><c r=\"XFE6\"><v>1</v></c></row>",
       "<row r=\"6\"><c r=\"IW6\"><v>1</v></c></row>",
       "<row r=\"6\"><c r=\"A6\" t=\"b\"><v>2</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>1.0</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>1.</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\"><v>1..5</v></c></row>",
   };
   for (const char* row : rows) {
     Parts p = OneSheetWorkbook(row);
@@ -291,7 +304,8 @@ TEST_P(XLSXReader, NumbersAreTheNearestDoubles) {
       "0", "-0", "0.1", "0.2", "0.3", "1.005", "2.675", "262.25", "-1234.5", "999999999999999",
       "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000001",
       "1.000000000000001", "4.35", "8.589973e9", "1E-300", "1.7976931348623157e308",
-      "4.9406564584124654E-324", "000123.4500", "-0.0000000000000000000000001"};
+      "4.9406564584124654E-324", "000123.4500", "-0.0000000000000000000000001",
+      "12345678901234.5", "123456789012345.5", "99999999999999.9", "1234567890123.45"};
   // Decimals as writers print them ("%.15g" and fewer digits), from a fixed pseudo-random run.
   uint64_t bits = 88172645463325252ull;
   for (int i = 0; i < 2000; ++i) {
