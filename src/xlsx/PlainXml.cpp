@@ -294,6 +294,7 @@ PlainXmlScanner::Step PlainXmlScanner::Tag() {
     uint64_t events = 0;
     const size_t taken = events_.Shortcut(buf_.get() + pos_, buf_.get() + end_, events);
     if (taken > 0) {
+      if (events & 1) return OpenedByShortcut(taken, events);
       pos_ += taken;
       elementEvents_ += events;
       brackets_ = 0;
@@ -301,6 +302,22 @@ PlainXmlScanner::Step PlainXmlScanner::Tag() {
     }
   }
   return StartTag();
+}
+
+// Out of line, so that the whole elements taken in one step, far more common, pay nothing for it.
+[[gnu::noinline]] PlainXmlScanner::Step PlainXmlScanner::OpenedByShortcut(size_t taken,
+                                                                          uint64_t events) {
+  const char* name = buf_.get() + pos_ + 1;
+  size_t len = 0;
+  Name(name, buf_.get() + end_, len);  // sound: the tag was taken whole
+  if (depth_ == open_.size()) open_.emplace_back();
+  open_[depth_].assign(name, len);
+  ++depth_;
+  pos_ += taken;
+  elementEvents_ += events;
+  brackets_ = 0;
+  events_.Opened();
+  return Step::Done;
 }
 
 void PlainXmlScanner::FlushText() {

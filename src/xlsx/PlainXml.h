@@ -31,10 +31,13 @@ class XmlEvents {
   // A chance to take the whole element that starts at p ('<', with bytes up to end) at once, as
   // its events would: answers the bytes it took and sets `events` to the element events they
   // stand for; 0 takes nothing. The scanner offers it between elements with no text pending;
-  // an element cut by the end of the bytes is simply not taken. What it throws leaves as it is.
+  // an element cut by the end of the bytes is simply not taken. An odd count of events means
+  // the bytes were the start tag alone (one event): that element stays open, and its end comes
+  // the usual way, and the scanner tells it with Opened. What it throws leaves as it is.
   virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
     return 0;
   }
+  virtual void Opened() {}
 };
 
 class PlainXmlScanner {
@@ -61,6 +64,7 @@ class PlainXmlScanner {
   Step TextRun();
   Step EndTag();
   Step StartTag();
+  Step OpenedByShortcut(size_t taken, uint64_t events);
   void FlushText();
 
   XmlEvents& events_;

@@ -100,6 +100,11 @@ class EventSink : public XmlEvents {
       return 0;
     return handler_.Shortcut(p, end, events);
   }
+  // A start tag the handler took alone, of its namespace and declaring none.
+  void Opened() override {
+    ++depth_;
+    passed_[static_cast<size_t>(depth_)] = true;
+  }
   // Whether the root element was of another namespace than the handler's (it heard nothing).
   bool ForeignRoot() const { return foreignRoot_; }
 

@@ -120,7 +120,9 @@ class XmlPartHandler {
   // only where the handler would hear it, with no text being collected and room for two more
   // levels of nesting: a handler that knows the common shape of a hot element takes it here in
   // one step, as Start and End would, and answers the bytes taken with the element events they
-  // stand for in `events`; 0 (anything unusual) leaves it to Start and End.
+  // stand for in `events`; 0 (anything unusual) leaves it to Start and End. It may take the start
+  // tag alone (one event, the element left open, its end heard as usual), when that tag declares
+  // no namespace.
   virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
     return 0;
   }

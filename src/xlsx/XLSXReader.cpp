@@ -539,6 +539,7 @@ class SheetHandler : public XmlPartHandler {
     std::string_view Ref, Style, Type;
     int Row = -1, Col = -1, StyleIndex = -1;
   };
+  size_t RowShortcut(const char* p, const char* end, uint64_t& events);
   void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
   void StoreCell(TCellValue value);
@@ -859,13 +860,15 @@ void SheetHandler::BeginCell(const CellStart& start) {
 // Bytes of a cell in its common shape: white space in the tag, printable ASCII that stands for
 // itself in a quoted value, and in the text of <v>.
 struct CellBytes {
-  bool Space[256] = {}, Value[256] = {}, Text[256] = {};
+  bool Space[256] = {}, Value[256] = {}, Text[256] = {}, NameStart[256] = {}, Name[256] = {};
   constexpr CellBytes() {
     Space[static_cast<int>(' ')] = Space[static_cast<int>('\t')] = true;
     Space[static_cast<int>('\n')] = Space[static_cast<int>('\r')] = true;
     for (int c = 0x20; c < 0x7F; ++c) {
       Value[c] = c != '<' && c != '&' && c != '"' && c != '\'';
       Text[c] = c != ' ' && c != '<' && c != '&' && c != '>' && c != ']';
+      NameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      Name[c] = NameStart[c] || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
     }
   }
 };
@@ -876,7 +879,9 @@ constexpr CellBytes kCellBytes;
 // without a copy of the value. Anything else (other attributes, a prefix, a formula, inline
 // text, references, characters past ASCII, white space inside) goes the general way.
 size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
-  if (inCell_ || end - p < 4 || p[1] != 'c') return 0;
+  if (inCell_ || end - p < 4) return 0;
+  if (p[1] == 'r') return RowShortcut(p, end, events);
+  if (p[1] != 'c') return 0;
   auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
   CellStart start;
   const char* q = p + 2;
@@ -1065,6 +1070,58 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   quickDecimals_ = quickDecimals;
   FinishCell(value);
   quick_ = false;
+  return static_cast<size_t>(q - p);
+}
+
+// The start tag of a row, <row r=".." ...> (or a whole empty one), with any attributes in plain
+// ASCII, read in one step; the row is left open. A namespace declaration, a reference, white
+// space around '=', a character past ASCII or an attribute twice goes the general way.
+[[gnu::noinline]] size_t SheetHandler::RowShortcut(const char* p, const char* end, uint64_t& events) {
+  if (end - p < 5 || p[2] != 'o' || p[3] != 'w') return 0;
+  auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
+  constexpr size_t kMostNames = 16;
+  std::string_view names[kMostNames];
+  size_t count = 0;
+  std::string_view ref;
+  const char* q = p + 4;
+  for (;;) {
+    const char* before = q;
+    while (q < end && at(kCellBytes.Space, *q)) ++q;
+    if (q == end) return 0;
+    if (*q == '>' || *q == '/') break;
+    if (q == before || count == kMostNames || !at(kCellBytes.NameStart, *q)) return 0;
+    const char* n = q++;
+    int colons = 0;
+    while (q < end && at(kCellBytes.Name, *q)) colons += *q++ == ':';
+    if (end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\'') || colons > 1 || q[-1] == ':')
+      return 0;
+    const std::string_view name(n, static_cast<size_t>(q - n));
+    if (name.starts_with("xmlns")) return 0;
+    for (size_t i = 0; i < count; ++i)
+      if (names[i] == name) return 0;
+    names[count++] = name;
+    const char quote = q[1];
+    const char* v = q + 2;
+    const char* e = v;
+    while (e < end && at(kCellBytes.Value, *e)) ++e;
+    if (e == end || *e != quote) return 0;
+    if (name == "r") ref = std::string_view(v, static_cast<size_t>(e - v));
+    q = e + 1;
+  }
+  if (*q == '/') {
+    if (end - q < 2 || q[1] != '>') return 0;
+    q += 2;
+    events = 2;
+  } else {
+    ++q;
+    events = 1;
+  }
+  uint64_t r;
+  if (ref.data() && ParseUnsigned(ref, r) && r >= 1 && r <= 1048576)
+    row_ = static_cast<int>(r - 1);
+  else
+    row_ = row_ + 1;
+  nextCol_ = 0;
   return static_cast<size_t>(q - p);
 }
 

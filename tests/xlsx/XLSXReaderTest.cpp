@@ -297,6 +297,62 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
   }
 }
 
+// The plain scanner takes the start tag of a row in one step; whatever the row's shape, the rows
+// its cells without references land on, and the failures, are those expat's events give.
+TEST(XLSXReaderShapes, RowsOfEveryShapeReadAsExpatReadsThem) {
+  const char* sheets[] = {
+      // with and without r, other attributes, single quotes, a prefixed attribute
+      "<row><c><v>1</v></c></row><row spans=\"1:2\"><c><v>2</v></c><c><v>3</v></c></row>"
+      "<row r='5' spans=\"1:1\" ht=\"15\" x14ac:dyDescent=\"0.25\" customHeight=\"1\">"
+      "<c><v>4</v></c></row><row s=\"2\" customFormat=\"1\"><c><v>5</v></c></row>",
+      // an r the reader does not take counts on from the row before
+      "<row r=\"3\"><c><v>1</v></c></row><row r=\"0\"><c><v>2</v></c></row>"
+      "<row r=\"1048577\"><c><v>3</v></c></row><row r=\"x\"><c><v>4</v></c></row>"
+      "<row r=\"\"><c><v>5</v></c></row><row r=\" 9\"><c><v>6</v></c></row>"
+      "<row r=\"1048576\"><c s=\"4\"/></row><row r=\"2\"><c><v>7</v></c></row>",
+      // empty rows, white space in and after the tag, an end tag with white space
+      "<row r=\"4\"/><row><c><v>1</v></c></row><row\n r=\"7\"\t ><c><v>2</v></c></row >"
+      "<row r = \"9\"><c><v>3</v></c></row><row r=\"11\" /><row><c><v>4</v></c></row>",
+      // namespace declarations, references and characters past ASCII in the tag
+      "<row xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" r=\"2\">"
+      "<c><v>1</v></c></row><row xmlns:q=\"urn:q\" r=\"4\" q:a=\"1\"><c><v>2</v></c></row>"
+      "<row r=\"6\" a=\"&amp;\"><c><v>3</v></c></row><row r=\"8\" a=\"\u00e9\">"
+      "<c><v>4</v></c></row><row xmlns=\"urn:other\" r=\"10\"><c><v>5</v></c></row>"
+      "<row r=\"12\"><c><v>6</v></c></row>",
+      // the scanner gives up inside a row it opened in one step: expat goes on from there
+      "<row r=\"2\"><c><v>1</v></c><!-- note --><c><v>2</v></c></row><row><c><v>3</v></c></row>",
+      "<row r=\"2\"><c><v>1</v></c></row><row r=\"3\"><c><v>2</v></c>"
+      "<![CDATA[x]]></row><row><c><v>3</v></c></row>",
+      // unknown elements that start like a row
+      "<rows r=\"3\"><c><v>1</v></c></rows><ro r=\"5\"/><c><v>2</v></c>",
+      // malformed tags
+      "<row r=\"1\" r=\"2\"><c><v>1</v></c></row>",
+      "<row r=\"1\" 1a=\"2\"><c><v>1</v></c></row>",
+      "<row r=\"1\" a:=\"2\"><c><v>1</v></c></row>",
+      "<row r=\"1\" a:b:c=\"2\"><c><v>1</v></c></row>",
+      "<row r=\"1\"a=\"2\"><c><v>1</v></c></row>",
+      "<row r=\"1\" a=\"<\"><c><v>1</v></c></row>",
+      "<row r=\"1\"><c><v>1</v></c></rows>",
+      "<row r=\"1\"><c><v>1</v></c>",
+  };
+  for (const char* rows : sheets) {
+    Parts p = OneSheetWorkbook(rows);
+    p["xl/styles.xml"] = StylesXml(
+        "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+            "<xf numFmtId=\"0\" fillId=\"1\"/>",
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+    const std::string general = Snapshot(p, false);
+    EXPECT_EQ(Snapshot(p, true), general) << rows;
+    EXPECT_NE(general, "") << rows;
+    if (rows == sheets[0]) {
+      // A row without r follows the one before; r='5' is the fifth row.
+      for (const char* at : {"0,0 ", "\n1,0 ", "\n1,1 ", "\n4,0 ", "\n5,0 "})
+        EXPECT_NE(general.find(at), std::string::npos) << at << " in " << general;
+    }
+  }
+}
+
 // A number cell holds the double nearest to its decimal text, as from_chars reads it, bit for bit:
 // short decimals (read by a quicker path) and the rest alike.
 TEST_P(XLSXReader, NumbersAreTheNearestDoubles) {
