@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -417,33 +417,43 @@ class SharedStringTable {
   ~SharedStringTable() {
     for (TSharedText* t : texts_) t->Release();
   }
-  size_t Size() const { return items_.size(); }
-  TSharedText* At(size_t i) const { return texts_[items_[i]]; }
+  size_t Size() const { return size_; }
+  TSharedText* At(size_t i) const { return texts_[items_[i >> kChunkBits][i & kChunkMask]]; }
   void Add(std::string_view utf8, const std::string& part) {
-    if (items_.size() >= maxItems_)
+    if (size_ >= maxItems_)
       throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
     if (utf8.size() > kShortText) {
-      items_.push_back(NewDistinct(utf8));
+      Push(NewDistinct(utf8));
       return;
     }
     const auto known = short_.find(utf8);
     if (known != short_.end()) {
-      items_.push_back(known->second);
+      Push(known->second);
       return;
     }
     const uint32_t index = NewDistinct(utf8);
     short_.emplace(std::string(utf8), index);
-    items_.push_back(index);
+    Push(index);
   }
 
  private:
   static constexpr size_t kShortText = 15;  // held in a string without an allocation of its own
+  // Items are kept in chunks of a fixed size: they grow without moving (no copy doubles the peak)
+  // and an item is found with a shift and a mask, as every shared-text cell does.
+  static constexpr size_t kChunkBits = 14, kChunkMask = (size_t{1} << kChunkBits) - 1;
+  void Push(uint32_t index) {
+    if ((size_ & kChunkMask) == 0)
+      items_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kChunkMask + 1));
+    items_.back()[size_ & kChunkMask] = index;
+    ++size_;
+  }
   uint32_t NewDistinct(std::string_view utf8) {
     texts_.push_back(NewText(utf8));
     return static_cast<uint32_t>(texts_.size() - 1);
   }
   size_t maxItems_;
-  std::deque<uint32_t> items_;  // grows without moving: no copy doubles the peak
+  std::vector<std::unique_ptr<uint32_t[]>> items_;
+  size_t size_ = 0;
   std::vector<TSharedText*> texts_;
   // Looked up by the text as it comes, without making a string of it first.
   struct Hash {
@@ -1055,7 +1065,13 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   if (quick && cellRow_ < kMaxRows && cellCol_ < kMaxCols) {
     // A number or a shared text already read goes straight to the model.
     if (type_ == CellType::Number) {
-      StoreCell(TCellValue::FromDouble(static_cast<double>(quickDigits) / kPowers[quickDecimals]));
+      // StoreCell's way for a number, without asking the value what it is.
+      const double d = static_cast<double>(quickDigits) / kPowers[quickDecimals];
+      sheet_.Cells().PutValue(static_cast<uint16_t>(cellRow_), static_cast<uint8_t>(cellCol_),
+                              reader_.IsDateXF(cellXF_)
+                                  ? TCellValue::FromDate(reader_.DaysOfSerial(d))
+                                  : TCellValue::FromDouble(d),
+                              cellXF_);
       return static_cast<size_t>(q - p);
     }
     if (type_ == CellType::Shared && quickDecimals == 0 && quickDigits < reader_.strings_.Size()) {
