@@ -919,5 +919,32 @@ TEST_P(XLSXReader, SharedStringsAreBounded) {
             "compartidos de los que caben en una hoja.");
 }
 
+// Tens of thousands of shared texts, distinct, repeated and long: every cell finds its own,
+// whichever end of the table it is at.
+TEST_P(XLSXReader, ManySharedTextsAreEachFoundByTheirIndex) {
+  constexpr int kTexts = 40000;
+  std::string items;
+  for (int i = 0; i < kTexts; ++i)
+    items += i % 3 == 0   ? "<si><t>t" + std::to_string(i) + "</t></si>"
+             : i % 3 == 1 ? std::string("<si><t>again</t></si>")
+                          : "<si><t>a long text of its own " + std::to_string(i) + "</t></si>";
+  const int indices[] = {0, 1, 2, 16383, 16384, 16385, 32767, 32768, 39998, kTexts - 1};
+  std::string row = "<row r=\"1\">";
+  for (int col = 0; col < static_cast<int>(std::size(indices)); ++col)
+    row += "<c r=\"" + std::string(1, static_cast<char>('A' + col)) + "1\" t=\"s\"><v>" +
+           std::to_string(indices[col]) + "</v></c>";
+  Parts p = OneSheetWorkbook(row + "</row>");
+  p["xl/sharedStrings.xml"] = SharedStringsXml(items);
+  TXLSFile file;
+  Load(file, p);
+  for (int col = 0; col < static_cast<int>(std::size(indices)); ++col) {
+    const int i = indices[col];
+    const std::string text = i % 3 == 0   ? "t" + std::to_string(i)
+                             : i % 3 == 1 ? std::string("again")
+                                          : "a long text of its own " + std::to_string(i);
+    EXPECT_EQ(At(file, 0, col), "text " + text + "|" + text) << i;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::xlsx
