@@ -201,16 +201,19 @@ DecimalDigits RoundToSignificant(double value, int precision) {
   return d;
 }
 
+namespace {
+// The text of a value that is not a finite number, or empty for one that is.
+std::string_view NonFiniteText(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  return {};
+}
+}  // namespace
+
 bool AppendNonFinite(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NAN";
-    return true;
-  }
-  if (std::isinf(value)) {
-    out += value > 0 ? "INF" : "-INF";
-    return true;
-  }
-  return false;
+  const std::string_view text = NonFiniteText(value);
+  out += text;
+  return !text.empty();
 }
 
 char* WriteFloatGeneral(char* p, double value, int precision, std::string_view decimalSeparator) {
@@ -218,12 +221,8 @@ char* WriteFloatGeneral(char* p, double value, int precision, std::string_view d
     std::memcpy(p, text.data(), text.size());
     p += text.size();
   };
-  if (std::isnan(value)) {
-    put("NAN");
-    return p;
-  }
-  if (std::isinf(value)) {
-    put(value > 0 ? "INF" : "-INF");
+  if (const std::string_view text = NonFiniteText(value); !text.empty()) {
+    put(text);
     return p;
   }
   if (value == 0) {

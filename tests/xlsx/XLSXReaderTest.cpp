@@ -235,6 +235,15 @@ std::string Snapshot(const Parts& parts, bool plainScanner) {
 
 // The plain scanner reads cells and shared strings of the usual shapes in one step; whatever the
 // shape, the cells, their order, formats and failures are those expat's events give.
+// Styles for the shape tests: general, a number format, general again, a date, and a filled one.
+std::string ShapeStyles() {
+  return StylesXml(
+      "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+          "<xf numFmtId=\"0\" fillId=\"1\"/>",
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+}
+
 TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
   const char* rows[] = {
       // attribute order, quoting and white space
@@ -286,11 +295,7 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
     p["xl/sharedStrings.xml"] = SharedStringsXml(
         "<si><t>uno</t></si><si><t xml:space=\"preserve\"> dos </t></si>"
         "<si><t>tr\u00e9s_x0041_</t></si>");
-    p["xl/styles.xml"] = StylesXml(
-        "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-            "<xf numFmtId=\"0\" fillId=\"1\"/>",
-        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-        "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+    p["xl/styles.xml"] = ShapeStyles();
     const std::string general = Snapshot(p, false);
     EXPECT_EQ(Snapshot(p, true), general) << row;
     EXPECT_NE(general, "") << row;
@@ -337,11 +342,7 @@ TEST(XLSXReaderShapes, RowsOfEveryShapeReadAsExpatReadsThem) {
   };
   for (const char* rows : sheets) {
     Parts p = OneSheetWorkbook(rows);
-    p["xl/styles.xml"] = StylesXml(
-        "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-            "<xf numFmtId=\"0\" fillId=\"1\"/>",
-        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-        "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+    p["xl/styles.xml"] = ShapeStyles();
     const std::string general = Snapshot(p, false);
     EXPECT_EQ(Snapshot(p, true), general) << rows;
     EXPECT_NE(general, "") << rows;
