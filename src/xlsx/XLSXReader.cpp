@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxCols = 256;
+// Characters a cell's text may have.
+constexpr size_t kLongestCellText = 65535;
 // Days from 1899-12-30 to 1904-01-01: a 1904 serial plus this is the model's day count.
 constexpr double k1904Offset = 1462;
 
@@ -415,10 +417,17 @@ class SharedStringTable {
   SharedStringTable(const SharedStringTable&) = delete;
   SharedStringTable& operator=(const SharedStringTable&) = delete;
   ~SharedStringTable() {
-    for (TSharedText* t : texts_) t->Release();
+    for (const Distinct& d : texts_) d.Text->Release();
   }
   size_t Size() const { return size_; }
-  TSharedText* At(size_t i) const { return texts_[items_[i >> kChunkBits][i & kChunkMask]]; }
+  TSharedText* At(size_t i) const { return texts_[items_[i >> kChunkBits][i & kChunkMask]].Text; }
+  // Item i (below Size) when a cell can hold it as it is, with the kind of value it makes; else
+  // null.
+  TSharedText* FitsCell(size_t i, TVarType& kind) const {
+    const Distinct& d = texts_[items_[i >> kChunkBits][i & kChunkMask]];
+    kind = d.Kind;
+    return d.Fits ? d.Text : nullptr;
+  }
   void Add(std::string_view utf8, const std::string& part) {
     if (size_ >= maxItems_)
       throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
@@ -448,13 +457,22 @@ class SharedStringTable {
     ++size_;
   }
   uint32_t NewDistinct(std::string_view utf8) {
-    texts_.push_back(NewText(utf8));
+    TSharedText* t = NewText(utf8);
+    const TCellValue probe = TextValue(t);
+    t->AddRef();
+    texts_.push_back(Distinct{t, probe.Kind(), probe.TextLength() <= kLongestCellText});
     return static_cast<uint32_t>(texts_.size() - 1);
   }
+  // A text as every cell that shows it takes it: asked once, not at each cell.
+  struct Distinct {
+    TSharedText* Text;
+    TVarType Kind;
+    bool Fits;
+  };
   size_t maxItems_;
   std::vector<std::unique_ptr<uint32_t[]>> items_;
   size_t size_ = 0;
-  std::vector<TSharedText*> texts_;
+  std::vector<Distinct> texts_;
   // Looked up by the text as it comes, without making a string of it first.
   struct Hash {
     using is_transparent = void;
@@ -549,7 +567,9 @@ class SheetHandler : public XmlPartHandler {
     std::string_view Ref, Style, Type;
     int Row = -1, Col = -1, StyleIndex = -1;
   };
+  size_t TakeCell(const char* p, const char* end, uint64_t& events);
   size_t RowShortcut(const char* p, const char* end, uint64_t& events);
+  bool TakePlainCell(const char*& q);
   void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
   void StoreCell(TCellValue value);
@@ -574,6 +594,9 @@ class SheetHandler : public XmlPartHandler {
   // word; the cells of a row repeat them.
   uint64_t rowKey_ = 0, rowKeyMask_ = 0;
   int rowKeyRow_ = 0, rowKeyLength_ = 0;
+  // Whether the open row was opened here, in one step: then its end may be taken in one step too,
+  // as it closes no namespace scope.
+  bool rowOpenedHere_ = false;
 };
 
 class XlsxReader {
@@ -884,14 +907,184 @@ struct CellBytes {
 };
 constexpr CellBytes kCellBytes;
 
+// The bytes of a short ASCII text as the low bytes of a word, as a little-endian load reads them.
+constexpr uint64_t Word(std::string_view text) {
+  uint64_t w = 0;
+  for (size_t i = text.size(); i-- > 0;) w = w << 8 | static_cast<unsigned char>(text[i]);
+  return w;
+}
+inline uint64_t Load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline uint32_t Load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Every byte a plain cell may read lies within this many of its '<'.
+constexpr ptrdiff_t kPlainCellReach = 64;
+
+// The shape Excel gives nearly every cell, <c r="B7" s="3" t="s"><v>12.5</v></c> (the style and
+// the type optional and in this order, the type a shared text), holding a number of up to 14
+// digits with or without a point and decimals, or the index of a shared text that fits a cell:
+// read and stored without any general step, and q moved past it. Anything else answers false
+// with nothing done but the row key, and goes the general way. Needs kPlainCellReach bytes at q.
+[[gnu::always_inline]] inline bool SheetHandler::TakePlainCell(const char*& q) {
+  if (std::endian::native != std::endian::little) return false;
+  constexpr uint64_t kOpenMask = (uint64_t{1} << 48) - 1;
+  static constexpr uint64_t kOpen = Word("<c r=\""), kStyle = Word(" s=\""), kType = Word(" t=\""),
+                            kValue = Word("><v>"), kClose = Word("</v></c>");
+  const char* e = q;
+  if ((Load64(e) & kOpenMask) != kOpen) return false;
+  e += 6;
+  unsigned d = static_cast<unsigned char>(*e) - 'A';
+  if (d >= 26) return false;
+  int col = static_cast<int>(d);
+  d = static_cast<unsigned char>(*++e) - 'A';
+  if (d < 26) {
+    col = (col + 1) * 26 + static_cast<int>(d);
+    ++e;
+    if (col >= kMaxCols) return false;
+  }
+  int row;
+  if (rowKeyLength_ > 0 && (Load64(e) & rowKeyMask_) == rowKey_) {
+    row = rowKeyRow_;
+    e += rowKeyLength_ + 1;
+    if (e[-1] != '"') return false;  // a key read from a value in single quotes
+  } else {
+    const char* digits = e;
+    row = 0;
+    while (e < digits + 7 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+      row = row * 10 + static_cast<int>(d);
+      ++e;
+    }
+    if (e == digits || *e != '"' || row < 1) return false;
+    // The key holds the digits and the quote: at most eight bytes.
+    const auto length = static_cast<size_t>(e - digits);
+    rowKey_ = Load64(digits) & (~uint64_t{0} >> (8 * (7 - length)));
+    rowKeyMask_ = ~uint64_t{0} >> (8 * (7 - length));
+    rowKeyLength_ = static_cast<int>(length);
+    rowKeyRow_ = row;
+    ++e;
+  }
+  if (row > kMaxRows) return false;
+  int xf = 1;
+  if (Load32(e) == kStyle) {
+    e += 4;
+    const char* digits = e;
+    int style = 0;
+    while (e < digits + 6 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+      style = style * 10 + static_cast<int>(d);
+      ++e;
+    }
+    if (e == digits || *e != '"') return false;
+    ++e;
+    // cellXfs entry i is XF i + 1; an unknown one is entry 0.
+    if (style < reader_.xfCount_ - 1) xf = style + 1;
+  }
+  bool shared = false;
+  if (Load32(e) == kType) {
+    if (e[4] != 's' || e[5] != '"') return false;
+    shared = true;
+    e += 6;
+  }
+  if (Load32(e) != kValue) return false;
+  e += 4;
+  const bool negative = *e == '-';
+  e += negative;
+  uint64_t digits;
+  const int n = LeadingDigits(e, digits);
+  if (n == 0 || n == 8) return false;
+  e += n;
+  int decimals = 0;
+  if (*e == '.') {
+    uint64_t tail;
+    const int k = LeadingDigits(e + 1, tail);
+    if (k == 0 || k == 8) return false;
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    digits = digits * kScale[k] + tail;
+    decimals = k;
+    e += 1 + k;
+  }
+  if (Load64(e) != kClose) return false;
+  TCells& cells = sheet_.Cells();
+  if (shared) {
+    // A bad index, or a text too long for a cell, fails or goes the long way.
+    TVarType kind;
+    TSharedText* t;
+    if (negative || decimals > 0 || digits >= reader_.strings_.Size() ||
+        !(t = reader_.strings_.FitsCell(static_cast<size_t>(digits), kind)))
+      return false;
+    t->AddRef();
+    cells.PutValue(static_cast<uint16_t>(row - 1), static_cast<uint8_t>(col),
+                   TCellValue::FromShared(kind, t), xf);
+  } else {
+    double v = static_cast<double>(digits) / kPowers[decimals];
+    if (negative) v = -v;
+    cells.PutValue(static_cast<uint16_t>(row - 1), static_cast<uint8_t>(col),
+                   reader_.IsDateXF(xf) ? TCellValue::FromDate(reader_.DaysOfSerial(v))
+                                        : TCellValue::FromDouble(v),
+                   xf);
+  }
+  if (row_ < 0) row_ = 0;
+  nextCol_ = col + 1;
+  q = e + 8;
+  return true;
+}
+
+// The cells of a row one after another, and the step from one row to the next, in one call: the
+// scanner's dispatch would cost about as much as reading a cell. A row's start tag at p is taken
+// alone, left open. Whole elements only besides: the cells, and the end of a row opened here with
+// the start of the next (the open element stays a row, in the same namespace scope).
+size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
+  if (inCell_ || end - p < 4) return 0;
+  if (p[1] == 'r') {
+    const size_t n = RowShortcut(p, end, events);
+    if (n > 0 && events == 1) rowOpenedHere_ = true;
+    return n;
+  }
+  const char* q = p;
+  uint64_t taken = 0;
+  for (;;) {
+    if (end - q >= kPlainCellReach) {
+      if (TakePlainCell(q)) {
+        taken += 4;
+        continue;
+      }
+      if (q[1] == '/' && rowOpenedHere_ && std::memcmp(q, "</row><row", 10) == 0) {
+        const int row = row_, nextCol = nextCol_;
+        uint64_t rowEvents = 0;
+        const size_t n = RowShortcut(q + 6, end, rowEvents);
+        if (n > 0 && rowEvents == 1) {
+          q += 6 + n;
+          taken += 2;
+          continue;
+        }
+        row_ = row;
+        nextCol_ = nextCol;
+        break;
+      }
+    }
+    if (end - q < 4 || q[0] != '<' || q[1] != 'c') break;
+    uint64_t cellEvents = 0;
+    const size_t n = TakeCell(q, end, cellEvents);
+    if (n == 0) break;
+    q += n;
+    taken += cellEvents;
+  }
+  events = taken;
+  return static_cast<size_t>(q - p);
+}
+
 // The shapes nearly every cell of a sheet has, <c r=".." s=".." t=".."><v>..</v></c> and
 // <c r=".." s=".."/>, read in one step with their attributes in any order and quoting, and
 // without a copy of the value. Anything else (other attributes, a prefix, a formula, inline
 // text, references, characters past ASCII, white space inside) goes the general way.
-size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) {
-  if (inCell_ || end - p < 4) return 0;
-  if (p[1] == 'r') return RowShortcut(p, end, events);
-  if (p[1] != 'c') return 0;
+size_t SheetHandler::TakeCell(const char* p, const char* end, uint64_t& events) {
+  if (end - p < 4) return 0;
   auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
   CellStart start;
   const char* q = p + 2;
@@ -1142,6 +1335,7 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
 }
 
 void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
+  rowOpenedHere_ = false;
   if (inCell_) {
     if (name == "v" || name == "f") {
       if (name == "f")
@@ -1198,6 +1392,7 @@ void SheetHandler::Start(std::string_view name, const XmlAttributes& a) {
 }
 
 void SheetHandler::End(std::string_view name, std::string& text) {
+  rowOpenedHere_ = false;
   if (!inCell_) return;
   if (name == "v") {
     value_.swap(text);
@@ -1310,7 +1505,7 @@ void SheetHandler::StoreCell(TCellValue value) {
   // it comes after every stored cell. A date cell (whose value may change the format of a
   // General cell) and a text too long for a cell (which fails before the cell is stored) go the
   // step-by-step way.
-  if (type_ != CellType::Date && (!value.IsText() || value.TextLength() <= 65535)) {
+  if (type_ != CellType::Date && (!value.IsText() || value.TextLength() <= kLongestCellText)) {
     // Of the kinds that come here only a number is numeric and not yet a date.
     if (type_ == CellType::Number && reader_.IsDateXF(cellXF_))
       value = TCellValue::FromDate(reader_.DaysOfSerial(value.AsDouble()));
