@@ -180,6 +180,11 @@ bool Matches(const char* p, const char* end, std::string_view text) {
 
 }  // namespace
 
+size_t XmlCharLength(const char* p, const char* end) {
+  size_t len = 0;
+  return Utf8(p, end, len) == Got::Done ? len : 0;
+}
+
 char* PlainXmlScanner::Space(size_t size) {
   if (pos_ > 0) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);

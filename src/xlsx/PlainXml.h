@@ -40,6 +40,10 @@ class XmlEvents {
   virtual void Opened() {}
 };
 
+// The length of the UTF-8 character at p (a byte past ASCII, with bytes up to end) when it is
+// whole, well formed and one XML allows in text, as the scanner takes it; else 0.
+size_t XmlCharLength(const char* p, const char* end);
+
 class PlainXmlScanner {
  public:
   explicit PlainXmlScanner(XmlEvents& events) : events_(events) {}

@@ -20,6 +20,8 @@ namespace velmora::xlsx {
 namespace {
 
 constexpr int kChunk = 256 * 1024;
+// The plain scanner takes bigger steps: each step of the inflater copies its 32 KB window.
+constexpr size_t kPlainChunk = 1024 * 1024;
 
 std::string_view LocalName(const char* name) { return XmlAttributes::LocalNameOf(name); }
 
@@ -266,7 +268,7 @@ class PartInflater : public XmlPartSource {
     return n;
   }
 
-  static constexpr size_t kInput = 64 * 1024;
+  static constexpr size_t kInput = 256 * 1024;
   zip_t* zip_;
   zip_uint64_t index_;
   std::unique_ptr<zip_file_t, ZipFileCloser> file_;
@@ -456,7 +458,7 @@ bool StreamXmlPart(XmlPartSource& source, const std::string& part, XmlEvents& ev
   if (plainScanner) {
     PlainXmlScanner scanner(events);
     for (;;) {
-      const size_t n = source.Read(scanner.Space(kChunk), kChunk);
+      const size_t n = source.Read(scanner.Space(kPlainChunk), kPlainChunk);
       if (n == 0 ? !scanner.Finish() : !scanner.Commit(n)) break;
       if (n == 0) return false;
       if (onBytes) onBytes(n);

@@ -184,14 +184,16 @@ std::u16string DecodeText(std::string_view utf8) {
 // "compressed" strings), else UTF-16. The kind shows in the import's conversion error. A text
 // holding U+0000 ("_x0000_") is UTF-16 too: an 8-bit text is shown only up to its first zero
 // byte, and this one must be shown whole.
-TSharedText* NewText(std::string_view utf8) {
+TSharedText* NewText(std::string_view utf8, bool ascii = false) {
   // ASCII without an escape, most texts, is its own 8-bit form.
-  bool ascii = true;
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) - 1u >= 0x7Fu) {
-      ascii = false;
-      break;
-    }
+  if (!ascii) {
+    ascii = true;
+    for (char c : utf8)
+      if (static_cast<unsigned char>(c) - 1u >= 0x7Fu) {
+        ascii = false;
+        break;
+      }
+  }
   if (ascii && utf8.find("_x") == std::string_view::npos) return TSharedText::NewBytes(utf8);
   const std::u16string units = DecodeText(utf8);
   const bool latin = ReaderCodePage() == 1252;
@@ -408,6 +410,31 @@ class StylesHandler : public XmlPartHandler {
   bool inCellXf_ = false;
 };
 
+// Bytes of an item's text that stand for themselves: printable ASCII but for '<', '&', '>' and
+// ']' (which may open "]]>"), and tab and line feed (a carriage return becomes a line feed).
+struct PlainTextBytes {
+  bool Byte[256] = {};
+  constexpr PlainTextBytes() {
+    for (int c = 0x20; c < 0x7F; ++c) Byte[c] = c != '<' && c != '&' && c != '>' && c != ']';
+    Byte[static_cast<int>('\t')] = Byte[static_cast<int>('\n')] = true;
+  }
+};
+constexpr PlainTextBytes kPlainText;
+
+// Whether the eight bytes at p are all printable ASCII but for '<', '&', '>' and ']': a word at a
+// time, as items are long.
+inline bool PlainTextWord(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  // Whether some byte of v is zero (exact as a whole, whatever the carries).
+  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;  // a byte below 0x20
+  const uint64_t above = ((w + kOnes) | w) & kHighs;        // a byte past 0x7E
+  return !(below | above | hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')) |
+           hasZero(w ^ (kOnes * '>')) | hasZero(w ^ (kOnes * ']')));
+}
+
 // The shared-string table as the cells use it: an index per item into the distinct texts, a short
 // text held once however often it comes, so that a small file of millions of empty items stays
 // small; and no more items than the limits allow (as many as a sheet has cells).
@@ -428,11 +455,12 @@ class SharedStringTable {
     kind = d.Kind;
     return d.Fits ? d.Text : nullptr;
   }
-  void Add(std::string_view utf8, const std::string& part) {
+  // `ascii` when the text is known to be ASCII, which spares looking at it again.
+  void Add(std::string_view utf8, const std::string& part, bool ascii = false) {
     if (size_ >= maxItems_)
       throw EXLSXError::TooBig(part, "tiene más textos compartidos de los que caben en una hoja");
     if (utf8.size() > kShortText) {
-      Push(NewDistinct(utf8));
+      Push(NewDistinct(utf8, ascii));
       return;
     }
     const auto known = short_.find(utf8);
@@ -440,7 +468,7 @@ class SharedStringTable {
       Push(known->second);
       return;
     }
-    const uint32_t index = NewDistinct(utf8);
+    const uint32_t index = NewDistinct(utf8, ascii);
     short_.emplace(std::string(utf8), index);
     Push(index);
   }
@@ -456,8 +484,8 @@ class SharedStringTable {
     items_.back()[size_ & kChunkMask] = index;
     ++size_;
   }
-  uint32_t NewDistinct(std::string_view utf8) {
-    TSharedText* t = NewText(utf8);
+  uint32_t NewDistinct(std::string_view utf8, bool ascii) {
+    TSharedText* t = NewText(utf8, ascii);
     const TCellValue probe = TextValue(t);
     t->AddRef();
     texts_.push_back(Distinct{t, probe.Kind(), probe.TextLength() <= kLongestCellText});
@@ -484,6 +512,36 @@ class SharedStringTable {
 // The shared-string part: each <si> is one text, its runs joined, phonetic runs left out.
 class SharedStringsHandler : public XmlPartHandler {
  public:
+  // One plain item at p, added to the table: the bytes it took, or 0.
+  size_t TakeItem(const char* p, const char* end) {
+    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
+                               kPreserve = " xml:space=\"preserve\"";
+    if (static_cast<size_t>(end - p) < kOpen.size() + 1 ||
+        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
+      return 0;
+    const char* q = p + kOpen.size();
+    if (static_cast<size_t>(end - q) > kPreserve.size() &&
+        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
+      q += kPreserve.size();
+    if (*q != '>') return 0;
+    const char* text = ++q;
+    bool ascii = true;
+    for (;;) {
+      while (end - q >= 8 && PlainTextWord(q)) q += 8;
+      while (q < end && kPlainText.Byte[static_cast<unsigned char>(*q)]) ++q;
+      if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
+      const size_t n = XmlCharLength(q, end);
+      if (n == 0) return 0;
+      q += n;
+      ascii = false;
+    }
+    if (static_cast<size_t>(end - q) < kClose.size() ||
+        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
+        static_cast<size_t>(q - text) > maxText_)
+      return 0;
+    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_, ascii);
+    return static_cast<size_t>(q + kClose.size() - p);
+  }
   SharedStringsHandler(SharedStringTable& table, const std::string& part, size_t maxText)
       : table_(table), part_(part), maxText_(maxText) {}
   void Start(std::string_view name, const XmlAttributes&) override {
@@ -496,31 +554,18 @@ class SharedStringsHandler : public XmlPartHandler {
       CollectText();
     }
   }
-  // <si><t>..</t></si> (or <t xml:space="preserve">) with printable ASCII text, as nearly every
-  // item is written, in one step.
+  // <si><t>..</t></si> (or <t xml:space="preserve">) with text that needs no decoding, as nearly
+  // every item is written: the items one after another, in one step.
   size_t Shortcut(const char* p, const char* end, uint64_t& events) override {
-    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
-                               kPreserve = " xml:space=\"preserve\"";
-    if (inItem_ || phonetic_ != 0 || static_cast<size_t>(end - p) < kOpen.size() + 1 ||
-        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
-      return 0;
-    const char* q = p + kOpen.size();
-    if (static_cast<size_t>(end - q) > kPreserve.size() &&
-        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
-      q += kPreserve.size();
-    if (*q != '>') return 0;
-    const char* text = ++q;
-    while (q < end && ((*q >= 0x20 && *q < 0x7F && *q != '<' && *q != '&' && *q != '>' &&
-                        *q != ']') ||
-                       *q == '\t' || *q == '\n'))
-      ++q;
-    if (static_cast<size_t>(end - q) < kClose.size() ||
-        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
-        static_cast<size_t>(q - text) > maxText_)
-      return 0;
-    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_);
-    events = 4;
-    return static_cast<size_t>(q + kClose.size() - p);
+    if (inItem_ || phonetic_ != 0) return 0;
+    const char* q = p;
+    uint64_t taken = 0;
+    while (const size_t n = TakeItem(q, end)) {
+      q += n;
+      taken += 4;
+    }
+    events = taken;
+    return static_cast<size_t>(q - p);
   }
   void End(std::string_view name, std::string& text) override {
     if (name == "t" && inItem_ && phonetic_ == 0) {
@@ -569,7 +614,7 @@ class SheetHandler : public XmlPartHandler {
   };
   size_t TakeCell(const char* p, const char* end, uint64_t& events);
   size_t RowShortcut(const char* p, const char* end, uint64_t& events);
-  bool TakePlainCell(const char*& q);
+  const char* TakePlainCells(const char* q, const char* end, uint64_t& taken);
   void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
   void StoreCell(TCellValue value);
@@ -930,109 +975,135 @@ constexpr ptrdiff_t kPlainCellReach = 64;
 // The shape Excel gives nearly every cell, <c r="B7" s="3" t="s"><v>12.5</v></c> (the style and
 // the type optional and in this order, the type a shared text), holding a number of up to 14
 // digits with or without a point and decimals, or the index of a shared text that fits a cell:
-// read and stored without any general step, and q moved past it. Anything else answers false
-// with nothing done but the row key, and goes the general way. Needs kPlainCellReach bytes at q.
-[[gnu::always_inline]] inline bool SheetHandler::TakePlainCell(const char*& q) {
-  if (std::endian::native != std::endian::little) return false;
+// such cells, one after another from q, read and stored without any general step, each counted
+// in `taken`. Answers where the first cell of another shape (or too near the end) starts, which
+// goes the general way; that cell may have changed the row key, nothing else.
+const char* SheetHandler::TakePlainCells(const char* q, const char* end, uint64_t& taken) {
+  if constexpr (std::endian::native != std::endian::little) return q;
   constexpr uint64_t kOpenMask = (uint64_t{1} << 48) - 1;
   static constexpr uint64_t kOpen = Word("<c r=\""), kStyle = Word(" s=\""), kType = Word(" t=\""),
                             kValue = Word("><v>"), kClose = Word("</v></c>");
-  const char* e = q;
-  if ((Load64(e) & kOpenMask) != kOpen) return false;
-  e += 6;
-  unsigned d = static_cast<unsigned char>(*e) - 'A';
-  if (d >= 26) return false;
-  int col = static_cast<int>(d);
-  d = static_cast<unsigned char>(*++e) - 'A';
-  if (d < 26) {
-    col = (col + 1) * 26 + static_cast<int>(d);
-    ++e;
-    if (col >= kMaxCols) return false;
-  }
-  int row;
-  if (rowKeyLength_ > 0 && (Load64(e) & rowKeyMask_) == rowKey_) {
-    row = rowKeyRow_;
-    e += rowKeyLength_ + 1;
-    if (e[-1] != '"') return false;  // a key read from a value in single quotes
-  } else {
-    const char* digits = e;
-    row = 0;
-    while (e < digits + 7 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
-      row = row * 10 + static_cast<int>(d);
-      ++e;
-    }
-    if (e == digits || *e != '"' || row < 1) return false;
-    // The key holds the digits and the quote: at most eight bytes.
-    const auto length = static_cast<size_t>(e - digits);
-    rowKey_ = Load64(digits) & (~uint64_t{0} >> (8 * (7 - length)));
-    rowKeyMask_ = ~uint64_t{0} >> (8 * (7 - length));
-    rowKeyLength_ = static_cast<int>(length);
-    rowKeyRow_ = row;
-    ++e;
-  }
-  if (row > kMaxRows) return false;
-  int xf = 1;
-  if (Load32(e) == kStyle) {
-    e += 4;
-    const char* digits = e;
-    int style = 0;
-    while (e < digits + 6 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
-      style = style * 10 + static_cast<int>(d);
-      ++e;
-    }
-    if (e == digits || *e != '"') return false;
-    ++e;
-    // cellXfs entry i is XF i + 1; an unknown one is entry 0.
-    if (style < reader_.xfCount_ - 1) xf = style + 1;
-  }
-  bool shared = false;
-  if (Load32(e) == kType) {
-    if (e[4] != 's' || e[5] != '"') return false;
-    shared = true;
-    e += 6;
-  }
-  if (Load32(e) != kValue) return false;
-  e += 4;
-  const bool negative = *e == '-';
-  e += negative;
-  uint64_t digits;
-  const int n = LeadingDigits(e, digits);
-  if (n == 0 || n == 8) return false;
-  e += n;
-  int decimals = 0;
-  if (*e == '.') {
-    uint64_t tail;
-    const int k = LeadingDigits(e + 1, tail);
-    if (k == 0 || k == 8) return false;
-    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    digits = digits * kScale[k] + tail;
-    decimals = k;
-    e += 1 + k;
-  }
-  if (Load64(e) != kClose) return false;
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  // The state the loop reads, in locals: the calls that store a cell would make it read them
+  // again from memory at every cell.
+  uint64_t key = rowKey_, keyMask = rowKeyMask_;
+  int keyLength = rowKeyLength_, keyRow = rowKeyRow_;
+  const int styles = reader_.xfCount_ - 1;
+  const SharedStringTable& strings = reader_.strings_;
+  const size_t stringCount = strings.Size();
   TCells& cells = sheet_.Cells();
-  if (shared) {
-    // A bad index, or a text too long for a cell, fails or goes the long way.
-    TVarType kind;
-    TSharedText* t;
-    if (negative || decimals > 0 || digits >= reader_.strings_.Size() ||
-        !(t = reader_.strings_.FitsCell(static_cast<size_t>(digits), kind)))
-      return false;
-    t->AddRef();
-    cells.PutValue(static_cast<uint16_t>(row - 1), static_cast<uint8_t>(col),
-                   TCellValue::FromShared(kind, t), xf);
-  } else {
-    double v = static_cast<double>(digits) / kPowers[decimals];
-    if (negative) v = -v;
-    cells.PutValue(static_cast<uint16_t>(row - 1), static_cast<uint8_t>(col),
-                   reader_.IsDateXF(xf) ? TCellValue::FromDate(reader_.DaysOfSerial(v))
-                                        : TCellValue::FromDouble(v),
-                   xf);
+  int lastCol = -1;
+  while (end - q >= kPlainCellReach) {
+    const char* e = q;
+    if ((Load64(e) & kOpenMask) != kOpen) break;
+    e += 6;
+    unsigned d = static_cast<unsigned char>(*e) - 'A';
+    if (d >= 26) break;
+    int col = static_cast<int>(d);
+    d = static_cast<unsigned char>(*++e) - 'A';
+    if (d < 26) {
+      col = (col + 1) * 26 + static_cast<int>(d);
+      ++e;
+      if (col >= kMaxCols) break;
+    }
+    int row;
+    if (keyLength > 0 && (Load64(e) & keyMask) == key) {
+      row = keyRow;
+      e += keyLength + 1;
+      if (e[-1] != '"') break;  // a key read from a value in single quotes
+    } else {
+      const char* digits = e;
+      row = 0;
+      while (e < digits + 7 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+        row = row * 10 + static_cast<int>(d);
+        ++e;
+      }
+      if (e == digits || *e != '"' || row < 1) break;
+      // The key holds the digits and the quote: at most eight bytes.
+      const auto length = static_cast<size_t>(e - digits);
+      keyMask = ~uint64_t{0} >> (8 * (7 - length));
+      key = Load64(digits) & keyMask;
+      keyLength = static_cast<int>(length);
+      keyRow = row;
+      ++e;
+    }
+    if (row > kMaxRows) break;
+    int xf = 1;
+    if (Load32(e) == kStyle) {
+      int style;
+      if ((d = static_cast<unsigned char>(e[4]) - '0') < 10 && e[5] == '"') {
+        style = static_cast<int>(d);  // one digit, as most styles are written
+        e += 6;
+      } else {
+        e += 4;
+        const char* digits = e;
+        style = 0;
+        while (e < digits + 6 && (d = static_cast<unsigned char>(*e) - '0') < 10) {
+          style = style * 10 + static_cast<int>(d);
+          ++e;
+        }
+        if (e == digits || *e != '"') break;
+        ++e;
+      }
+      // cellXfs entry i is XF i + 1; an unknown one is entry 0.
+      if (style < styles) xf = style + 1;
+    }
+    bool shared = false;
+    if (Load32(e) == kType) {
+      if (e[4] != 's' || e[5] != '"') break;
+      shared = true;
+      e += 6;
+    }
+    if (Load32(e) != kValue) break;
+    e += 4;
+    const bool negative = *e == '-';
+    e += negative;
+    uint64_t digits;
+    const int n = LeadingDigits(e, digits);
+    if (n == 0 || n == 8) break;
+    e += n;
+    int decimals = 0;
+    if (*e == '.') {
+      uint64_t tail;
+      const int k = LeadingDigits(e + 1, tail);
+      if (k == 0 || k == 8) break;
+      digits = digits * kScale[k] + tail;
+      decimals = k;
+      e += 1 + k;
+    }
+    if (Load64(e) != kClose) break;
+    const auto r = static_cast<uint16_t>(row - 1);
+    const auto c = static_cast<uint8_t>(col);
+    if (shared) {
+      // A bad index, or a text too long for a cell, fails or goes the long way.
+      TVarType kind;
+      TSharedText* t;
+      if (negative || decimals > 0 || digits >= stringCount ||
+          !(t = strings.FitsCell(static_cast<size_t>(digits), kind)))
+        break;
+      t->AddRef();
+      cells.PutKnownValue(r, c, TCellValue::FromShared(kind, t), static_cast<uint32_t>(xf));
+    } else {
+      double v = static_cast<double>(digits) / kPowers[decimals];
+      if (negative) v = -v;
+      if (reader_.IsDateXF(xf))
+        cells.PutValue(r, c, TCellValue::FromDate(reader_.DaysOfSerial(v)), xf);
+      else
+        cells.PutKnownValue(r, c, TCellValue::FromDouble(v), static_cast<uint32_t>(xf));
+    }
+    lastCol = col;
+    taken += 4;
+    q = e + 8;
   }
-  if (row_ < 0) row_ = 0;
-  nextCol_ = col + 1;
-  q = e + 8;
-  return true;
+  rowKey_ = key;
+  rowKeyMask_ = keyMask;
+  rowKeyLength_ = keyLength;
+  rowKeyRow_ = keyRow;
+  if (lastCol >= 0) {
+    nextCol_ = lastCol + 1;
+    if (row_ < 0) row_ = 0;  // as a cell's start does
+  }
+  return q;
 }
 
 // The cells of a row one after another, and the step from one row to the next, in one call: the
@@ -1049,11 +1120,8 @@ size_t SheetHandler::Shortcut(const char* p, const char* end, uint64_t& events) 
   const char* q = p;
   uint64_t taken = 0;
   for (;;) {
+    q = TakePlainCells(q, end, taken);
     if (end - q >= kPlainCellReach) {
-      if (TakePlainCell(q)) {
-        taken += 4;
-        continue;
-      }
       if (q[1] == '/' && rowOpenedHere_ && std::memcmp(q, "</row><row", 10) == 0) {
         const int row = row_, nextCol = nextCol_;
         uint64_t rowEvents = 0;
