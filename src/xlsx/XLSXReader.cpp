@@ -614,6 +614,7 @@ class SheetHandler : public XmlPartHandler {
   };
   size_t TakeCell(const char* p, const char* end, uint64_t& events);
   size_t RowShortcut(const char* p, const char* end, uint64_t& events);
+  size_t SpannedRow(const char* p, const char* end);
   const char* TakePlainCells(const char* q, const char* end, uint64_t& taken);
   void BeginCell(const CellStart& start);
   void FinishCell(std::string_view value);
@@ -1350,11 +1351,48 @@ size_t SheetHandler::TakeCell(const char* p, const char* end, uint64_t& events) 
   return static_cast<size_t>(q - p);
 }
 
+// Digits at p, up to `most` of them, then `after`: their value, and p moved past `after`; -1 else.
+inline int64_t DigitsThen(const char*& p, const char* end, int most, char after) {
+  const char* q = p;
+  int64_t v = 0;
+  unsigned d;
+  while (q < end && q - p < most && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+    v = v * 10 + d;
+    ++q;
+  }
+  if (q == p || q == end || *q != after) return -1;
+  p = q + 1;
+  return v;
+}
+
+// <row r="7" spans="1:25">, the start tag Excel writes for most rows, in a few comparisons: the
+// bytes taken (the row left open), or 0.
+size_t SheetHandler::SpannedRow(const char* p, const char* end) {
+  constexpr std::string_view kRow = "<row r=\"", kSpans = " spans=\"";
+  if (static_cast<size_t>(end - p) < kRow.size() || std::memcmp(p, kRow.data(), kRow.size()) != 0)
+    return 0;
+  const char* q = p + kRow.size();
+  const int64_t r = DigitsThen(q, end, 7, '"');
+  if (r < 1 || r > 1048576 || static_cast<size_t>(end - q) < kSpans.size() ||
+      std::memcmp(q, kSpans.data(), kSpans.size()) != 0)
+    return 0;
+  q += kSpans.size();
+  if (DigitsThen(q, end, 5, ':') < 0 || DigitsThen(q, end, 5, '"') < 0 || q == end || *q != '>')
+    return 0;
+  row_ = static_cast<int>(r - 1);
+  nextCol_ = 0;
+  return static_cast<size_t>(q + 1 - p);
+}
+
 // The start tag of a row, <row r=".." ...> (or a whole empty one), with any attributes in plain
 // ASCII, read in one step; the row is left open. A namespace declaration, a reference, white
 // space around '=', a character past ASCII or an attribute twice goes the general way.
 [[gnu::noinline]] size_t SheetHandler::RowShortcut(const char* p, const char* end, uint64_t& events) {
   if (end - p < 5 || p[2] != 'o' || p[3] != 'w') return 0;
+  if (const size_t n = SpannedRow(p, end)) {
+    events = 1;
+    return n;
+  }
   auto at = [](const bool* table, char c) { return table[static_cast<unsigned char>(c)]; };
   constexpr size_t kMostNames = 16;
   std::string_view names[kMostNames];

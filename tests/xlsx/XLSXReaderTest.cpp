@@ -279,8 +279,28 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
       "<row r=\"8\"><c r=\"A8\"><v>12345678901234.5</v></c><c r=\"B8\"><v>123456789012345.5</v></c>"
       "<c r=\"C8\"><v>1234567890123.45</v></c><c r=\"D8\"><v>1.50</v></c>"
       "<c r=\"E8\" t=\"s\"><v>002</v></c></row>",
+      // styles of one and of many digits, empty or unknown; negative numbers; columns of one,
+      // two and three letters; integer and decimal parts about the eight digits read at once
+      "<row r=\"9\"><c r=\"A9\" s=\"4\" t=\"s\"><v>0</v></c><c r=\"B9\" s=\"0003\"><v>1</v></c>"
+      "<c r=\"C9\" s=\"\"><v>2</v></c><c r=\"D9\" s=\"123456\"><v>3</v></c>"
+      "<c r=\"E9\" s=\"1234567\"><v>4</v></c><c r=\"F9\"><v>-12.5</v></c><c r=\"G9\"><v>-0.0</v></c>"
+      "<c r=\"H9\" s=\"3\"><v>-1.5</v></c><c r=\"IU9\"><v>5</v></c><c r=\"IV9\" t=\"s\"><v>2</v></c>"
+      "<c r=\"AAA9\" s=\"4\"/><c r=\"J9\"><v>12345678</v></c><c r=\"K9\"><v>1234567.1234567</v></c>"
+      "<c r=\"L9\"><v>1.12345678</v></c><c r=\"M9\"><v>12345678.5</v></c>"
+      "<c r=\"N9\"><v>0000000.5</v></c><c r=\"O9\" t=\"s\"><v>-0</v></c></row>",
+      // cells of the usual shape across many rows whose start tags come in Excel's form
+      "<row r=\"1\" spans=\"1:3\"><c r=\"A1\" s=\"1\"><v>1.25</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+      "<c r=\"C1\" s=\"3\"><v>45000</v></c></row><row r=\"2\" spans=\"1:3\"><c r=\"A2\" s=\"1\">"
+      "<v>2.25</v></c><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" s=\"3\"><v>45001</v></c></row>"
+      "<row r=\"10\" spans=\"2:3\"><c r=\"B10\" t=\"s\"><v>2</v></c><c r=\"C10\"><v>3</v></c></row>"
+      "<row r=\"100\" spans=\"1:1\"><c r=\"A100\"><v>4</v></c></row><row r=\"9\" spans=\"1:1\">"
+      "<c r=\"A9\"><v>5</v></c></row><row r=\"101\" spans=\"1:1\"><c><v>6</v></c></row>",
       // failures
       "<row r=\"6\"><c r=\"A6\"><v>1</v></c><c r=\"B6\"><v>x</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>-1</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\"><v>-</v></c></row>",
+      "<row r=\"6\"><c r=\"A6\"><v>--1</v></c></row>",
+      "<row r=\"6\"><c r='B6'><v>1</v></c><c r=\"C6' t=\"s\"><v>1</v></c></row>",
       "<row r=\"6\"><c r=\"A6\" t=\"s\"><v>9</v></c></row>",
       "<row r=\"6\"><c r=\"A0\"><v>1</v></c></row>",
       "<row r=\"6\"><c r=\"XFE6\"><v>1</v></c></row>",
@@ -330,6 +350,22 @@ TEST(XLSXReaderShapes, RowsOfEveryShapeReadAsExpatReadsThem) {
       "<![CDATA[x]]></row><row><c><v>3</v></c></row>",
       // unknown elements that start like a row
       "<rows r=\"3\"><c><v>1</v></c></rows><ro r=\"5\"/><c><v>2</v></c>",
+      // start tags in Excel's form, and others much like them
+      "<row r=\"1\" spans=\"1:2\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" spans=\"1:2\"/>"
+      "<row r=\"3\" spans=\"1:2\" ><c><v>2</v></c></row><row r=\"04\" spans=\"1:2\"><c><v>3</v></c>"
+      "</row><row r=\"5\" spans=\"a:b\"><c><v>4</v></c></row><row r=\"6\" spans=\"1\"><c><v>5</v>"
+      "</c></row><row r=\"7\" spans=\"1:2\" x14ac:dyDescent=\"0.25\"><c><v>6</v></c></row>"
+      "<row r=\"1048577\" spans=\"1:2\"><c><v>7</v></c></row><row r=\"0\" spans=\"1:2\"><c><v>8</v>"
+      "</c></row><row r=\"\" spans=\"1:2\"><c><v>9</v></c></row>",
+      // one row ends and the next starts after a row that declared a namespace: the declaration
+      // ends with its row, so the prefix after it is unbound
+      "<row xmlns:q=\"urn:q\" r=\"1\" q:a=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+      "<row r=\"2\" spans=\"1:1\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\" spans=\"1:1\">"
+      "<c r=\"A3\"><v>3</v></c></row><q:x/>",
+      "<row r=\"1\" spans=\"1:1\"><c r=\"A1\"><v>1</v></c></row></row><row r=\"2\" spans=\"1:1\">"
+      "<c r=\"A2\"><v>2</v></c></row>",
+      "<row r=\"1\" spans=\"1:1\"><c r=\"A1\"><v>1</v></c><x><c r=\"A2\"><v>2</v></c></row>"
+      "<row r=\"3\" spans=\"1:1\"><c r=\"A3\"><v>3</v></c></x></row>",
       // malformed tags
       "<row r=\"1\" r=\"2\"><c><v>1</v></c></row>",
       "<row r=\"1\" 1a=\"2\"><c><v>1</v></c></row>",
@@ -351,6 +387,53 @@ TEST(XLSXReaderShapes, RowsOfEveryShapeReadAsExpatReadsThem) {
       for (const char* at : {"0,0 ", "\n1,0 ", "\n1,1 ", "\n4,0 ", "\n5,0 "})
         EXPECT_NE(general.find(at), std::string::npos) << at << " in " << general;
     }
+  }
+}
+
+// The plain scanner takes shared-string items whose text needs no decoding in one step, ASCII or
+// not; whatever the item, the texts and the failures are those expat's events give.
+TEST(XLSXReaderShapes, SharedStringsOfEveryShapeReadAsExpatReadsThem) {
+  const std::string items[] = {
+      // ASCII short and long, about the eight bytes checked at a time, with tab, line feed,
+      // carriage return, '>' and ']', references, escapes and preserved spaces
+      "<si><t>a</t></si><si><t>abcdefgh</t></si><si><t>abcdefghi</t></si>"
+      "<si><t>a text of some thirty characters</t></si><si><t>tab\there</t></si>"
+      "<si><t>line\nfeed and more text after it</t></si><si><t>carriage\r\nreturn</t></si>"
+      "<si><t>1 &gt; 0 and [x] &amp; y</t></si><si><t>a > b</t></si><si><t>a]b</t></si>"
+      "<si><t>_x000D_ and _x005F_x</t></si><si><t xml:space=\"preserve\">  both ends  </t></si>"
+      "<si><t></t></si><si><t/></si><si><r><t>run</t></r><r><t> two</t></r></si>"
+      "<si><t>base</t><rPh><t>phon</t></rPh></si>",
+      // characters past ASCII of two, three and four bytes, at every place in a word
+      "<si><t>\u00f1</t></si><si><t>se\u00f1al de prueba n\u00famero</t></si>"
+      "<si><t>1234567\u20ac</t></si><si><t>12345678\u20ac</t></si><si><t>\U0001F600 y m\u00e1s</t></si>"
+      "<si><t>\u00e9\u00e8\u00ea\u00eb\u00e0\u00e2\u00e4\u00f4\u00f6\u00fb</t></si>"
+      "<si><t>\u0080\u0085\u009f control C1</t></si>",
+      // failures: bytes that are not UTF-8, characters XML does not allow, a bad reference
+      "<si><t>abc\x80" "def</t></si>",
+      "<si><t>abc\xc3</t></si><si><t>x</t></si>",
+      "<si><t>over\xc0\xaf" "long</t></si>",
+      "<si><t>surrogate \xed\xa0\x80</t></si>",
+      "<si><t>not a character \xef\xbf\xbe</t></si>",
+      "<si><t>control \x01 byte</t></si>",
+      "<si><t>delete \x7f byte</t></si>",
+      "<si><t>a ]]> b</t></si>",
+      "<si><t>a & b</t></si>",
+      "<si><t>a < b</t></si>",
+  };
+  for (const std::string& sst : items) {
+    // A cell for every item.
+    int count = 0;
+    for (size_t at = sst.find("<si"); at != std::string::npos; at = sst.find("<si", at + 1))
+      count += sst[at + 3] == '>' || sst[at + 3] == '/';
+    std::string row = "<row r=\"1\">";
+    for (int col = 0; col < count; ++col)
+      row += "<c r=\"" + std::string(1, static_cast<char>('A' + col)) + "1\" t=\"s\"><v>" +
+             std::to_string(col) + "</v></c>";
+    Parts p = OneSheetWorkbook(row + "</row>");
+    p["xl/sharedStrings.xml"] = SharedStringsXml(sst);
+    const std::string general = Snapshot(p, false);
+    EXPECT_EQ(Snapshot(p, true), general) << sst;
+    EXPECT_NE(general, "") << sst;
   }
 }
 
