@@ -1065,12 +1065,25 @@ const char* SheetHandler::TakePlainCells(const char* q, const char* end, uint64_
     e += n;
     int decimals = 0;
     if (*e == '.') {
-      uint64_t tail;
-      const int k = LeadingDigits(e + 1, tail);
-      if (k == 0 || k == 8) break;
-      digits = digits * kScale[k] + tail;
-      decimals = k;
-      e += 1 + k;
+      // Amounts mostly have one or two decimals: those are read without a word's work.
+      const unsigned d1 = static_cast<unsigned char>(e[1]) - '0',
+                     d2 = static_cast<unsigned char>(e[2]) - '0';
+      if (d1 < 10 && d2 >= 10) {
+        digits = digits * 10 + d1;
+        decimals = 1;
+        e += 2;
+      } else if (d1 < 10 && static_cast<unsigned>(static_cast<unsigned char>(e[3]) - '0') >= 10) {
+        digits = digits * 100 + d1 * 10 + d2;
+        decimals = 2;
+        e += 3;
+      } else {
+        uint64_t tail;
+        const int k = LeadingDigits(e + 1, tail);
+        if (k == 0 || k == 8) break;
+        digits = digits * kScale[k] + tail;
+        decimals = k;
+        e += 1 + k;
+      }
     }
     if (Load64(e) != kClose) break;
     const auto r = static_cast<uint16_t>(row - 1);
