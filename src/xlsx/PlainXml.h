@@ -29,11 +29,14 @@ class XmlEvents {
   virtual void End(const char* name) = 0;
   virtual void Text(const char* text, size_t len) = 0;
   // A chance to take the whole element that starts at p ('<', with bytes up to end) at once, as
-  // its events would: answers the bytes it took and sets `events` to the element events they
-  // stand for; 0 takes nothing. The scanner offers it between elements with no text pending;
-  // an element cut by the end of the bytes is simply not taken. An odd count of events means
-  // the bytes were the start tag alone (one event): that element stays open, and its end comes
-  // the usual way, and the scanner tells it with Opened. What it throws leaves as it is.
+  // its events would, or several whole elements one after another: answers the bytes it took
+  // and sets `events` to the element events they stand for; 0 takes nothing. The scanner offers
+  // it between elements with no text pending; an element cut by the end of the bytes is simply
+  // not taken. An odd count of events means the bytes were the start tag alone (one event): that
+  // element stays open, and its end comes the usual way, and the scanner tells it with Opened.
+  // Among whole elements the bytes may also end the open element and start another of the same
+  // name that declares no namespace (two events), which leaves the open elements as they were;
+  // the taker answers for the name. What it throws leaves as it is.
   virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
     return 0;
   }

@@ -120,9 +120,10 @@ class XmlPartHandler {
   // only where the handler would hear it, with no text being collected and room for two more
   // levels of nesting: a handler that knows the common shape of a hot element takes it here in
   // one step, as Start and End would, and answers the bytes taken with the element events they
-  // stand for in `events`; 0 (anything unusual) leaves it to Start and End. It may take the start
-  // tag alone (one event, the element left open, its end heard as usual), when that tag declares
-  // no namespace.
+  // stand for in `events`; 0 (anything unusual) leaves it to Start and End. It may take several
+  // whole elements in one answer, or the start tag alone (one event, the element left open, its
+  // end heard as usual) when that tag declares no namespace; and, among whole elements, the end
+  // of an element it opened so with the start of one of the same name and the same kind.
   virtual size_t Shortcut(const char* /*p*/, const char* /*end*/, uint64_t& /*events*/) {
     return 0;
   }
