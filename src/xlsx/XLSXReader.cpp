@@ -512,36 +512,6 @@ class SharedStringTable {
 // The shared-string part: each <si> is one text, its runs joined, phonetic runs left out.
 class SharedStringsHandler : public XmlPartHandler {
  public:
-  // One plain item at p, added to the table: the bytes it took, or 0.
-  size_t TakeItem(const char* p, const char* end) {
-    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
-                               kPreserve = " xml:space=\"preserve\"";
-    if (static_cast<size_t>(end - p) < kOpen.size() + 1 ||
-        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
-      return 0;
-    const char* q = p + kOpen.size();
-    if (static_cast<size_t>(end - q) > kPreserve.size() &&
-        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
-      q += kPreserve.size();
-    if (*q != '>') return 0;
-    const char* text = ++q;
-    bool ascii = true;
-    for (;;) {
-      while (end - q >= 8 && PlainTextWord(q)) q += 8;
-      while (q < end && kPlainText.Byte[static_cast<unsigned char>(*q)]) ++q;
-      if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
-      const size_t n = XmlCharLength(q, end);
-      if (n == 0) return 0;
-      q += n;
-      ascii = false;
-    }
-    if (static_cast<size_t>(end - q) < kClose.size() ||
-        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
-        static_cast<size_t>(q - text) > maxText_)
-      return 0;
-    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_, ascii);
-    return static_cast<size_t>(q + kClose.size() - p);
-  }
   SharedStringsHandler(SharedStringTable& table, const std::string& part, size_t maxText)
       : table_(table), part_(part), maxText_(maxText) {}
   void Start(std::string_view name, const XmlAttributes&) override {
@@ -581,6 +551,36 @@ class SharedStringsHandler : public XmlPartHandler {
   }
 
  private:
+  // One plain item at p, added to the table: the bytes it took, or 0.
+  size_t TakeItem(const char* p, const char* end) {
+    constexpr std::string_view kOpen = "<si><t", kClose = "</t></si>",
+                               kPreserve = " xml:space=\"preserve\"";
+    if (static_cast<size_t>(end - p) < kOpen.size() + 1 ||
+        std::memcmp(p, kOpen.data(), kOpen.size()) != 0)
+      return 0;
+    const char* q = p + kOpen.size();
+    if (static_cast<size_t>(end - q) > kPreserve.size() &&
+        std::memcmp(q, kPreserve.data(), kPreserve.size()) == 0)
+      q += kPreserve.size();
+    if (*q != '>') return 0;
+    const char* text = ++q;
+    bool ascii = true;
+    for (;;) {
+      while (end - q >= 8 && PlainTextWord(q)) q += 8;
+      while (q < end && kPlainText.Byte[static_cast<unsigned char>(*q)]) ++q;
+      if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
+      const size_t n = XmlCharLength(q, end);
+      if (n == 0) return 0;
+      q += n;
+      ascii = false;
+    }
+    if (static_cast<size_t>(end - q) < kClose.size() ||
+        std::memcmp(q, kClose.data(), kClose.size()) != 0 ||
+        static_cast<size_t>(q - text) > maxText_)
+      return 0;
+    table_.Add(std::string_view(text, static_cast<size_t>(q - text)), part_, ascii);
+    return static_cast<size_t>(q + kClose.size() - p);
+  }
   SharedStringTable& table_;
   const std::string& part_;
   size_t maxText_;
