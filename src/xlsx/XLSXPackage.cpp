@@ -169,7 +169,7 @@ class PartInflater : public XmlPartSource {
       constexpr zip_uint64_t kNeeded =
           ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
           ZIP_STAT_ENCRYPTION_METHOD;
-      isal_ = Isal();
+      isal_ = limits.FastInflate ? Isal() : nullptr;
       direct_ = isal_ && (st->valid & kNeeded) == kNeeded && st->encryption_method == ZIP_EM_NONE &&
                 (st->comp_method == ZIP_CM_DEFLATE || st->comp_method == ZIP_CM_STORE);
       deflated_ = st->comp_method == ZIP_CM_DEFLATE;

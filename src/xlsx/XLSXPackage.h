@@ -44,6 +44,9 @@ struct XlsxLimits {
   // Whether parts in the plain form go through the fast scanner; false sends every part through
   // expat alone, which the tests use to show that both read alike.
   bool PlainScanner = true;
+  // Whether entries are inflated here with ISA-L when it can be loaded; false leaves every entry
+  // to libzip, as a machine without ISA-L reads, which the tests use to show both inflate alike.
+  bool FastInflate = true;
 };
 
 // The namespaces the reader tells apart; any other is Other, and no namespace at all is None.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,19 @@ using xls::TCellValue;
 using xls::TVarType;
 using xls::TXLSFile;
 
-// Every test runs twice: with the fast scanner for parts in the plain form (as the program reads)
-// and with expat alone; both must read, and fail, alike.
-class XLSXReader : public ::testing::TestWithParam<bool> {
+// Every test runs three ways: with the fast scanner for parts in the plain form and ISA-L to
+// inflate them (as the program reads), with expat alone, and with libzip inflating (as a machine
+// without ISA-L reads); all must read, and fail, alike.
+struct ReadingWay {
+  bool PlainScanner, FastInflate;
+  const char* Name;
+};
+void PrintTo(const ReadingWay& way, std::ostream* os) { *os << way.Name; }
+class XLSXReader : public ::testing::TestWithParam<ReadingWay> {
  protected:
   static XlsxLimits Limits(XlsxLimits limits = {}) {
-    limits.PlainScanner = GetParam();
+    limits.PlainScanner = GetParam().PlainScanner;
+    limits.FastInflate = GetParam().FastInflate;
     return limits;
   }
   void Load(TXLSFile& file, const Parts& parts, const XlsxLimits& given = {}) {
@@ -48,9 +56,12 @@ class XLSXReader : public ::testing::TestWithParam<bool> {
     return "(no error)";
   }
 };
-INSTANTIATE_TEST_SUITE_P(Parsers, XLSXReader, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "PlainScanner" : "ExpatOnly";
+INSTANTIATE_TEST_SUITE_P(Parsers, XLSXReader,
+                         ::testing::Values(ReadingWay{true, true, "PlainScanner"},
+                                           ReadingWay{false, true, "ExpatOnly"},
+                                           ReadingWay{true, false, "LibzipInflate"}),
+                         [](const ::testing::TestParamInfo<ReadingWay>& info) {
+                           return std::string(info.param.Name);
                          });
 
 // "kind value|text" of a cell as the workbook command would tell them apart.
