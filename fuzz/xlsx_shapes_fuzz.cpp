@@ -53,14 +53,17 @@ std::string Snapshot(const std::string& package, bool plainScanner) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t zero = input.find('\0');
-  const std::string_view items = zero == std::string_view::npos ? std::string_view() : input.substr(0, zero);
+  const std::string_view items =
+      zero == std::string_view::npos ? std::string_view() : input.substr(0, zero);
   const std::string_view rows = zero == std::string_view::npos ? input : input.substr(zero + 1);
   Parts parts = OneSheetWorkbook(std::string(rows));
   parts["xl/sharedStrings.xml"] = SharedStringsXml(std::string(items));
-  parts["xl/styles.xml"] = StylesXml(
-      "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/><xf numFmtId=\"0\" fillId=\"1\"/>",
-      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-      "<fill><patternFill patternType=\"solid\"/></fill></fills>");
+  parts["xl/styles.xml"] =
+      StylesXml("",
+                "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"14\"/><xf numFmtId=\"0\" "
+                "fillId=\"1\"/>",
+                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                "<fill><patternFill patternType=\"solid\"/></fill></fills>");
   const std::string package = BuildPackage(parts);
   if (Snapshot(package, true) != Snapshot(package, false)) __builtin_trap();
   return 0;

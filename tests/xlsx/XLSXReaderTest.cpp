@@ -294,13 +294,15 @@ TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
       // two and three letters; integer and decimal parts about the eight digits read at once
       "<row r=\"9\"><c r=\"A9\" s=\"4\" t=\"s\"><v>0</v></c><c r=\"B9\" s=\"0003\"><v>1</v></c>"
       "<c r=\"C9\" s=\"\"><v>2</v></c><c r=\"D9\" s=\"123456\"><v>3</v></c>"
-      "<c r=\"E9\" s=\"1234567\"><v>4</v></c><c r=\"F9\"><v>-12.5</v></c><c r=\"G9\"><v>-0.0</v></c>"
-      "<c r=\"H9\" s=\"3\"><v>-1.5</v></c><c r=\"IU9\"><v>5</v></c><c r=\"IV9\" t=\"s\"><v>2</v></c>"
+      "<c r=\"E9\" s=\"1234567\"><v>4</v></c><c r=\"F9\"><v>-12.5</v></c>"
+      "<c r=\"G9\"><v>-0.0</v></c><c r=\"H9\" s=\"3\"><v>-1.5</v></c><c r=\"IU9\"><v>5</v></c>"
+      "<c r=\"IV9\" t=\"s\"><v>2</v></c>"
       "<c r=\"AAA9\" s=\"4\"/><c r=\"J9\"><v>12345678</v></c><c r=\"K9\"><v>1234567.1234567</v></c>"
       "<c r=\"L9\"><v>1.12345678</v></c><c r=\"M9\"><v>12345678.5</v></c>"
       "<c r=\"N9\"><v>0000000.5</v></c><c r=\"O9\" t=\"s\"><v>-0</v></c></row>",
       // cells of the usual shape across many rows whose start tags come in Excel's form
-      "<row r=\"1\" spans=\"1:3\"><c r=\"A1\" s=\"1\"><v>1.25</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+      "<row r=\"1\" spans=\"1:3\"><c r=\"A1\" s=\"1\"><v>1.25</v></c>"
+      "<c r=\"B1\" t=\"s\"><v>1</v></c>"
       "<c r=\"C1\" s=\"3\"><v>45000</v></c></row><row r=\"2\" spans=\"1:3\"><c r=\"A2\" s=\"1\">"
       "<v>2.25</v></c><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" s=\"3\"><v>45001</v></c></row>"
       "<row r=\"10\" spans=\"2:3\"><c r=\"B10\" t=\"s\"><v>2</v></c><c r=\"C10\"><v>3</v></c></row>"
@@ -416,7 +418,8 @@ TEST(XLSXReaderShapes, SharedStringsOfEveryShapeReadAsExpatReadsThem) {
       "<si><t>base</t><rPh><t>phon</t></rPh></si>",
       // characters past ASCII of two, three and four bytes, at every place in a word
       "<si><t>\u00f1</t></si><si><t>se\u00f1al de prueba n\u00famero</t></si>"
-      "<si><t>1234567\u20ac</t></si><si><t>12345678\u20ac</t></si><si><t>\U0001F600 y m\u00e1s</t></si>"
+      "<si><t>1234567\u20ac</t></si><si><t>12345678\u20ac</t></si>"
+      "<si><t>\U0001F600 y m\u00e1s</t></si>"
       "<si><t>\u00e9\u00e8\u00ea\u00eb\u00e0\u00e2\u00e4\u00f4\u00f6\u00fb</t></si>"
       "<si><t>\u0080\u0085\u009f control C1</t></si>",
       // failures: bytes that are not UTF-8, characters XML does not allow, a bad reference
