@@ -159,10 +159,11 @@ class TCells {
   }
   // PutValue for a reader that vouches for what it puts: a number that is not a date, or a text of
   // at most 65535 characters, with an XF index in the table. The same rules, without the questions
-  // they answer.
+  // about the value.
   TCell* PutKnownValue(uint16_t row, uint8_t col, TCellValue&& value, uint32_t xf) {
     const uint32_t key = PositionKey(row, col) + 1;
-    if (key > FLastKey && FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended)
+    if (key > FLastKey && xf <= TCell::kMaxXFIndex &&
+        FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended)
       return Append(row, col, key, std::move(value), xf);
     return PutValueAnyWay(row, col, std::move(value), static_cast<int>(xf));
   }
