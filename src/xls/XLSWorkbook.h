@@ -152,14 +152,13 @@ class TCells {
   // the cell. A new cell after every stored one (by row, then column) costs no search, so a
   // file written row by row loads in one pass. Keeps every rule of SetValue.
   TCell* PutValue(uint16_t row, uint8_t col, TCellValue value, int xf) {
-    const uint32_t key = PositionKey(row, col) + 1;
-    if (key > FLastKey && xf >= 0 && xf <= static_cast<int>(TCell::kMaxXFIndex) && CanAppend(value))
-      return Append(row, col, key, std::move(value), static_cast<uint32_t>(xf));
+    if (xf >= 0 && TakenAsItIs(value))
+      return PutKnownValue(row, col, std::move(value), static_cast<uint32_t>(xf));
     return PutValueAnyWay(row, col, std::move(value), xf);
   }
-  // PutValue for a reader that vouches for what it puts: a number that is not a date, or a text of
-  // at most 65535 characters, with an XF index in the table. The same rules, without the questions
-  // about the value.
+  // PutValue for a reader that vouches for what it puts (TakenAsItIs): a number that is not a
+  // date, or a text of at most 65535 characters. The same rules, without the questions about the
+  // value.
   TCell* PutKnownValue(uint16_t row, uint8_t col, TCellValue&& value, uint32_t xf) {
     const uint32_t key = PositionKey(row, col) + 1;
     if (key > FLastKey && xf <= TCell::kMaxXFIndex &&
@@ -200,12 +199,11 @@ class TCells {
   }
   TCell& NewSlot(size_t index);
   TCell& NewTemporary(uint16_t row, uint8_t col);
-  // Whether a value put past every stored cell may skip the general rules: while reading, with
-  // storing on, a kind a cell takes as it is (a date may change the cell's format).
-  bool CanAppend(const TCellValue& value) const {
+  // Whether a value put past every stored cell, while reading with storing on, may skip the
+  // general rules: a kind a cell takes as it is (a date may change the cell's format).
+  static bool TakenAsItIs(const TCellValue& value) {
     const TVarType kind = value.Kind();
-    return FCommon->ProcessingState == TXLSProcessingState::psReading && !FSuspended &&
-           kind != TVarType::varNull && kind != TVarType::varUInt64 && kind != TVarType::varDate &&
+    return kind != TVarType::varNull && kind != TVarType::varUInt64 && kind != TVarType::varDate &&
            (!value.IsText() || value.TextLength() <= 65535);
   }
   TCell* Append(uint16_t row, uint8_t col, uint32_t key, TCellValue&& value, uint32_t xf);

@@ -15,6 +15,7 @@
 #include "core/TextUtils.h"
 #include "xls/CFile.h"
 #include "xlsx/XLSXReader.h"
+#include "XlsxSnapshot.h"
 #include "XlsxTestWriter.h"
 
 namespace velmora::xlsx {
@@ -63,24 +64,6 @@ INSTANTIATE_TEST_SUITE_P(Parsers, XLSXReader,
                          [](const ::testing::TestParamInfo<ReadingWay>& info) {
                            return std::string(info.param.Name);
                          });
-
-// "kind value|text" of a cell as the workbook command would tell them apart.
-std::string Describe(const TCell* cell) {
-  if (!cell) return "absent";
-  const TCellValue& v = cell->Value();
-  std::string kind = v.IsText()                         ? "text"
-                     : v.Kind() == TVarType::varBoolean ? "bool"
-                     : v.Kind() == TVarType::varDate    ? "date"
-                     : v.IsNumeric()                    ? "number"
-                                                        : "empty";
-  std::string value = v.IsWideText() ? Utf16ToUtf8(v.AsWide())
-                      : v.Kind() == TVarType::varString
-                          ? xls::CodePageToUtf8(v.AsBytes(), xls::ReaderCodePage())
-                      : v.Kind() == TVarType::varBoolean ? (v.AsBool() ? "TRUE" : "FALSE")
-                      : v.IsNumeric()                    ? ShortestRoundTrip(v.AsDouble())
-                                                         : "";
-  return kind + " " + value + "|" + cell->GetValueAsString(FormatSettings::Invariant());
-}
 
 std::string At(TXLSFile& file, int row, int col, int sheet = 0) {
   return Describe(file.Workbook().Sheets().GetSheet(sheet)->Cells().FindCell(row, col));
@@ -221,40 +204,8 @@ TEST_P(XLSXReader, Date1904ShiftsSerialsByTheEpochs) {
   EXPECT_EQ(At(file, 0, 2), "number 43830|43830");  // not a date: the number stays
 }
 
-// Every stored cell in insertion order with its position, value and XF, the size of the XF table,
-// or the failure: what a load leaves, to tell two ways of reading apart.
-std::string Snapshot(const Parts& parts, bool plainScanner) {
-  XlsxLimits limits;
-  limits.PlainScanner = plainScanner;
-  TXLSFile file;
-  std::string out;
-  try {
-    const std::string bytes = BuildPackage(parts);
-    ReadXLSXBuffer(file, bytes.data(), bytes.size(), limits);
-  } catch (const std::exception& e) {
-    out = std::string("error: ") + e.what() + "\n";
-  }
-  if (file.Workbook().Sheets().Count() == 0) return out;
-  const auto& cells = file.Workbook().Sheets().GetSheet(0)->Cells();
-  for (int i = 0; i < cells.Count(); ++i) {
-    const TCell* c = cells.GetItem(i);
-    out += std::to_string(c->Row()) + "," + std::to_string(c->Col()) + " xf " +
-           std::to_string(c->XFTableIndex()) + " " + Describe(c) + "\n";
-  }
-  return out + "xfs " + std::to_string(file.Workbook().XFTable().Count());
-}
-
 // The plain scanner reads cells and shared strings of the usual shapes in one step; whatever the
 // shape, the cells, their order, formats and failures are those expat's events give.
-// Styles for the shape tests: general, a number format, general again, a date, and a filled one.
-std::string ShapeStyles() {
-  return StylesXml(
-      "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-          "<xf numFmtId=\"0\" fillId=\"1\"/>",
-      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-      "<fill><patternFill patternType=\"solid\"/></fill></fills>");
-}
-
 TEST(XLSXReaderShapes, CellsOfEveryShapeReadAsExpatReadsThem) {
   const char* rows[] = {
       // attribute order, quoting and white space
