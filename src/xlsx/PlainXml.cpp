@@ -180,6 +180,24 @@ bool Matches(const char* p, const char* end, std::string_view text) {
 
 }  // namespace
 
+const char* PlainTextEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // Whether some byte of v is zero (exact as a whole, whatever the carries).
+  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;  // a byte below 0x20
+    const uint64_t above = ((w + kOnes) | w) & kHighs;        // a byte past 0x7E
+    if (below | above | hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')) |
+        hasZero(w ^ (kOnes * '>')) | hasZero(w ^ (kOnes * ']')))
+      break;
+    p += 8;
+  }
+  while (p < end && kBytes.Text[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 size_t XmlCharLength(const char* p, const char* end) {
   size_t len = 0;
   return Utf8(p, end, len) == Got::Done ? len : 0;
@@ -336,8 +354,7 @@ PlainXmlScanner::Step PlainXmlScanner::TextRun() {
   const char* const end = buf_.get() + end_;
   Step step = Step::Done;
   while (p < end) {
-    const char* q = p;
-    while (q < end && kBytes.Text[static_cast<unsigned char>(*q)]) ++q;
+    const char* q = PlainTextEnd(p, end);
     if (q > p) {
       text_.append(p, q);
       brackets_ = 0;

@@ -43,6 +43,10 @@ class XmlEvents {
   virtual void Opened() {}
 };
 
+// The end of the run at p of bytes that stand for themselves in text (printable ASCII but for
+// '<', '&', '>' and ']', and tab and line feed), up to end: a word at a time, as texts are long.
+const char* PlainTextEnd(const char* p, const char* end);
+
 // The length of the UTF-8 character at p (a byte past ASCII, with bytes up to end) when it is
 // whole, well formed and one XML allows in text, as the scanner takes it; else 0.
 size_t XmlCharLength(const char* p, const char* end);

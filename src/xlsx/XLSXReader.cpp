@@ -410,31 +410,6 @@ class StylesHandler : public XmlPartHandler {
   bool inCellXf_ = false;
 };
 
-// Bytes of an item's text that stand for themselves: printable ASCII but for '<', '&', '>' and
-// ']' (which may open "]]>"), and tab and line feed (a carriage return becomes a line feed).
-struct PlainTextBytes {
-  bool Byte[256] = {};
-  constexpr PlainTextBytes() {
-    for (int c = 0x20; c < 0x7F; ++c) Byte[c] = c != '<' && c != '&' && c != '>' && c != ']';
-    Byte[static_cast<int>('\t')] = Byte[static_cast<int>('\n')] = true;
-  }
-};
-constexpr PlainTextBytes kPlainText;
-
-// Whether the eight bytes at p are all printable ASCII but for '<', '&', '>' and ']': a word at a
-// time, as items are long.
-inline bool PlainTextWord(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  // Whether some byte of v is zero (exact as a whole, whatever the carries).
-  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;  // a byte below 0x20
-  const uint64_t above = ((w + kOnes) | w) & kHighs;        // a byte past 0x7E
-  return !(below | above | hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')) |
-           hasZero(w ^ (kOnes * '>')) | hasZero(w ^ (kOnes * ']')));
-}
-
 // The shared-string table as the cells use it: an index per item into the distinct texts, a short
 // text held once however often it comes, so that a small file of millions of empty items stays
 // small; and no more items than the limits allow (as many as a sheet has cells).
@@ -566,8 +541,7 @@ class SharedStringsHandler : public XmlPartHandler {
     const char* text = ++q;
     bool ascii = true;
     for (;;) {
-      while (end - q >= 8 && PlainTextWord(q)) q += 8;
-      while (q < end && kPlainText.Byte[static_cast<unsigned char>(*q)]) ++q;
+      q = PlainTextEnd(q, end);
       if (q == end || static_cast<unsigned char>(*q) < 0x80) break;
       const size_t n = XmlCharLength(q, end);
       if (n == 0) return 0;
