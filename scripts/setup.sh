@@ -17,6 +17,11 @@ PACKAGES=(
   file util-linux mount
   # The receipts are PDF made with cairo and pango; the tests read them back with poppler.
   libcairo2-dev libpango1.0-dev poppler-utils
+  # Templates and the history export are written with libxlsxwriter; the tests read them back
+  # with openpyxl, an independent reader.
+  libxlsxwriter-dev python3-openpyxl
+  # Stored passwords go to the desktop's Secret Service; the tests run a real one.
+  libsecret-1-dev gnome-keyring dbus libsecret-tools
 )
 
 as_root() {
