@@ -34,12 +34,13 @@ const CommandEntry kCommands[] = {
      "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--user EMAIL --password-stdin] [--timeout SECONDS]"},
     {"init-db", &CmdInitDb, "init-db [--database PATH]"},
     {"history", &CmdHistory,
-     "history [--from YYYY-MM-DD] [--to YYYY-MM-DD] | history --unconfirmed"},
+     "history [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--output FILE.xlsx] | history --unconfirmed"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
     {"check", &CmdCheck, "check --annex PATH --workbook FILE"},
     {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
     {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
     {"verify", &CmdVerify, "verify APIENVIOID FILE"},
+    {"template", &CmdTemplate, "template --annex PATH --output FILE.xlsx"},
 };
 
 }  // namespace

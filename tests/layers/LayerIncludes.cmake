@@ -1,7 +1,8 @@
 # cmake -DSOURCE_DIR=<src> -P LayerIncludes.cmake: fails, naming each file and header, when a
 # module includes a header of a module it must not reach. The API client sends and receives: it
 # reads no workbook and imports nothing. The settings read and write the settings file: they do
-# not talk to the API. The readers sit below the workbook opener and the import.
+# not talk to the API. The readers sit below the workbook opener and the import. The writers of workbooks for people
+# (export) read the catalogue and the history, never the other way round.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -13,7 +14,9 @@ set(rules
   "settings|api"
   "xls|workbook annex"
   "xlsx|workbook annex"
-  "core|annex api app history orm settings workbook xls xlsx")
+  "annex|export"
+  "history|export"
+  "core|annex api app export history orm settings workbook xls xlsx")
 
 set(violations "")
 foreach(rule IN LISTS rules)

@@ -7,6 +7,7 @@
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
 #include "core/DateTime.h"
+#include "export/ExportacionHistorial.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
 #include "history/uEnviosEnCurso.h"
@@ -68,13 +69,14 @@ int HistorySinConfirmar(CommandContext& ctx) {
   return 0;
 }
 
-// history [--from D] [--to D]: the history grid as TSV.
+// history [--from D] [--to D] [--output FILE.xlsx]: the history grid as TSV, or as a workbook
+// for people (ExportacionHistorial.h) that replaces FILE as every command's --output does.
 int CmdHistory(CommandContext& ctx) {
-  const CommandArgs args(ctx.args, {"--from", "--to"}, {"--unconfirmed"});
+  const CommandArgs args(ctx.args, {"--from", "--to", "--output"}, {"--unconfirmed"});
   RechazarArgumentosDeMas(args);
   if (args.Flag("--unconfirmed")) {
-    if (args.Option("--from") || args.Option("--to"))
-      throw UsageError("--unconfirmed no admite --from ni --to");
+    if (args.Option("--from") || args.Option("--to") || args.Option("--output"))
+      throw UsageError("--unconfirmed no admite --from, --to ni --output");
     return HistorySinConfirmar(ctx);
   }
   const TDateTime defecto = PeriodoPorDefecto();
@@ -85,6 +87,14 @@ int CmdHistory(CommandContext& ctx) {
     throw UsageError("la fecha de --from (" + Fecha(desde) + ") es posterior a la de --to (" +
                      Fecha(hasta) + ")");
   ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
+  if (const auto salida = args.Option("--output")) {
+    const exportacion::TDatosExportacion datos = exportacion::CargarDatosExportacion(desde, hasta);
+    exportacion::EscribirHistorialXlsx(datos, *salida);
+    ctx.out << datos.Envios.size()
+            << (datos.Envios.size() == 1 ? " envío guardado en " : " envíos guardados en ")
+            << *salida << "\n";
+    return datos.Envios.empty() ? 1 : 0;
+  }
   std::string error;
   const auto filas = history::CargarEnviosRealizados(desde, hasta, &error);
   if (!error.empty()) throw std::runtime_error(error);

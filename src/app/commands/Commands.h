@@ -19,5 +19,6 @@ int CmdCheck(CommandContext& ctx);
 int CmdSettle(CommandContext& ctx);
 int CmdReceipt(CommandContext& ctx);
 int CmdVerify(CommandContext& ctx);
+int CmdTemplate(CommandContext& ctx);
 
 }  // namespace velmora::app
