@@ -97,3 +97,8 @@ set_tests_properties(app_ordinary_account_test PROPERTIES TIMEOUT 300 SKIP_RETUR
 
 add_test(NAME app_demo_server_usage_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_server_usage_test.sh $<TARGET_FILE:velmora-demo-server>)
+
+# "Plantilla…" and "Exportar…" on a real embedded database.
+velmora_qtest(ui_libros_para_personas_tests
+  SOURCES ui_LibrosParaPersonasTest.cpp
+  LIBS velmora_ui velmora_workbook)

@@ -161,6 +161,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void ConsultarEnvio();
   void GuardarArchivoEnviado();
   void CopiarCeldaPortapapeles();
+  // "Exportar…": the sends the grid shows, to a workbook.
+  void ExportarEnviosListados();
 
   api::TAPIEndpoint Endpoint() const;
   TDateTime FechaDe(const QDateEdit* edit) const;
@@ -224,6 +226,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;
+  // "Plantilla…" of the annex shown and "Exportar…" of the sends listed (uLibrosParaPersonas).
+  QPushButton* btnPlantilla = nullptr;
+  QPushButton* btnExportar = nullptr;
 };
 
 }  // namespace velmora::app

@@ -2,6 +2,8 @@
 // the file field, the two grids, the period and send bar, the status line and the tab order.
 #include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uMainAPIAnexos.h"
+
+#include "app/ui/uLibrosParaPersonas.h"
 #include "app/ui/uPanelPendientes.h"
 
 #include <QAbstractButton>
@@ -165,6 +167,11 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   filtros->addWidget(edtFechaFin);
   filtros->addSpacing(12);
   filtros->addWidget(btnFiltrar);
+  btnExportar = new QPushButton(QString::fromUtf8("E&xportar…"), pnlFiltros);
+  btnExportar->setObjectName(QStringLiteral("btnExportar"));
+  btnExportar->setToolTip(QString::fromUtf8("Guarda los envíos listados en un libro de Excel"));
+  filtros->addWidget(btnExportar);
+  connect(btnExportar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::ExportarEnviosListados);
   filtros->addSpacing(12);
   pnlPendientes = CrearPanelPendientes(pnlFiltros);
   filtros->addWidget(pnlPendientes, 1);
@@ -211,6 +218,15 @@ QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   archivo->addWidget(lblArchivo);
   archivo->addWidget(edtArchivoExcel, 1);
   archivo->addWidget(prgImportacion);
+  // The template needs no session: only an annex picked.
+  btnPlantilla = new QPushButton(QString::fromUtf8("&Plantilla…"), pnlArchivo);
+  btnPlantilla->setObjectName(QStringLiteral("btnPlantilla"));
+  btnPlantilla->setToolTip(QString::fromUtf8("Guarda un libro vacío de este anexo para llenar"));
+  btnPlantilla->setEnabled(false);
+  archivo->addWidget(btnPlantilla);
+  connect(btnPlantilla, &QPushButton::clicked, this, [this] {
+    if (FAnexo) Proteger([this] { GuardarPlantilla(this, *FAnexo); });
+  });
   return pnlArchivo;
 }
 

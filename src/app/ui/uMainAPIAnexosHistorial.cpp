@@ -2,6 +2,8 @@
 // consultation of a send, the download of its stored workbook, and the copy of a cell.
 #include "app/ui/uMainAPIAnexos.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
@@ -20,6 +22,7 @@
 #include "app/ui/uNombreArchivoEnviado.h"
 #include "app/ui/uConstanciaVentana.h"
 #include "app/ui/uPanelPendientes.h"
+#include "app/ui/uLibrosParaPersonas.h"
 #include "core/Platform.h"
 
 namespace velmora::app {
@@ -142,6 +145,26 @@ void TFrmAPIAnexosMain::ConstanciaEnvioPDF1Click() {
   Proteger([this, id = envio.APIEnvioID, op = envio.IdentificacionEnvio] {
     GuardarConstanciaEnvio(this, id, op);
   });
+}
+
+void TFrmAPIAnexosMain::ExportarEnviosListados() {
+  std::vector<int32_t> listados;
+  TDateTime desde = FechaDe(edtFechaInicio), hasta = FechaDe(edtFechaFin);
+  // The dates may have changed since the list was loaded: the range covers what it shows.
+  for (size_t i = 0; i < FModeloEnvios->FilasTotales(); ++i) {
+    if (!FModeloEnvios->FilaVisible(i)) continue;
+    const TFilaEnvio& f = FModeloEnvios->Filas()[i];
+    listados.push_back(f.APIEnvioID);
+    desde = std::min(desde, f.Periodo);
+    hasta = std::max(hasta, f.Periodo);
+  }
+  if (listados.empty()) {
+    Dialogos().Informacion(this, QString::fromUtf8("Información"),
+                           QString::fromUtf8("No hay envíos listados para exportar: elija las "
+                                             "fechas y pulse \"Filtrar\"."));
+    return;
+  }
+  Proteger([&] { ExportarHistorial(this, desde, hasta, listados); });
 }
 
 void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCopiarSolicitado() { CopiarCeldaPortapapeles(); }

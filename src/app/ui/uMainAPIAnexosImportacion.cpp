@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ void TFrmAPIAnexosMain::ConfigurarColumnasAnexo(const annex::AnnexEntry& entry) 
   nxtgrdContenidoExcel->setVisible(true);
   FVersion = 0;
   FAnexo = &entry;
+  btnPlantilla->setEnabled(true);
   ++FGeneracionColumnas;  // an import still running belongs to the previous columns
   // The rows and the workbook belong to the annex they were imported for: another annex starts
   // empty, so nothing of one annex can be sent (or stored) as another.
