@@ -743,7 +743,7 @@ void MainTest::tabOrderFollowsTheLayout() {
   e.Boton("ebtnLogin")->setFocus();
   QTRY_VERIFY(e.Boton("ebtnLogin")->hasFocus());
   // The side bar is one stop (the button last used); the arrows move inside it.
-  QStringList esperado = {"ebtnLogin", "edtArchivoExcel"};
+  QStringList esperado = {"ebtnLogin", "edtArchivoExcel", "btnPlantilla"};
   const int columnas = e.w->ModeloContenido()->columnCount();
   QVERIFY(columnas > 1);
   for (int c = 0; c < columnas; ++c)

@@ -354,7 +354,7 @@ void TFrmAPIAnexosMain::OrdenTabulacion() {
   orden.push_back(ebtnLogin);
   orden.insert(orden.end(), FBotonesAnexo.begin(), FBotonesAnexo.end());
   orden.insert(orden.end(), {ebtnVerEnvios, ebtnSobreVelmora, edtFechaInicio, edtFechaFin,
-                             btnFiltrar, edtArchivoExcel});
+                             btnFiltrar, btnExportar, edtArchivoExcel, btnPlantilla});
   for (TNxGrilla* g : {nxtgrdContenidoExcel, nxtgrdEnviosRealizados}) {
     for (int c = 0; c < g->model()->columnCount(); ++c)
       if (QLineEdit* e = g->Cabecera()->Entrada(c)) orden.push_back(e);
