@@ -45,7 +45,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# Libraries linked at build time come from dpkg-shlibdeps. The Firebird client, libcurl and ISA-L are
+# Libraries linked at build time come from dpkg-shlibdeps (libxlsxwriter4 among them, for the
+# templates and the history export; scripts/deb-test.sh checks it is there). The Firebird client, libcurl and ISA-L are
 # opened when first needed, and the embedded engine is a plug-in of the client, so none of them
 # shows in the links: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,6 +11,9 @@ BUILD="${1:-build}"
 deb=$(ls "$BUILD"/velmora-anexos_*.deb)
 echo "paquete: $deb ($(stat -c %s "$deb") bytes)"
 dpkg-deb -f "$deb" Depends
+# The templates and the history export are written by libxlsxwriter, linked: its runtime package.
+dpkg-deb -f "$deb" Depends | grep -q 'libxlsxwriter4' || {
+  echo "FALLO: el paquete no depende de libxlsxwriter4" >&2; exit 1; }
 work=$(mktemp -d)
 chmod 0755 "$work"
 installed=
@@ -38,6 +41,9 @@ for cuenta in root nobody; do
   }
   como velmora-anexos annexes | cmp - "$work/esperado"
   como velmora-anexos init-db >/dev/null
+  como velmora-anexos template --annex anexo_d --output plantilla.xlsx >/dev/null
+  [ "$(stat -c %a "$home/plantilla.xlsx")" = 600 ] || {
+    echo "FALLO: la plantilla de $cuenta no es privada o no se escribió" >&2; exit 1; }
   [ -f "$home/.config/velmora/Data/APIANEXOS.FDB" ] || {
     echo "FALLO: init-db de $cuenta no hizo el historial en su carpeta de configuración" >&2; exit 1; }
   bash tests/app/window_module_test.sh /usr/bin/velmora-anexos "$cuenta" >/dev/null || {
