@@ -33,6 +33,7 @@
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uRevisionHoja.h"
 #include "app/ui/uModeloEnvios.h"
+#include "export/PlantillaAnexo.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "receipt/uConstanciaPDF.h"
 #include "receipt/uDatosConstancia.h"
@@ -257,6 +258,8 @@ int main(int argc, char** argv) {
   w.findChild<QToolButton*>("ebtnVerEnvios")->click();
   w.findChild<QPushButton*>("btnFiltrar")->click();
   fallos += !Guardar(&w, salida, "historial.png");
+  w.findChild<QPushButton*>("btnExportar")->setFocus();
+  fallos += !Guardar(&w, salida, "historial-exportar.png");
 
   // The review: a workbook whose CUIT header reads "CUlT" (a lower-case L), its header marked and
   // the finding listed; then one with a bad CUIT and an empty amount, its cells marked; and the
@@ -288,6 +291,17 @@ int main(int argc, char** argv) {
                                [](QMessageBox* m) { m->button(QMessageBox::No)->click(); });
     dialogos.TDialogos::PreguntaNoPorDefecto(&w, QString::fromUtf8("Revisión del libro"),
                                              TextoPreguntaEnviarConErrores(*revision->Marcas()));
+  }
+  // The template of Anexo 6 as written, opened in the grid: its header line and nothing else.
+  {
+    const QString plantilla = QDir(tmp.path()).filePath("plantilla_anexo_6.xlsx");
+    exportacion::EscribirPlantilla(*annex::FindAnnexByPath("anexo_6"), plantilla.toStdString());
+    anexo->click();
+    dialogos.archivo = plantilla;
+    importado.clear();
+    w.findChild<QAction*>("actBuscarArchivo")->trigger();
+    if (!importado.wait(30000)) return 1;
+    fallos += !Guardar(&w, salida, "plantilla-importada.png");
   }
   // The receipt of the send just listed, as its context menu writes it; the script renders the
   // PDF to a picture.
