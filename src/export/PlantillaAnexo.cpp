@@ -300,6 +300,11 @@ std::string NombrePlantilla(const annex::AnnexEntry& annex) {
   return "plantilla_" + std::string(annex.Name()) + ".xlsx";
 }
 
+std::string TituloPlantilla(const annex::AnnexEntry& annex) {
+  const std::string caption(annex.caption);
+  return (caption.starts_with("Anexo") ? "Plantilla del " : "Plantilla de ") + caption;
+}
+
 std::string HojaPlantilla(const annex::AnnexEntry& annex) { return annex.caption; }
 
 std::vector<TColumnaPlantilla> ColumnasPlantilla(const annex::AnnexEntry& annex) {
@@ -312,13 +317,12 @@ std::vector<TColumnaPlantilla> ColumnasPlantilla(const annex::AnnexEntry& annex)
 void EscribirPlantilla(const annex::AnnexEntry& annex, const std::string& path) {
   const std::vector<TColumnaPlantilla> columnas = ColumnasPlantilla(annex);
   TLibroXlsx libro(path);
-  libro.Propiedades(
-      {"Plantilla " + std::string(annex.caption[0] == 'A' ? "del " : "de ") + annex.caption,
-       std::string(annex.caption) + " (" + std::string(annex.Name()) +
-           ") para el servicio API Anexos",
-       "Velmora API Anexos",
-       "Escrita por Velmora API Anexos " VELMORA_VERSION
-       ": llene la primera hoja y envíela con el programa."});
+  libro.Propiedades({TituloPlantilla(annex),
+                     std::string(annex.caption) + " (" + std::string(annex.Name()) +
+                         ") para el servicio API Anexos",
+                     "Velmora API Anexos",
+                     "Escrita por Velmora API Anexos " VELMORA_VERSION
+                     ": llene la primera hoja y envíela con el programa."});
   HojaDatos(libro, annex, columnas);
   HojaInstrucciones(libro, annex, columnas);
   libro.Guardar();

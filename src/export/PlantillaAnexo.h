@@ -21,6 +21,9 @@ namespace velmora::exportacion {
 // The name the window proposes: "plantilla_anexo_d.xlsx".
 std::string NombrePlantilla(const annex::AnnexEntry& annex);
 
+// "Plantilla del Anexo D", "Plantilla de Vinculación y Control": the file's title.
+std::string TituloPlantilla(const annex::AnnexEntry& annex);
+
 // The name of the template's first sheet: the annex's caption.
 std::string HojaPlantilla(const annex::AnnexEntry& annex);
 

@@ -20,8 +20,7 @@ int CmdTemplate(CommandContext& ctx) {
   const annex::AnnexEntry* entry = annex::FindAnnexByPath(annexPath);
   if (!entry) throw UsageError("anexo desconocido: " + annexPath);
   exportacion::EscribirPlantilla(*entry, salida);
-  ctx.out << "Plantilla " << (entry->caption[0] == 'A' ? "del " : "de ") << entry->caption
-          << " guardada en " << salida << "\n";
+  ctx.out << exportacion::TituloPlantilla(*entry) << " guardada en " << salida << "\n";
   return 0;
 }
 
