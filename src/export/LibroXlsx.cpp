@@ -1,6 +1,7 @@
 #include "export/LibroXlsx.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -67,6 +68,28 @@ void SincronizarRuta(const std::string& path, int flags) {
   ::close(fd);
 }
 
+// libxlsxwriter writes numbers with printf, which follows the locale: under a desktop that writes
+// "1234,56" every fraction (amounts, dates with their time, column widths) would come out as a
+// number no reader takes. The workbook is put together with the C numbers on this thread only.
+class NumerosC {
+ public:
+  NumerosC() {
+    c_ = ::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(::uselocale(static_cast<locale_t>(0))));
+    if (c_) previo_ = ::uselocale(c_);
+  }
+  ~NumerosC() {
+    if (!c_) return;
+    ::uselocale(previo_);
+    ::freelocale(c_);
+  }
+  NumerosC(const NumerosC&) = delete;
+  NumerosC& operator=(const NumerosC&) = delete;
+
+ private:
+  locale_t c_ = static_cast<locale_t>(0);
+  locale_t previo_ = static_cast<locale_t>(0);
+};
+
 char* Texto(const std::string& s) { return s.empty() ? nullptr : const_cast<char*>(s.c_str()); }
 
 }  // namespace
@@ -120,7 +143,11 @@ void TLibroXlsx::Verificar(int error, std::string_view que) {
 void TLibroXlsx::Guardar() {
   lxw_workbook* libro = libro_;
   libro_ = nullptr;
-  const lxw_error error = workbook_close(libro);
+  lxw_error error;
+  {
+    const NumerosC numeros;
+    error = workbook_close(libro);
+  }
   if (error != LXW_NO_ERROR)
     throw EArchivoNoEscrito("No se pudo escribir el libro \"" + destino_ +
                             "\": " + lxw_strerror(error));

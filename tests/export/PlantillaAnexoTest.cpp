@@ -4,6 +4,7 @@
 // same rows written to .xls by the tests' own writer. And where the file goes: private, replaced
 // whole, refused with one line when its folder cannot take it.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -349,6 +350,32 @@ TEST(TemplateFile, AWorkbookThatFailsHalfwayLeavesTheOldFileAndNoTemporaryOne) {
   size_t archivos = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++archivos;
   EXPECT_EQ(archivos, 1u);
+}
+
+// A desktop whose locale writes "1234,56" (the window runs under the user's locale): the numbers
+// of the workbook are still written as every reader takes them.
+TEST(TemplateFile, ACommaDecimalLocaleWritesNumbersEveryReaderTakes) {
+  const TempFolder dir("velmora-plantilla-locale");
+  const std::string antes = ::setlocale(LC_ALL, nullptr);
+  if (!::setlocale(LC_ALL, "es_AR.UTF-8")) GTEST_SKIP() << "es_AR.UTF-8 is not installed";
+  const std::string plantilla = (dir / "plantilla_anexo_6.xlsx").string();
+  EXPECT_NO_THROW(EscribirPlantilla(*annex::FindAnnexByPath("anexo_6"), plantilla));
+  ::setlocale(LC_ALL, antes.c_str());
+  xls::TXLSFile libro;
+  ASSERT_NO_THROW(workbook::OpenWorkbook(libro, plantilla));
+  // CAPITAL_SUSCRIPTO's example on the instructions sheet, and a date's.
+  const xls::TSheet* instrucciones = libro.Workbook().Sheets().GetSheet(1);
+  std::vector<std::string> ejemplos;
+  for (const xls::TCell* c : instrucciones->Cells().SortedByPosition())
+    if (c->Col() == 3 && (c->Row() == 6 || c->Row() == 10))
+      ejemplos.push_back(c->GetValueAsString(FormatSettings::Invariant()));
+  EXPECT_EQ(ejemplos, (std::vector<std::string>{"15/03/2024", "1,234.56"}));
+  const auto script = velmora::testing::RunPythonScript(
+      "plantilla_openpyxl.py",
+      {plantilla,
+       dir.Write("spec.json", Especificacion(*annex::FindAnnexByPath("anexo_6"), {}).dump()),
+       (dir / "llena.xlsx").string()});
+  EXPECT_EQ(script.code, 0) << script.output;
 }
 
 TEST(TemplateCommand, AnUnknownAnnexIsAUsageError) {
