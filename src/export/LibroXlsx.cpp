@@ -96,9 +96,15 @@ char* Texto(const std::string& s) { return s.empty() ? nullptr : const_cast<char
 
 TLibroXlsx::TLibroXlsx(const std::string& path) : destino_(path) {
   struct stat st {};
+  // A link is followed, as every other save of the program does: the file it names is replaced.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const fs::path resuelto = fs::weakly_canonical(path, ec);
+    if (!ec) destino_ = resuelto.string();
+  }
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     throw EArchivoNoEscrito("No se puede guardar \"" + path + "\": es una carpeta");
-  temporal_ = CrearTemporalPrivado(path);
+  temporal_ = CrearTemporalPrivado(destino_);
   lxw_workbook_options opciones{};
   libro_ = workbook_new_opt(temporal_.c_str(), &opciones);
   if (!libro_) {

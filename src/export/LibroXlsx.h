@@ -3,7 +3,8 @@
 // temporary name in the target's own folder, made by us with mode 0600 before the library opens
 // it, and only a complete workbook is renamed over the target; on any failure the target is as it
 // was and the temporary file is gone. A folder that cannot take the file is refused before
-// anything is built, with one Spanish line.
+// anything is built, with one Spanish line. A symbolic link is followed: the file it names is
+// replaced and the link stays.
 //
 // Single-threaded; the formats and sheets handed out live as long as this object.
 #pragma once

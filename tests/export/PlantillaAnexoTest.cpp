@@ -312,6 +312,17 @@ TEST(TemplateFile, IsPrivateAndReplacesTheFileThereWhole) {
   EXPECT_EQ(archivos, 1u);
 }
 
+TEST(TemplateFile, ALinkStaysAndTheFileItNamesIsReplaced) {
+  const TempFolder dir("velmora-plantilla-enlace");
+  const std::string real = dir.Write("real.xlsx", "viejo");
+  const std::string enlace = (dir / "enlace.xlsx").string();
+  std::filesystem::create_symlink(real, enlace);
+  const auto r = RunCli({"template", "--annex", "anexo_b", "--output", enlace});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(enlace));
+  EXPECT_EQ(velmora::testing::ReadFile(real).substr(0, 2), "PK");
+}
+
 TEST(TemplateFile, AFolderThatCannotTakeItGetsOneSpanishLineAndExit2) {
   const TempFolder dir("velmora-plantilla-carpeta");
   const std::string archivo = dir.Write("no-es-carpeta", "x");
