@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
-#include "xls/XLSHyperlink.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSHyperlink.h"
 
 namespace velmora::xlsx {
 
@@ -40,7 +40,8 @@ bool ParseUnsigned(std::string_view s, uint64_t& out) {
   if (!s.empty() && s.size() <= 9) {
     uint64_t v = 0;
     size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<unsigned>(s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      v = v * 10 + static_cast<unsigned>(s[i++] - '0');
     if (i == s.size()) {
       out = v;
       return true;
@@ -654,7 +655,7 @@ class XlsxReader {
   XlsxLimits limits_;
   bool date1904_ = false;
   SharedStringTable strings_;
-  std::vector<bool> plainXF_;  // by model XF index
+  std::vector<bool> plainXF_;     // by model XF index
   std::vector<int8_t> xfIsDate_;  // by model XF index: 1 or 0, -1 until asked
   int xfCount_ = 0;               // XFs in the model's table, which reading cells does not change
   int64_t hyperlinkCells_ = 0;
@@ -1251,8 +1252,7 @@ size_t SheetHandler::TakeCell(const char* p, const char* end, uint64_t& events) 
       } else if (n > 0 && n < 8) {
         const int k = LeadingDigits(v + n + 1, tail);
         if (k > 0 && k < 8) {
-          static constexpr uint64_t kScale[] = {1,      10,      100,     1000,
-                                                10000,  100000,  1000000, 10000000};
+          static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
           digits = head * kScale[k] + tail;
           decimals = k;
           e = v + n + 1 + k;
@@ -1292,9 +1292,8 @@ size_t SheetHandler::TakeCell(const char* p, const char* end, uint64_t& events) 
     cellRow_ = start.Row;
     cellCol_ = start.Col;
     nextCol_ = cellCol_ + 1;
-    cellXF_ = start.StyleIndex >= 0 && start.StyleIndex < reader_.xfCount_ - 1
-                  ? start.StyleIndex + 1
-                  : 1;
+    cellXF_ =
+        start.StyleIndex >= 0 && start.StyleIndex < reader_.xfCount_ - 1 ? start.StyleIndex + 1 : 1;
     type_ = CellType::Number;
     if (start.Type.data()) {
       switch (start.Type[0]) {
@@ -1374,7 +1373,8 @@ size_t SheetHandler::SpannedRow(const char* p, const char* end) {
 // The start tag of a row, <row r=".." ...> (or a whole empty one), with any attributes in plain
 // ASCII, read in one step; the row is left open. A namespace declaration, a reference, white
 // space around '=', a character past ASCII or an attribute twice goes the general way.
-[[gnu::noinline]] size_t SheetHandler::RowShortcut(const char* p, const char* end, uint64_t& events) {
+[[gnu::noinline]] size_t SheetHandler::RowShortcut(const char* p, const char* end,
+                                                   uint64_t& events) {
   if (end - p < 5 || p[2] != 'o' || p[3] != 'w') return 0;
   if (const size_t n = SpannedRow(p, end)) {
     events = 1;
@@ -1610,7 +1610,6 @@ void SheetHandler::StoreCell(TCellValue value) {
   cell->SetValue(value);
   reader_.ApplyXF(cell, cellXF_);
 }
-
 
 }  // namespace
 
