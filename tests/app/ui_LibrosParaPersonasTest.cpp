@@ -13,7 +13,7 @@
 #include "history/uHistorialEnvios.h"
 #include "ui_VentanaPrueba.h"
 #include "workbook/WorkbookOpener.h"
-#include "xls/XLSReader.h"
+#include "workbook/model/XLSFile.h"
 
 using namespace velmora;
 using namespace velmora::app;

@@ -24,7 +24,7 @@
 #include "support/TempFolder.h"
 #include "support/XlsTestWriter.h"
 #include "workbook/WorkbookOpener.h"
-#include "xls/XLSReader.h"
+#include "workbook/model/XLSFile.h"
 #include "xlsx/XLSXPackage.h"
 
 namespace velmora::exportacion {
