@@ -145,6 +145,14 @@ void LibrosParaPersonasTest::exportWritesTheListedSends() {
   for (const xls::TCell* c : libro.Workbook().Sheets().GetSheet(0)->Cells().SortedByPosition())
     filas = std::max(filas, c->Row() + 1);
   QCOMPARE(filas, 3);
+
+  // While "Actualizar pendientes" owns the history, nothing exports from it.
+  v_->server.HoldRequests();
+  v_->server.Answer(200, R"({"status":{"code":2,"description":"x"},"data":{"error":""}})");
+  QTest::mouseClick(Hijo<QPushButton>("btnActualizarPendientes"), Qt::LeftButton);
+  QTRY_VERIFY(!exportar->isEnabled());
+  v_->server.Release();
+  QTRY_VERIFY_WITH_TIMEOUT(exportar->isEnabled(), 20000);
 }
 
 QTEST_MAIN(LibrosParaPersonasTest)

@@ -128,6 +128,7 @@ TPanelPendientes* TFrmAPIAnexosMain::CrearPanelPendientes(QWidget* padre) {
   const auto habilitar = [this](bool si) {
     jvxprsMenu->setEnabled(si);
     btnFiltrar->setEnabled(si);
+    btnExportar->setEnabled(si);
     nxtgrdEnviosRealizados->setEnabled(si);
   };
   connect(panel, &TPanelPendientes::iniciado, this, [habilitar] { habilitar(false); });
