@@ -32,7 +32,16 @@ struct TColumna {
 struct TEnvioExportado {
   const history::TFilaEnvio& envio;
   const history::TObservacionesServicio* observaciones;  // null: no answer stored
+  const history::TAuditoria* auditoria;  // null: recorded by a program that kept none
 };
+
+// A text of the audit details, empty without them.
+TValor DeAuditoria(const TEnvioExportado& f, std::string history::TAuditoria::*campo) {
+  return f.auditoria ? TValor(f.auditoria->*campo) : TValor();
+}
+TValor DeAuditoria(const TEnvioExportado& f, int32_t history::TAuditoria::*campo) {
+  return f.auditoria ? TValor(double(f.auditoria->*campo)) : TValor();
+}
 
 TValor Fecha(TDateTime v) {
   if (v == 0) return std::monostate{};
@@ -63,6 +72,29 @@ const std::vector<TColumna<TEnvioExportado>>& ColumnasEnvios() {
        [](const F& f) {
          return f.observaciones ? Fecha(f.observaciones->MomentoConsulta) : TValor();
        }},
+      {"Libro", 28, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::ArchivoNombre); }},
+      {"Usuario del servicio", 26, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::UsuarioServicio); }},
+      {"Cuenta del sistema", 18, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::UsuarioSistema); }},
+      {"Equipo", 18, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::Equipo); }},
+      {"Versión del programa", 12, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::VersionPrograma); }},
+      {"Errores aceptados", 10, Formato::Entero,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::ErroresAceptados); }},
+      {"Avisos aceptados", 10, Formato::Entero,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::AvisosAceptados); }},
+      {"Regularización", 14, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::Regularizacion); }},
+      {"Regularizado el", 20, Formato::FechaHora,
+       [](const F& f) {
+         return f.auditoria && f.auditoria->RegularizadoEl ? Fecha(*f.auditoria->RegularizadoEl)
+                                                           : TValor();
+       }},
+      {"Regularizado por", 18, Formato::Texto,
+       [](const F& f) { return DeAuditoria(f, &history::TAuditoria::RegularizadoPor); }},
   };
   return columnas;
 }
@@ -174,6 +206,7 @@ TDatosExportacion CargarDatosExportacion(TDateTime desde, TDateTime hasta) {
   datos.Hasta = hasta;
   datos.Envios = history::CargarEnviosRealizados(desde, hasta);
   datos.Observaciones = history::ObtenerObservaciones(desde, hasta);
+  datos.Auditorias = history::CargarAuditorias(desde, hasta);
   for (auto& e : history::EnviosSinConfirmar())
     if (e.Periodo >= desde && e.Periodo <= hasta) datos.SinConfirmar.push_back(std::move(e));
   return datos;
@@ -199,7 +232,9 @@ void EscribirHistorialXlsx(const TDatosExportacion& datos, const std::string& pa
   EscribirHoja(libro, formatos, "Envíos", ColumnasEnvios(), datos.Envios,
                [&datos](const history::TFilaEnvio& f) {
                  const auto o = datos.Observaciones.find(f.APIEnvioID);
-                 return TEnvioExportado{f, o == datos.Observaciones.end() ? nullptr : &o->second};
+                 const auto a = datos.Auditorias.find(f.APIEnvioID);
+                 return TEnvioExportado{f, o == datos.Observaciones.end() ? nullptr : &o->second,
+                                        a == datos.Auditorias.end() ? nullptr : &a->second};
                });
   EscribirHoja(libro, formatos, "Sin confirmar", ColumnasSinConfirmar(), datos.SinConfirmar,
                [](const history::TEnvioEnCurso& e) -> const history::TEnvioEnCurso& { return e; });

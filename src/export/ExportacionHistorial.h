@@ -1,6 +1,8 @@
 // The history of sends as an .xlsx workbook for people (an auditor, a manager): the sends of a
 // range of periods with the columns of the history grid and of `history`'s TSV, then the
-// service's observations at the last answered query; a second sheet lists the sends whose fate is
+// service's observations at the last answered query and the send's audit details (workbook,
+// who sent it from where, the findings accepted, how it was settled); a second sheet lists the
+// sends whose fate is
 // unknown (the journal's entries). Dates and times are real spreadsheet dates, the header line is
 // frozen and carries an autofilter. Each sheet's columns are one table in the .cpp: a new
 // column (the audit details of a send, for one) is one line there.
@@ -23,10 +25,12 @@ struct TDatosExportacion {
   TDateTime Hasta = 0;
   std::vector<history::TFilaEnvio> Envios;                           // in the grid's order
   std::map<int32_t, history::TObservacionesServicio> Observaciones;  // by APIEnvioID
+  std::map<int32_t, history::TAuditoria> Auditorias;                 // by APIEnvioID
   std::vector<history::TEnvioEnCurso> SinConfirmar;                  // oldest first
 };
 
-// The sends whose period lies in [desde, hasta] with their observations, and the unconfirmed
+// The sends whose period lies in [desde, hasta] with their observations and audit details, and
+// the unconfirmed
 // sends of those periods, read through the history's shared connection. A database failure
 // raises std::runtime_error with the database's message.
 TDatosExportacion CargarDatosExportacion(TDateTime desde, TDateTime hasta);

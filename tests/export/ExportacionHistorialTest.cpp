@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "PythonScript.h"
@@ -25,8 +26,13 @@ using history::testing::HistoryTestDatabase;
 using velmora::testing::RunCli;
 
 api::TDatosEnvio Envio(const char* anexo, const char* tipo, int32_t version, TDateTime periodo,
-                       const std::string& op, int32_t filas) {
+                       const std::string& op, int32_t filas, int32_t errores = 0) {
   api::TDatosEnvio e;
+  e.Auditoria.ArchivoNombre = "libro " + op + ".xlsx";
+  e.Auditoria.UsuarioServicio = "ana@sgr.com.ar";
+  e.Auditoria.Filas = filas;
+  e.Auditoria.ErroresAceptados = errores;
+  e.Auditoria.AvisosAceptados = 2 * errores;
   e.Periodo = periodo;
   e.Tipo = tipo;
   e.Version = version;
@@ -48,15 +54,15 @@ class HistoryExport : public ::testing::Test {
     // Pending: never asked about.
     registro.RegistrarEnvio(Envio("/anexo_6", "original", 0, mayo, "op-pendiente", 12));
     // Finished with the service's observations.
-    registro.RegistrarEnvio(Envio("/anexo_b", "rectificativa", 1, mayo, "op-observado", 3));
+    registro.RegistrarEnvio(Envio("/anexo_b", "rectificativa", 1, mayo, "op-observado", 3, 1));
     ASSERT_TRUE(registro.ActualizarCodigoRespuesta("op-observado", 3));
     registro.GuardarObservaciones("op-observado", 3,
                                   {"Fila 2: CUIT 20-1 inválido", "Fila 3: \"IMPORTE\" vacío; año"});
     // Settled by hand from its journal entry, then asked about.
-    api::TDatosEnvio asentado = Envio("/anexo_d", "original", 0, junio, "", 0);
+    api::TDatosEnvio asentado = Envio("/anexo_d", "original", 0, junio, "asentado", 7);
+    asentado.OperationId.clear();
     history::AnotarEnvioEnCurso(asentado, false);
-    ASSERT_TRUE(history::ConfirmarEnvioEnCurso(asentado.Iniciado, "op-asentado"));
-    ASSERT_TRUE(registro.ActualizarCodigoRespuesta("op-asentado", 2));
+    ASSERT_TRUE(history::ConfirmarEnvioEnCurso(asentado.Iniciado, {"op-asentado", true, 2}));
     // Unconfirmed, one with the operation id the service gave.
     api::TDatosEnvio incierto = Envio("/anexo_vinculacion_y_control", "original", 0, junio, "", 0);
     history::AnotarEnvioEnCurso(incierto, false);
@@ -73,6 +79,8 @@ class HistoryExport : public ::testing::Test {
   std::string ini = (dir / "s.ini").string();
 };
 
+using J = nlohmann::json;
+
 TEST_F(HistoryExport, OpenpyxlReadsEveryValueAndDateOfTheListedSends) {
   const auto envios =
       history::CargarEnviosRealizados(EncodeDate(2024, 5, 1), EncodeDate(2024, 6, 1));
@@ -84,6 +92,14 @@ TEST_F(HistoryExport, OpenpyxlReadsEveryValueAndDateOfTheListedSends) {
       sinConfirmar[0].AnexoEnviado == "anexo_c" ? sinConfirmar[1] : sinConfirmar[0];
   const auto observaciones = history::ObtenerObservaciones(envios[1].APIEnvioID);
   ASSERT_TRUE(observaciones.has_value());
+  // What the recorder adds itself: the account, the machine, the version, when it was settled.
+  std::vector<history::TAuditoria> auditorias;
+  for (const auto& e : envios) {
+    const auto a = history::CargarAuditoria(e.APIEnvioID);
+    ASSERT_TRUE(a.has_value()) << e.APIEnvioID;
+    auditorias.push_back(*a);
+  }
+  ASSERT_TRUE(auditorias[2].RegularizadoEl.has_value());
 
   const auto tsv =
       RunCli({"--settings", ini, "history", "--from", "2024-05-01", "--to", "2024-06-01"});
@@ -98,20 +114,63 @@ TEST_F(HistoryExport, OpenpyxlReadsEveryValueAndDateOfTheListedSends) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // The values the test recorded; the times are those the program gave the records.
-  using J = nlohmann::json;
+  const auto quien = [&](size_t i) {
+    return std::vector<J>{auditorias[i].UsuarioSistema, auditorias[i].Equipo,
+                          auditorias[i].VersionPrograma};
+  };
+  J fila0 = {envios[0].APIEnvioID,
+             "2024-05-01",
+             "original",
+             0,
+             "anexo_6",
+             "op-pendiente",
+             12,
+             envios[0].Momento,
+             "Pendiente",
+             nullptr,
+             nullptr,
+             "libro op-pendiente.xlsx",
+             "ana@sgr.com.ar"};
+  J fila1 = {envios[1].APIEnvioID,
+             "2024-05-01",
+             "rectificativa",
+             1,
+             "anexo_b",
+             "op-observado",
+             3,
+             envios[1].Momento,
+             "Finalizando con pendientes",
+             "Fila 2: CUIT 20-1 inválido\nFila 3: \"IMPORTE\" vacío; año",
+             observaciones->MomentoConsulta,
+             "libro op-observado.xlsx",
+             "ana@sgr.com.ar"};
+  J fila2 = {envios[2].APIEnvioID,
+             "2024-06-01",
+             "original",
+             0,
+             "anexo_d",
+             "op-asentado",
+             7,
+             envios[2].Momento,
+             "Proceso finalizado",
+             nullptr,
+             nullptr,
+             "libro asentado.xlsx",
+             "ana@sgr.com.ar"};
+  for (auto [fila, i, errores, avisos] :
+       {std::tuple{&fila0, 0u, 0, 0}, std::tuple{&fila1, 1u, 1, 2}, std::tuple{&fila2, 2u, 0, 0}}) {
+    for (const J& v : quien(i)) fila->push_back(v);
+    fila->push_back(errores);
+    fila->push_back(avisos);
+  }
+  for (J* fila : {&fila0, &fila1})
+    for (int k = 0; k < 3; ++k) fila->push_back(nullptr);  // not settled
+  fila2.push_back("verificado");
+  fila2.push_back(*auditorias[2].RegularizadoEl);
+  fila2.push_back(auditorias[2].RegularizadoPor);
   const J esperado = {
       {"tsv_header", velmora::testing::Lines(tsv.out).at(0)},
-      {"sends",
-       J::array({
-           J::array({envios[0].APIEnvioID, "2024-05-01", "original", 0, "anexo_6", "op-pendiente",
-                     12, envios[0].Momento, "Pendiente", nullptr, nullptr}),
-           J::array({envios[1].APIEnvioID, "2024-05-01", "rectificativa", 1, "anexo_b",
-                     "op-observado", 3, envios[1].Momento, "Finalizando con pendientes",
-                     "Fila 2: CUIT 20-1 inválido\nFila 3: \"IMPORTE\" vacío; año",
-                     observaciones->MomentoConsulta}),
-           J::array({envios[2].APIEnvioID, "2024-06-01", "original", 0, "anexo_d", "op-asentado", 0,
-                     envios[2].Momento, "Proceso finalizado", nullptr, nullptr}),
-       })},
+      {"sends", J::array({fila0, fila1, fila2})},
       {"unconfirmed",
        J::array({J::array({incierto.Iniciado, "anexo_vinculacion_y_contr", "2024-06-01", "original",
                            0, history::SHA256Hex("libro de "), "op-sin-registrar", incierto.Equipo,

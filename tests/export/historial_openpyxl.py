@@ -2,7 +2,8 @@
 
 usage: historial_openpyxl.py EXPORT.xlsx EXPECTED.json
 
-EXPECTED holds the TSV's header line, the rows of the sends sheet and of the unconfirmed sheet.
+EXPECTED holds the TSV's header line, the rows of the sends sheet (the TSV's columns, the
+service's observations, the audit details) and of the unconfirmed sheet.
 A value given as "YYYY-MM-DD" in a date column must be that date; a number in a date-time column
 is the day count from 1899-12-30 the program stored (compared to the millisecond); an
 unconfirmed send's start is its journal key "YYYY-MM-DDTHH:MM:SS.mmm"; null is an empty cell.
@@ -14,6 +15,7 @@ import json
 import sys
 
 import openpyxl
+from openpyxl.utils import get_column_letter
 
 EPOCH = datetime.datetime(1899, 12, 30)
 faults = []
@@ -49,7 +51,7 @@ def check_sheet(ws, headers, kinds, rows):
     got = [c.value for c in ws[1]]
     check(got == headers, "%s headers: %r" % (ws.title, got))
     check(ws.freeze_panes == "A2", "%s frozen at %r" % (ws.title, ws.freeze_panes))
-    last = chr(ord("A") + len(headers) - 1)
+    last = get_column_letter(len(headers))
     check(ws.auto_filter.ref == "A1:%s%d" % (last, len(rows) + 1),
           "%s autofilter %r" % (ws.title, ws.auto_filter.ref))
     check(ws.max_row == len(rows) + 1, "%s has %d lines" % (ws.title, ws.max_row))
@@ -57,7 +59,7 @@ def check_sheet(ws, headers, kinds, rows):
         for c, expected in enumerate(row):
             cell = ws.cell(row=r + 2, column=c + 1)
             check(same(cell, expected, kinds[c]), "%s %s%d (%s): %r, not %r" % (
-                ws.title, chr(ord("A") + c), r + 2, headers[c], cell.value, expected))
+                ws.title, get_column_letter(c + 1), r + 2, headers[c], cell.value, expected))
 
 
 def main(path, expected_path):
@@ -67,9 +69,14 @@ def main(path, expected_path):
     check(wb.sheetnames == ["Envíos", "Sin confirmar"], "sheets: %r" % wb.sheetnames)
     check(wb.properties.creator == "Velmora API Anexos", "creator: %r" % wb.properties.creator)
     tsv = expected["tsv_header"].split("\t")
-    check_sheet(wb["Envíos"], tsv + ["Observaciones", "Consultado"],
+    check_sheet(wb["Envíos"], tsv + ["Observaciones", "Consultado", "Libro",
+                                     "Usuario del servicio", "Cuenta del sistema", "Equipo",
+                                     "Versión del programa", "Errores aceptados",
+                                     "Avisos aceptados", "Regularización", "Regularizado el",
+                                     "Regularizado por"],
                 ["number", "date", "text", "number", "text", "text", "number", "datetime",
-                 "text", "text", "datetime"], expected["sends"])
+                 "text", "text", "datetime", "text", "text", "text", "text", "text", "number",
+                 "number", "text", "datetime", "text"], expected["sends"])
     check_sheet(wb["Sin confirmar"],
                 ["Iniciado", "Anexo", "Período", "Tipo", "Versión", "SHA-256 del libro",
                  "ID de operación", "Equipo", "Usuario"],
