@@ -10,7 +10,7 @@
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "core/DateTime.h"
-#include "history/uHistorialEnvios.h"
+#include "history/uEnviosEnCurso.h"
 #include "ui_VentanaPrueba.h"
 #include "workbook/WorkbookOpener.h"
 #include "workbook/model/XLSFile.h"
