@@ -218,7 +218,7 @@ QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   archivo->addWidget(lblArchivo);
   archivo->addWidget(edtArchivoExcel, 1);
   archivo->addWidget(prgImportacion);
-  // The template needs no session: only an annex picked.
+  // The template asks nothing of the service: it only needs the annex picked.
   btnPlantilla = new QPushButton(QString::fromUtf8("&Plantilla…"), pnlArchivo);
   btnPlantilla->setObjectName(QStringLiteral("btnPlantilla"));
   btnPlantilla->setToolTip(QString::fromUtf8("Guarda un libro vacío de este anexo para llenar"));
