@@ -24,7 +24,7 @@ function(velmora_qtest name)
     VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    ENVIRONMENT "${VELMORA_TEST_ENVIRONMENT}"
     TIMEOUT 300)
 endfunction()
 
