@@ -72,6 +72,8 @@ std::string TAPIEndpoint::Host() const {
 
 TAPIConnect::TAPIConnect(TAPIEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
 
+TAPIConnect::~TAPIConnect() { platform::WipeText(Clave); }
+
 std::string TAPIConnect::APIUrl() { return "https://apianexos.casfog.com.ar"; }
 
 bool TAPIConnect::DOConnect(const TCancelacion* cancelacion) {

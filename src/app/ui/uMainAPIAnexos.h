@@ -135,6 +135,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void FormCreate();
   void PrepararBaseDeDatos();
   void LoginAutomatico();
+  // After an automatic sign-in with a blob: once, the offer to move it into the keyring.
+  void OfrecerPasarAlLlavero();
 
   // The side bar (uMainAPIAnexos.cpp).
   void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);
