@@ -3,7 +3,10 @@
 // The keyring is looked at from outside with libsecret's own secret-tool.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +151,33 @@ TEST_F(CmdLoginKeyringTest, AnOldBlobIsReadAndNotMovedAndTheKeyringComesFirst) {
       << err.str();
   EXPECT_EQ(ItemsSegunSecretTool(url), 0);
   EXPECT_FALSE(settings::TIniFile(ini).ValueExists("APIAnexos", "ClaveGuardadaEn"));
+}
+
+// Last of its kind: it locks the keyring, then unlocks it again as con_llavero.sh did.
+TEST_F(CmdLoginKeyringTest, ALockedKeyringIsNoKeyringForACommandAndNothingWaitsForAPrompt) {
+  ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "k\n"), 0)
+      << err.str();
+  ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                        "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                        "\"['/org/freedesktop/secrets/aliases/default']\" >/dev/null"),
+            0);
+  ASSERT_FALSE(settings::LlaveroDisponible(settings::TModoLlavero::SinPreguntar));
+
+  EXPECT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "k2\n"), 2);
+  EXPECT_NE(err.str().find("el llavero del escritorio está bloqueado. Use --password-stdin"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Run({"login"}), 2);
+  EXPECT_NE(err.str().find("bloqueado"), std::string::npos) << err.str();
+  EXPECT_EQ(server.Requests().size(), 1u);  // only the first login's
+
+  ASSERT_EQ(std::system("printf %s prueba | gnome-keyring-daemon --replace --unlock "
+                        "--components=secrets >/dev/null 2>&1"),
+            0);
+  for (int i = 0; i < 50 && !settings::LlaveroDisponible(settings::TModoLlavero::SinPreguntar); ++i)
+    ::usleep(100000);
+  ASSERT_EQ(Run({"login"}), 0) << err.str();
+  EXPECT_EQ(server.Requests().back().target, LoginTarget("ana%40x.com", "k"));
 }
 
 TEST(Llavero, ItemsAreKeptApartByUrlAndEmail) {
