@@ -1,6 +1,7 @@
 // The window's remembered account in a real Secret Service: this program runs under
 // tests/support/con_llavero.sh, inside a session bus of its own with GNOME Keyring unlocked.
 #include <QLineEdit>
+#include <sys/stat.h>
 #include <QtTest>
 
 #include "app/EndpointAPI.h"
@@ -36,6 +37,7 @@ class LlaveroTest : public QObject {
   void initTestCase() { QVERIFY(settings::LlaveroDisponible(kSinPreguntar)); }
   void rememberingKeepsThePasswordInTheKeyringAndStartUpReadsItThere();
   void anOldBlobIsOfferedOnceToTheKeyring();
+  void startUpWarnsWhenOthersMayReadTheSecretInTheSettings();
 };
 
 void LlaveroTest::rememberingKeepsThePasswordInTheKeyringAndStartUpReadsItThere() {
@@ -92,6 +94,21 @@ void LlaveroTest::anOldBlobIsOfferedOnceToTheKeyring() {
   QCOMPARE(settings::LeerClaveDelLlavero(UrlDe(e), "ana@x.com", kSinPreguntar),
            std::optional<std::string>("clave"));
   settings::OlvidarCredenciales(e.conf.ruta, UrlDe(e), kSinPreguntar);
+}
+
+void LlaveroTest::startUpWarnsWhenOthersMayReadTheSecretInTheSettings() {
+  TVentanaPrueba::TOpciones o;
+  o.credenciales = true;
+  TVentanaPrueba e(o);
+  QTRY_VERIFY(!e.w->LoginAutomaticoEnCurso());
+  QCOMPARE(e.dialogos.Textos("info").size(), 0);  // written 0600 by the program
+  ::chmod(e.conf.ruta.c_str(), 0644);
+  OtroInicio(e);
+  const QStringList avisos = e.dialogos.Textos("info");
+  QCOMPARE(avisos.size(), 1);
+  QVERIFY(
+      avisos[0].startsWith(QString::fromUtf8("Aviso: otras cuentas de este equipo pueden leer")));
+  QVERIFY(avisos[0].contains(QString::fromStdString("chmod 600 " + e.conf.ruta)));
 }
 
 }  // namespace velmora::app
