@@ -63,7 +63,16 @@ void LlaveroTest::rememberingKeepsThePasswordInTheKeyringAndStartUpReadsItThere(
   QCOMPARE(w->Token(), std::string("tok-1"));
   QCOMPARE(e.server.Requests().back().target,
            std::string("/api/v1.1/login?email=bea%40x.com&password=contrase%F1a%3D1"));
-  settings::OlvidarCredenciales(e.conf.ruta, UrlDe(e), kSinPreguntar);
+
+  // Forgetting it from the Login button's menu deletes the item; the session stays.
+  e.dialogos.respuestas = {true};
+  Hijo<QAction>(e.Boton("ebtnLogin"), "actOlvidarCuenta")->trigger();
+  QCOMPARE(settings::LeerClaveDelLlavero(UrlDe(e), "bea@x.com", kSinPreguntar), std::nullopt);
+  QVERIFY(!settings::HayCredencialesGuardadas(settings::TIniFile(e.conf.ruta)));
+  QCOMPARE(e.w->Token(), std::string("tok-1"));
+  Hijo<QAction>(e.Boton("ebtnLogin"), "actOlvidarCuenta")->trigger();
+  QCOMPARE(e.dialogos.Textos("info"),
+           QStringList{QString::fromUtf8("No hay una cuenta guardada.")});
 }
 
 void LlaveroTest::anOldBlobIsOfferedOnceToTheKeyring() {

@@ -131,6 +131,24 @@ void TFrmAPIAnexosMain::GuardarCredenciales(const QString& usuario, const QStrin
     settings::GuardarCredencialesEnArchivo(FSettingsPath, FArranque.nombreEjecutable, url, cred);
 }
 
+void TFrmAPIAnexosMain::OlvidarCuentaGuardada() {
+  Proteger([this] {
+    const settings::TIniFile ini(FSettingsPath);
+    if (!settings::HayCredencialesGuardadas(ini)) {
+      Dialogos().Informacion(this, QString::fromUtf8("Información"),
+                             QString::fromUtf8("No hay una cuenta guardada."));
+      return;
+    }
+    if (!Dialogos().PreguntaNoPorDefecto(
+            this, QStringLiteral("Confirmar"),
+            QString::fromUtf8("¿Olvidar la cuenta guardada? Al abrir el programa ya no se "
+                              "iniciará la sesión solo; la sesión de ahora sigue abierta.")))
+      return;
+    settings::OlvidarCredenciales(FSettingsPath, URLDelLlavero(ini),
+                                  settings::TModoLlavero::PuedePreguntar);
+  });
+}
+
 void TFrmAPIAnexosMain::ebtnSobreVelmoraClick() {
   TFrmSobreVelmora dlg(this);
   dlg.exec();

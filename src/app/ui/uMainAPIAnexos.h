@@ -101,6 +101,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // uMainAPIAnexos.cpp
   void ebtnLoginClick();
   void ebtnSobreVelmoraClick();
+  // Deletes the remembered account (keyring item and settings), after asking; the session goes on.
+  void OlvidarCuentaGuardada();
   // uMainAPIAnexosEnvio.cpp
   void edtPeriodoExit();
   void chkRectificatoriaClick();
