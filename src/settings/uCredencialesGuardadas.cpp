@@ -20,11 +20,12 @@ bool HayCredencialesGuardadas(const TIniFile& ini) {
 }
 
 TCredencialesGuardadas LeerCredencialesGuardadas(const TIniFile& ini, std::string_view exeName,
-                                                 const std::string& url, TModoLlavero modo) {
+                                                 const std::string& url, TModoLlavero modo,
+                                                 const TAbandonar& abandonar) {
   TCredencialesGuardadas r;
   if (const std::string usuario = UsuarioEnLlavero(ini); !usuario.empty()) {
     try {
-      if (auto clave = LeerClaveDelLlavero(url, usuario, modo)) {
+      if (auto clave = LeerClaveDelLlavero(url, usuario, modo, abandonar)) {
         r.Origen = TOrigenCredenciales::Llavero;
         r.Credenciales.emplace();
         r.Credenciales->Usuario = usuario;

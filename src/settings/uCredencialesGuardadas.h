@@ -43,7 +43,8 @@ struct TCredencialesGuardadas {
 // The remembered account for the API at `url`: the keyring's when the file holds the marker,
 // else the blob's. Never raises for the keyring (see Problema).
 TCredencialesGuardadas LeerCredencialesGuardadas(const TIniFile& ini, std::string_view exeName,
-                                                 const std::string& url, TModoLlavero modo);
+                                                 const std::string& url, TModoLlavero modo,
+                                                 const TAbandonar& abandonar = {});
 
 // Whether the file remembers an account at all (marker or blob), without asking the keyring.
 bool HayCredencialesGuardadas(const TIniFile& ini);

@@ -39,8 +39,10 @@ const char* const kNoDisponible = "No hay un llavero del escritorio (Secret Serv
 // whatever is under way is cancelled and fails like a keyring that does not answer.
 class TLlamada {
  public:
-  explicit TLlamada(TModoLlavero modo)
-      : contexto_(g_main_context_new()), cancelacion_(g_cancellable_new()) {
+  explicit TLlamada(TModoLlavero modo, TAbandonar abandonar = {})
+      : contexto_(g_main_context_new()),
+        cancelacion_(g_cancellable_new()),
+        abandonar_(std::move(abandonar)) {
     g_main_context_push_thread_default(contexto_);
     limite_ = g_timeout_source_new(modo == TModoLlavero::SinPreguntar ? kEsperaSinPreguntarMs
                                                                       : kEsperaPreguntandoMs);
@@ -52,10 +54,27 @@ class TLlamada {
         },
         cancelacion_, nullptr);
     g_source_attach(limite_, contexto_);
+    if (abandonar_) {
+      vigia_ = g_timeout_source_new(100);
+      g_source_set_callback(
+          vigia_,
+          [](gpointer l) -> gboolean {
+            auto* llamada = static_cast<TLlamada*>(l);
+            if (!llamada->abandonar_()) return G_SOURCE_CONTINUE;
+            g_cancellable_cancel(llamada->cancelacion_);
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+      g_source_attach(vigia_, contexto_);
+    }
   }
   ~TLlamada() {
     g_source_destroy(limite_);
     g_source_unref(limite_);
+    if (vigia_) {
+      g_source_destroy(vigia_);
+      g_source_unref(vigia_);
+    }
     if (servicio_) g_object_unref(servicio_);
     g_object_unref(cancelacion_);
     // Whatever libsecret left queued on this context belongs to this call alone.
@@ -100,7 +119,8 @@ class TLlamada {
   [[noreturn]] void Fallar(GError* error) {
     std::string motivo;
     if (g_cancellable_is_cancelled(cancelacion_))
-      motivo = "el llavero del escritorio no respondió a tiempo";
+      motivo = abandonar_ && abandonar_() ? "se dejó de esperar al llavero del escritorio"
+                                          : "el llavero del escritorio no respondió a tiempo";
     else if (error && error->message)
       motivo = error->message;
     if (error) g_error_free(error);
@@ -112,6 +132,8 @@ class TLlamada {
   GMainContext* contexto_;
   GCancellable* cancelacion_;
   GSource* limite_ = nullptr;
+  GSource* vigia_ = nullptr;  // asks abandonar_ now and then
+  TAbandonar abandonar_;
   SecretService* servicio_ = nullptr;
 };
 
@@ -195,8 +217,8 @@ void GuardarClaveEnLlavero(const std::string& url, const std::string& email,
 }
 
 std::optional<std::string> LeerClaveDelLlavero(const std::string& url, const std::string& email,
-                                               TModoLlavero modo) {
-  TLlamada llamada(modo);
+                                               TModoLlavero modo, const TAbandonar& abandonar) {
+  TLlamada llamada(modo, abandonar);
   const TAtributos atributos(url, email);
   const int flags = SECRET_SEARCH_LOAD_SECRETS |
                     (modo == TModoLlavero::PuedePreguntar ? SECRET_SEARCH_UNLOCK : 0);

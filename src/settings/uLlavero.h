@@ -12,11 +12,16 @@
 // back is the caller's to wipe.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace velmora::settings {
+
+// Asked now and then during a call that may wait for the user; true gives up the call as if no
+// keyring answered (a window closing meanwhile).
+using TAbandonar = std::function<bool()>;
 
 // Whether a call may make the keyring ask the user something (unlock a locked keyring, create
 // the default one). Headless commands never ask: a locked keyring is then no keyring.
@@ -43,7 +48,7 @@ void GuardarClaveEnLlavero(const std::string& url, const std::string& email,
 // The password of `email` at `url`; nothing when the keyring holds none. Raises
 // ELlaveroNoDisponible (also when the item is locked and the mode may not ask).
 std::optional<std::string> LeerClaveDelLlavero(const std::string& url, const std::string& email,
-                                               TModoLlavero modo);
+                                               TModoLlavero modo, const TAbandonar& abandonar = {});
 
 // Deletes the item of `email` at `url`; false when there was none. Raises ELlaveroNoDisponible.
 bool BorrarClaveDelLlavero(const std::string& url, const std::string& email, TModoLlavero modo);

@@ -14,14 +14,19 @@ std::string IniciarSesionGuardada(const std::string& settingsPath, std::string_v
   const settings::TIniFile ini(settingsPath);
   if (!ini.Existed() || !settings::HayCredencialesGuardadas(ini)) return {};
   const std::string url = URLDelLlavero(ini);
-  auto guardadas = settings::LeerCredencialesGuardadas(ini, exeName, url,
-                                                       settings::TModoLlavero::PuedePreguntar);
+  // The keyring may wait for the user to unlock it; closing the window stops that wait.
+  const settings::TAbandonar abandonar = [cancelacion] {
+    return cancelacion && cancelacion->Cancelado();
+  };
+  auto guardadas = settings::LeerCredencialesGuardadas(
+      ini, exeName, url, settings::TModoLlavero::PuedePreguntar, abandonar);
   d.Origen = guardadas.Origen;
   d.Problema = guardadas.Problema;
   if (!guardadas.Credenciales) return {};
   api::TAPIConnect session(LeerEndpointAPI(ini));
   session.Usuario = guardadas.Credenciales->Usuario;
   session.Clave = guardadas.Credenciales->Clave;
+  if (cancelacion && cancelacion->Cancelado()) return {};
   if (!session.DOConnect(cancelacion)) return {};
   // Offered once, and only for an account the service has just accepted.
   d.PuedePasarseAlLlavero =
