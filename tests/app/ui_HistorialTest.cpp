@@ -17,6 +17,7 @@
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uModeloEnvios.h"
 #include "core/DateTime.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "ui_VentanaPrueba.h"
 
