@@ -7,6 +7,7 @@
 #include "app/CommandArgs.h"
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
+#include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
 
@@ -25,7 +26,9 @@ const CommandEntry kCommands[] = {
     {"message", &CmdMessage,
      "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
      "[--indented] [--output FILE]"},
-    {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]"},
+    {"login", &CmdLogin,
+     "login [--user EMAIL --password-stdin] [--save [--store-in-file]] [--forget] "
+     "[--timeout SECONDS]"},
     {"send", &CmdSend,
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin] [--timeout SECONDS] [--accept-findings]"},
@@ -103,6 +106,9 @@ int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
     CommandContext ctx{
         line.settingsPath.empty() ? DefaultSettingsPath(executablePath) : line.settingsPath,
         line.args, out, err, in};
+    if (const std::string aviso = settings::AvisoConfiguracionLegible(ctx.settingsPath);
+        !aviso.empty())
+      err << aviso << "\n";
     try {
       return c.run(ctx);
     } catch (const UsageError& e) {
