@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <tuple>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,9 @@ class HistoryExport : public ::testing::Test {
     std::ofstream(ini) << "[BD]\nDataBase=" << db.Config().DataBase
                        << "\nUser_Name=" << db.Config().User_Name
                        << "\nPassword=" << db.Config().Password << "\n";
+    // Private, as the program keeps its settings (else every command warns about it).
+    std::filesystem::permissions(
+        ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const TDateTime mayo = EncodeDate(2024, 5, 1), junio = EncodeDate(2024, 6, 1);
     history::TRegistroEnviosBD registro;
     // Pending: never asked about.
