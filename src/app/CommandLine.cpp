@@ -7,6 +7,7 @@
 #include "app/CommandArgs.h"
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
+#include "history/uCopiaHistorial.h"
 
 namespace velmora::app {
 
@@ -40,6 +41,8 @@ const CommandEntry kCommands[] = {
     {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
     {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
     {"verify", &CmdVerify, "verify APIENVIOID FILE"},
+    {"backup", &CmdBackup, "backup --output FILE.fbk"},
+    {"restore", &CmdRestore, "restore FILE.fbk --database PATH [--replace]"},
 };
 
 }  // namespace
@@ -102,6 +105,14 @@ int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
     CommandContext ctx{
         line.settingsPath.empty() ? DefaultSettingsPath(executablePath) : line.settingsPath,
         line.args, out, err, in};
+    // What the history says once (a backup written before its tables were added) is said
+    // however the command ends.
+    struct Avisos {
+      std::ostream& err;
+      ~Avisos() {
+        for (const auto& aviso : history::TomarAvisosCopia()) err << aviso << "\n";
+      }
+    } avisos{err};
     try {
       return c.run(ctx);
     } catch (const UsageError& e) {
