@@ -57,6 +57,9 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   // A refresh of pending statuses writes through FHistorial: it stops and ends before that goes.
   delete pnlPendientes;
   pnlPendientes = nullptr;
+  // A backup or restore under way is cancelled, and ends, before the window goes.
+  delete pnlCopia;
+  pnlCopia = nullptr;
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();
