@@ -244,6 +244,8 @@ TResultadoCopia CopiarHistorial(const settings::TConfiguracionBD& c, const std::
     }
     FijarPrivado(temporal);
     Sincronizar(temporal);
+    // The last moment a cancel is honoured: after the rename the backup is the user's.
+    if (s.Cancelado && s.Cancelado()) throw ECopiaCancelada();
     Renombrar(temporal, final);
   } catch (...) {
     Borrar(temporal);
