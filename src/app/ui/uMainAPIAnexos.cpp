@@ -1,6 +1,7 @@
 // The window itself: its making and ending, the side bar's sign-in, annex buttons and About box,
 // and what the other units of the window share (the service's address, the dates of the fields).
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelCopia.h"
 #include "app/ui/uPanelPendientes.h"
 
 #include <QCoreApplication>
@@ -58,8 +59,7 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   delete pnlPendientes;
   pnlPendientes = nullptr;
   // A backup or restore under way is cancelled, and ends, before the window goes.
-  delete pnlCopia;
-  pnlCopia = nullptr;
+  if (pnlCopia) pnlCopia->Detener();
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();

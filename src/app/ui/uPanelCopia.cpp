@@ -47,7 +47,9 @@ TPanelCopia::TPanelCopia(TOrigen origen, QWidget* parent)
   connect(btnRestaurar, &QPushButton::clicked, this, &TPanelCopia::btnRestaurarClick);
 }
 
-TPanelCopia::~TPanelCopia() {
+TPanelCopia::~TPanelCopia() { Detener(); }
+
+void TPanelCopia::Detener() {
   if (cancelado_) cancelado_->store(true);
   trabajo_.Esperar();
 }

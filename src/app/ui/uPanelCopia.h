@@ -39,6 +39,8 @@ class TPanelCopia : public QWidget {
   ~TPanelCopia() override;
 
   bool EnCurso() const { return enCurso_; }
+  // Cancels the work under way and waits for it to stop (its end is then not reported).
+  void Detener();
   // The progress box while the work runs (none otherwise).
   QProgressDialog* Progreso() const { return progreso_; }
 
