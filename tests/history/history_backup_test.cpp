@@ -294,6 +294,54 @@ TEST(HistoryBackup, AnExistingHistoryIsReplacedOnlyWhenAskedAndWhenNobodyUsesIt)
   EXPECT_EQ(EnviosSinConfirmar().size(), 1u);
 }
 
+TEST(HistoryBackup, CancellingLeavesNothingBehind) {
+  if (OnServer()) GTEST_SKIP() << "covered by the embedded run";
+  HistoryTestDatabase db;
+  Llenar();
+  LiberarConexionBD();
+  const velmora::testing::TempFolder carpeta("velmora-backup-cancel");
+  const std::string copia = (carpeta / "buena.fbk").string();
+  CopiarHistorial(db.Config(), copia);
+  const auto antes = Archivos(carpeta.Path());
+  // The engine rewrites a database's header at every attachment: the file's identity shows that
+  // it was not replaced.
+  const auto Inodo = [&] {
+    struct stat st {};
+    ::stat(db.Config().DataBase.c_str(), &st);
+    return st.st_ino;
+  };
+  const auto inodoAntes = Inodo();
+  // Cancelled as the engine reports its first table, and again at the very end: neither leaves
+  // a file.
+  for (const int lineas : {2, 1000}) {
+    for (const bool restaurar : {false, true}) {
+      SCOPED_TRACE(std::string(restaurar ? "restaurar" : "copiar") + " tras " +
+                   std::to_string(lineas) + " líneas");
+      int vistas = 0;
+      bool terminado = false;
+      TSeguimientoCopia s;
+      s.Progreso = [&](const std::string& l) {
+        ++vistas;
+        terminado =
+            terminado || l.rfind("Verificando", 0) == 0 || l.rfind("Restaurando la", 0) == 0;
+      };
+      s.Cancelado = [&] { return vistas >= lineas || (lineas == 1000 && terminado); };
+      if (restaurar)
+        EXPECT_THROW(RestaurarHistorial(db.Config(), copia, db.Config().DataBase, true, s),
+                     ECopiaCancelada);
+      else
+        EXPECT_THROW(CopiarHistorial(db.Config(), (carpeta / "nueva.fbk").string(), s),
+                     ECopiaCancelada);
+      EXPECT_EQ(Archivos(carpeta.Path()), antes);
+      EXPECT_EQ(Archivos(fs::path(db.Config().DataBase).parent_path()),
+                std::set<std::string>{fs::path(db.Config().DataBase).filename()});
+      EXPECT_EQ(Inodo(), inodoAntes);
+    }
+  }
+  ConfigurarConexionBD(db.Config());
+  EXPECT_TRUE(EnvioDeOperacion("op-lleno-2").has_value());
+}
+
 TEST(HistoryBackup, AnOlderHistoryIsBackedUpOnceBeforeItGainsItsTables) {
   if (OnServer()) GTEST_SKIP() << "the backup is written beside a local database";
   const velmora::testing::TempFolder carpeta("velmora-backup-upgrade");
