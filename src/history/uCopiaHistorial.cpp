@@ -198,6 +198,65 @@ void BackupDelServidor(const settings::TConfiguracionBD& c, const std::string& s
                              std::strerror(errno));
 }
 
+// A restore into a new database of a server, the backup streamed from this machine. The server's
+// files cannot be renamed from here, so an existing database is never replaced there.
+TResultadoCopia RestaurarEnServidor(const settings::TConfiguracionBD& c, const std::string& copia,
+                                    const std::string& destino, bool reemplazar,
+                                    const TSeguimientoCopia& s) {
+  const auto [servidor, ruta] = orm::fb::SepararServidor(destino);
+  if (reemplazar)
+    throw std::runtime_error(
+        "En un servidor no se reemplaza un historial: restaure en una base "
+        "nueva y cambie DataBase en la configuración (" +
+        destino + ")");
+  {
+    orm::fb::FBDatabase prueba;
+    bool existe = false;
+    try {
+      prueba.Attach(ParamsLocal(c, destino));
+      existe = true;
+    } catch (const orm::fb::EFBError&) {
+    }
+    if (existe) throw std::runtime_error("Ya existe " + destino + "; restaure en una base nueva.");
+  }
+  // What a failed restore left of the new database goes; it did not exist before.
+  const auto Descartar = [&] {
+    try {
+      orm::fb::FBDatabase parcial;
+      parcial.Attach(ParamsLocal(c, destino));
+      parcial.Drop();
+    } catch (...) {
+    }
+  };
+  TResultadoCopia r;
+  r.Archivo = destino;
+  Progreso(s, "Restaurando " + copia + " en el servidor " + servidor + "…");
+  try {
+    orm::fb::FBRestaurarArchivo(
+        ParamsServicio(c, servidor), copia, ruta,
+        [&](const std::string& l) { TraducirLinea(s, l); }, s.Cancelado);
+  } catch (const orm::fb::EFBCancelado&) {
+    Descartar();
+    throw ECopiaCancelada();
+  } catch (const orm::fb::EFBError& e) {
+    Descartar();
+    throw std::runtime_error("El archivo " + copia +
+                             " no es una copia de seguridad del historial o está cortado; no se "
+                             "restauró nada (" +
+                             UnaLinea(e.what()) + ")");
+  }
+  try {
+    r.Envios = ComprobarHistorial(c, destino);
+  } catch (const std::exception& e) {
+    Descartar();
+    throw std::runtime_error("El archivo " + copia +
+                             " no es una copia de seguridad del historial; no se restauró nada (" +
+                             UnaLinea(e.what()) + ")");
+  }
+  Progreso(s, "Historial restaurado: " + std::to_string(r.Envios) + " envíos.");
+  return r;
+}
+
 }  // namespace
 
 std::string NombreCopiaPropuesto(TDateTime dia) { return "historial-" + FechaISO(dia) + ".fbk"; }
@@ -258,12 +317,11 @@ TResultadoCopia CopiarHistorial(const settings::TConfiguracionBD& c, const std::
 TResultadoCopia RestaurarHistorial(const settings::TConfiguracionBD& c, const std::string& copia,
                                    const std::string& destino, bool reemplazar,
                                    const TSeguimientoCopia& s) {
-  if (orm::fb::SepararServidor(destino).first.size() > 0)
-    throw std::runtime_error("Restaure en un archivo de este equipo, no en un servidor: " +
-                             destino);
   std::error_code ec;
   if (!fs::is_regular_file(copia, ec))
     throw std::runtime_error("No existe el archivo de copia " + copia);
+  if (!orm::fb::SepararServidor(destino).first.empty())
+    return RestaurarEnServidor(c, copia, destino, reemplazar, s);
   const fs::path final = fs::absolute(destino);
   const bool existe = fs::exists(fs::symlink_status(final, ec));
   if (existe && !reemplazar)

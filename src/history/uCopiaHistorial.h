@@ -5,7 +5,7 @@
 // renamed over the target: a failed, cancelled or unreadable backup never takes the place of a
 // good file. A history on a server is backed up to this machine (the engine streams the backup).
 //
-// A restore goes into a new local file. Replacing an existing history happens only after the
+// A restore goes into a new file. Replacing an existing (local) history happens only after the
 // restore beside it succeeded and the restored history opened and listed its sends; a history
 // some process is using is never replaced.
 //
@@ -52,10 +52,12 @@ std::string NombreCopiaPropuesto(TDateTime dia);
 TResultadoCopia CopiarHistorial(const settings::TConfiguracionBD& c, const std::string& destino,
                                 const TSeguimientoCopia& seguimiento = {});
 
-// Restores the backup `copia` into the local file `destino` with the login of `c`. An existing
-// `destino` is refused unless `reemplazar`; then it is replaced only after the restore beside it
-// succeeded and checked, and never while a process uses it. A file that is not a backup of a
-// history, or is cut short, raises std::runtime_error and leaves everything as it was.
+// Restores the backup `copia` (a file of this machine) into `destino` with the login of `c`: a
+// local file, or a new database of a server ("host:/path"). An existing local `destino` is
+// refused unless `reemplazar`; then it is replaced only after the restore beside it succeeded and
+// checked, and never while a process uses it. An existing database of a server is never
+// replaced. A file that is not a backup of a history, or is cut short, raises
+// std::runtime_error and leaves everything as it was.
 TResultadoCopia RestaurarHistorial(const settings::TConfiguracionBD& c, const std::string& copia,
                                    const std::string& destino, bool reemplazar,
                                    const TSeguimientoCopia& seguimiento = {});

@@ -186,6 +186,27 @@ TEST(HistoryBackup, ABackupMadeWhileAnotherProcessSendsRestoresTheSameHistory) {
   EXPECT_NE(copiada.sinConfirmar, "");
   EXPECT_EQ(copiada.observaciones, original.observaciones);
   EXPECT_EQ(copiada.observaciones.size(), 2u);
+
+  if (OnServer()) {
+    // Into a new database of the server, the backup streamed from here.
+    const std::string enServidor = testing::EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" +
+                                   testing::EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/" +
+                                   carpeta.Path().filename().string() + "-restaurada.fdb";
+    r = RunCli({"--settings", ini, "restore", copia, "--database", enServidor});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Vista remota = Leer(EscribirIni(carpeta.Path(), "remota.ini", c, enServidor), c,
+                              enServidor, carpeta.Path());
+    EXPECT_EQ(Ordenadas(remota.historial), Ordenadas(original.historial));
+    EXPECT_EQ(remota.archivos, original.archivos);
+    EXPECT_EQ(remota.sinConfirmar, original.sinConfirmar);
+    EXPECT_EQ(remota.observaciones, original.observaciones);
+    r = RunCli({"--settings", ini, "restore", copia, "--database", enServidor});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "Ya existe " + enServidor + "; restaure en una base nueva.\n");
+    orm::fb::FBDatabase borrar;
+    borrar.Attach({enServidor, c.User_Name, c.Password});
+    borrar.Drop();
+  }
 }
 
 // A plain database that is not a history, backed up by the engine: a real .fbk of another
