@@ -157,10 +157,8 @@ QWidget* TFrmAPIAnexosMain::CrearPanelCopia(QWidget* padre) {
     if (pnlPendientes) pnlPendientes->setEnabled(si);
   };
   connect(pnlCopia, &TPanelCopia::iniciado, this, [habilitar] { habilitar(false); });
-  connect(pnlCopia, &TPanelCopia::terminado, this, [this, habilitar](bool, const QString&) {
-    habilitar(true);
-    FModeloEnvios->Vaciar();
-  });
+  connect(pnlCopia, &TPanelCopia::terminado, this,
+          [habilitar](bool, const QString&) { habilitar(true); });
   // The restored history is listed once it is open again.
   connect(this, &TFrmAPIAnexosMain::baseDeDatosPreparada, this, [this](bool ok) {
     if (ok && nxtgrdEnviosRealizados->isVisible()) CargarEnviosRealizados();
