@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,8 @@ orm::fb::FBConnectParams ParamsLocal(const settings::TConfiguracionBD& c,
 
 // A temporary name in `destino`'s folder, hidden, unique to this process and moment.
 fs::path Temporal(const fs::path& destino, const std::string& sufijo) {
-  static int contador = 0;
+  // The window's own backup and the weekly one may run at once.
+  static std::atomic<int> contador{0};
   return destino.parent_path() /
          ("." + destino.filename().string() + "." + sufijo + "-" +
           std::to_string(platform::ProcessId()) + "-" + std::to_string(++contador));

@@ -383,6 +383,10 @@ TEST(HistoryBackup, AnOlderHistoryIsBackedUpOnceBeforeItGainsItsTables) {
   }
   TomarAvisosCopia();
 
+  // The first command on it says where the backup went, on stderr, however it ends.
+  const std::string ini = EscribirIni(carpeta.Path(), "s.ini", c, c.DataBase);
+  const CommandResult r = RunCli({"--settings", ini, "history", "--unconfirmed"});
+  EXPECT_EQ(r.code, 0) << r.err;
   ConfigurarConexionBD(c);
   EXPECT_TRUE(TablasAdicionalesFaltantes(*ConexionCompartida()->SQLConnection()).empty());
   LiberarConexionBD();
@@ -392,10 +396,10 @@ TEST(HistoryBackup, AnOlderHistoryIsBackedUpOnceBeforeItGainsItsTables) {
   ASSERT_EQ(copias.size(), 1u);
   EXPECT_EQ(copias[0].filename().string().rfind("VIEJA.FDB.antes-de-ampliar-", 0), 0u);
   EXPECT_EQ(Permisos(copias[0]), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(TomarAvisosCopia(),
-            std::vector<std::string>{
-                "Antes de agregar tablas nuevas al historial se guardó una copia de seguridad en " +
-                copias[0].string()});
+  EXPECT_EQ(r.err,
+            "Antes de agregar tablas nuevas al historial se guardó una copia de seguridad en " +
+                copias[0].string() + "\n");
+  EXPECT_TRUE(TomarAvisosCopia().empty());  // said once
 
   // The backup is the database as the older program left it: no added table, its send.
   const std::string restaurada = (carpeta / "restaurada.fdb").string();
@@ -413,9 +417,9 @@ TEST(HistoryBackup, AnOlderHistoryIsBackedUpOnceBeforeItGainsItsTables) {
   leida.Detach();
 
   // Said once: the next start finds nothing to add, backs up nothing and says nothing.
-  ConfigurarConexionBD(c);
-  LiberarConexionBD();
-  EXPECT_TRUE(TomarAvisosCopia().empty());
+  const CommandResult otra = RunCli({"--settings", ini, "history", "--unconfirmed"});
+  EXPECT_EQ(otra.code, 0);
+  EXPECT_EQ(otra.err, "");
   size_t fbk = 0;
   for (const auto& e : fs::directory_iterator(carpeta.Path()))
     fbk += e.path().extension() == ".fbk";
