@@ -18,6 +18,7 @@
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uPanelCopia.h"
 #include "core/DateTime.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "ui_VentanaPrueba.h"

@@ -1,4 +1,4 @@
-#include "xls/XLSCellValue.h"
+#include "workbook/model/XLSCellValue.h"
 
 #include <cmath>
 #include <cstring>

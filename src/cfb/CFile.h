@@ -1,6 +1,5 @@
 // The compound-file container ([MS-CFB]) that holds an Excel 97-2003 workbook: a tree of named
-// storages and streams read from a file or from a stream, with the reader-wide settings (code
-// page, list separator) that every workbook file object shares.
+// storages and streams read from a file or from a stream.
 //
 // The whole container is read into memory when it is opened and every chain in it (FAT, DIFAT,
 // mini FAT, directory, each stream) is walked and checked then, so a damaged or hostile file
@@ -16,19 +15,9 @@
 #include <vector>
 
 #include "core/LargeMemory.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
 
 namespace velmora::xls {
-
-// Reader-wide settings, shared by every open workbook (the last setting wins).
-int ReaderCodePage();  // 1252 unless set otherwise
-void SetReaderCodePage(int codePage);
-char ReaderListSeparator();
-void SetReaderListSeparator(char separator);
-
-// 8-bit text in the given Windows code page as UTF-8 (1252 and 65001 built in, others through
-// iconv; bytes that do not convert come out as U+FFFD).
-std::string CodePageToUtf8(std::string_view bytes, int codePage);
 
 class TCFile;
 

@@ -1,8 +1,8 @@
-#include "xls/XLSFormatStr.h"
+#include "workbook/model/XLSFormatStr.h"
 
 #include <algorithm>
 
-#include "xls/XLSErrors.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

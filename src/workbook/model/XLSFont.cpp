@@ -1,6 +1,6 @@
-#include "xls/XLSFont.h"
+#include "workbook/model/XLSFont.h"
 
-#include "xls/XLSErrors.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

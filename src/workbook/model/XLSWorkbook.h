@@ -14,13 +14,13 @@
 
 #include "core/FormatSettings.h"
 #include "core/LargeMemory.h"
-#include "xls/XLSCellValue.h"
-#include "xls/XLSFont.h"
-#include "xls/XLSFormat.h"
-#include "xls/XLSFormatStr.h"
-#include "xls/XLSFormatXF.h"
-#include "xls/XLSNames.h"
-#include "xls/XLSSheetItems.h"
+#include "workbook/model/XLSCellValue.h"
+#include "workbook/model/XLSFont.h"
+#include "workbook/model/XLSFormat.h"
+#include "workbook/model/XLSFormatStr.h"
+#include "workbook/model/XLSFormatXF.h"
+#include "workbook/model/XLSNames.h"
+#include "workbook/model/XLSSheetItems.h"
 
 namespace velmora::xls {
 

@@ -1,7 +1,7 @@
-// The exceptions of the workbook reader. Every failure that leaves the reader is one of these:
-// ECFileError for the compound-file container, EXLSError for the workbook contents, and the two
-// list errors (EListError for an index past a list, ERangeError for a sheet index out of range).
-// Each carries a fixed English message; the container and workbook errors also carry a code.
+// The exceptions of the workbook model and its readers. Every failure that leaves a reader is one
+// of these or the container's ECFileError (cfb/CFileErrors.h): EXLSError for the workbook
+// contents, and the two list errors (EListError for an index past a list, ERangeError for a
+// sheet index out of range). Each carries a fixed English message; EXLSError also carries a code.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +9,6 @@
 #include <string>
 
 namespace velmora::xls {
-
-enum TCFileErrorCode : int {
-  ECFILE_CREATE_DOCFILE,
-  ECFILE_CREATE_STREAM,
-  ECFILE_CREATE_STORAGE,
-  ECFILE_OPEN_DOCFILE,
-  ECFILE_OPEN_STREAM,
-  ECFILE_OPEN_STORAGE,
-  ECFILE_STREAM_SETPOSITION,
-  ECFILE_COMMIT_STORAGE,
-};
-
-// The fixed message of a container error code.
-const char* CFileErrorMessage(TCFileErrorCode code);
-
-class ECFileError : public std::runtime_error {
- public:
-  explicit ECFileError(TCFileErrorCode code)
-      : std::runtime_error(CFileErrorMessage(code)), ErrorCode(code) {}
-  TCFileErrorCode ErrorCode;
-};
 
 enum TXLSErrorCode : int {
   EXLS_NOERROR,

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "xls/XLSFormat.h"
+#include "workbook/model/XLSFormat.h"
 
 namespace velmora::xls {
 

@@ -23,8 +23,8 @@
 
 #include "core/FloatPicture.h"
 #include "core/FormatSettings.h"
-#include "xls/XLSCellValue.h"
-#include "xls/XLSFormatStr.h"
+#include "workbook/model/XLSCellValue.h"
+#include "workbook/model/XLSFormatStr.h"
 
 namespace velmora::xls {
 

@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "workbook/model/XLSHyperlink.h"
+#include "workbook/model/XLSWorkbook.h"
 #include "xls/BiffStream.h"
-#include "xls/XLSWorkbook.h"
 
 namespace velmora::xls {
 
@@ -19,10 +20,6 @@ struct THyperlinkData {
 
 // Decodes one HLINK record; throws EXLSError(EXLS_INVALIDHLINK) on damaged data.
 THyperlinkData ParseHyperlink(TEasyStream& data);
-
-// The most cells the hyperlinks of one workbook may cover (16 full columns). Every covered cell
-// is stored with its own copy of the link, so a few bytes of range would otherwise cost gigabytes.
-inline constexpr int64_t kMaxHyperlinkCells = int64_t{1} << 20;
 
 // Decodes the record and, when the link text is not empty, gives it to each cell of the range.
 // `cellsUsed` counts the cells given links so far in the workbook; a record that would take it

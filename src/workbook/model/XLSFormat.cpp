@@ -1,4 +1,4 @@
-#include "xls/XLSFormat.h"
+#include "workbook/model/XLSFormat.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "xls/XLSCellText.h"
+#include "workbook/model/XLSCellText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "core/DateTime.h"
 #include "core/FormatDateTime.h"
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSWorkbook.h"
 
 namespace velmora::xls {
 

@@ -1,11 +1,11 @@
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/XLSWorkbook.h"
 
 #include <algorithm>
 #include <new>
 
 #include "core/TextUtils.h"
-#include "xls/XLSCellIndex.h"
-#include "xls/XLSErrors.h"
+#include "workbook/model/XLSCellIndex.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

@@ -1,6 +1,6 @@
-#include "xls/XLSFormatXF.h"
+#include "workbook/model/XLSFormatXF.h"
 
-#include "xls/XLSErrors.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

@@ -1,9 +1,10 @@
-#include "xls/XLSHyperlink.h"
+#include "xls/XLSHyperlinkRecord.h"
 
 #include <cstring>
 
 #include "core/TextUtils.h"
-#include "xls/XLSErrors.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "xls/BiffStream.h"
-#include "xls/XLSSheetItems.h"
+#include "workbook/model/XLSSheetItems.h"
 
 namespace velmora::xls {
 
 class TWorkbook;
+class TEasyStream;  // the .xls reader's record data (xls/BiffStream.h)
 
 enum class TXLSBuiltInName : uint8_t {
   binNoName,
@@ -75,6 +75,7 @@ class TXLSLinkTable {
 
   void RegisterLocalSheet(const std::string& name) { FLocal->SheetNames.push_back(name); }
 
+  // The .xls records that fill the table, read by the .xls reader (xls/XLSLinkRecords.cpp).
   void ReadSUPBOOK(TEasyStream& data);
   void ReadEXTERNSHEET(TEasyStream& data);
   void ReadEXTERNNAME(TEasyStream& data);
