@@ -12,6 +12,7 @@
 #include "history/uBaseDatosHistorial.h"
 #include "history/uConexionHistorial.h"
 #include "history/uCopiaHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "ui_DialogosPrueba.h"
