@@ -2,6 +2,7 @@
 // embedded history: the proposed name, the checked backup, Cancelar leaving nothing behind, and
 // the restore that asks first (No changes nothing) and lets go of the history while it runs.
 #include <QDir>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "ui_DialogosPrueba.h"
+#include "ui_VentanaPrueba.h"
 
 using namespace velmora;
 using namespace velmora::app;
@@ -28,6 +30,7 @@ class CopiaTest : public QObject {
   void backupProposesTheDatedNameAndWritesACheckedCopy();
   void cancelLeavesNothingWritten();
   void restoreAsksFirstAndReplacesOnlyOnYes();
+  void theWindowsStartMakesTheWeeklyBackupWhenAFolderIsSet();
 
  private:
   void Registrar(const std::string& id) {
@@ -161,6 +164,22 @@ void CopiaTest::restoreAsksFirstAndReplacesOnlyOnYes() {
                        QString::fromStdString(config_.DataBase)});
   QVERIFY(history::EnvioDeOperacion("op-antes").has_value());
   QVERIFY(!history::EnvioDeOperacion("op-despues").has_value());
+}
+
+void CopiaTest::theWindowsStartMakesTheWeeklyBackupWhenAFolderIsSet() {
+  history::LiberarConexionBD();  // the window opens its own history
+  TVentanaPrueba::TOpciones o;
+  o.baseDatosPorDefecto = true;
+  o.carpetaCopias = "copias";
+  TVentanaPrueba v(o);
+  // Named after the window's day (TVentanaPrueba starts it on 2025-01-10), said in the status line.
+  const QString copia = v.conf.Archivo("copias/historial-2025-01-10.fbk");
+  QTRY_COMPARE_WITH_TIMEOUT(
+      v.Hijo<QLabel>("lblBaseDatos")->text(),
+      QString::fromUtf8("Se guardó la copia de seguridad semanal del historial en ") + copia,
+      60000);
+  QVERIFY(QFile::exists(copia));
+  QCOMPARE(v.dialogos.Textos("error"), QStringList());
 }
 
 QTEST_MAIN(CopiaTest)

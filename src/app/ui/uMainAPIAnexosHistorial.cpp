@@ -182,7 +182,11 @@ void TFrmAPIAnexosMain::IniciarCopiaSemanal() {
   if (automaticas.Carpeta.empty()) return;
   const settings::TConfiguracionBD c = settings::LeerConfiguracionBD(ini);
   FCopiaSemanal.Iniciar(
-      this, [c, automaticas] { history::CopiaSemanalSiCorresponde(c, automaticas, AhoraLocal()); },
+      this,
+      [c, automaticas, hoy = FArranque.hoy] {
+        history::CopiaSemanalSiCorresponde(c, automaticas,
+                                           EncodeDate(hoy.year(), hoy.month(), hoy.day()));
+      },
       [this](std::exception_ptr) {
         // Said in the status line: a box every week would be a nuisance; a failure is a box.
         for (const auto& a : history::TomarAvisosCopia()) {
