@@ -16,6 +16,7 @@
 #include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
+#include "orm/fb/FBDatabase.h"
 #include "ui_DialogosPrueba.h"
 #include "ui_VentanaPrueba.h"
 
@@ -31,6 +32,7 @@ class CopiaTest : public QObject {
   void cancelLeavesNothingWritten();
   void restoreAsksFirstAndReplacesOnlyOnYes();
   void theWindowsStartMakesTheWeeklyBackupWhenAFolderIsSet();
+  void theWindowSaysOnceWhereTheBackupBeforeNewTablesWent();
 
  private:
   void Registrar(const std::string& id) {
@@ -180,6 +182,32 @@ void CopiaTest::theWindowsStartMakesTheWeeklyBackupWhenAFolderIsSet() {
       60000);
   QVERIFY(QFile::exists(copia));
   QCOMPARE(v.dialogos.Textos("error"), QStringList());
+}
+
+void CopiaTest::theWindowSaysOnceWhereTheBackupBeforeNewTablesWent() {
+  history::LiberarConexionBD();
+  // A history made by an older program: only the two tables of sends.
+  const QString vieja = QDir(carpeta_->path()).filePath("VIEJA.FDB");
+  {
+    orm::fb::FBDatabase db;
+    db.Create({vieja.toStdString(), "sysdba", "quillfern"});
+    for (const auto& ddl : history::EsquemaHistorial()) db.Run(ddl, {});
+    db.Detach();
+  }
+  TVentanaPrueba::TOpciones o;
+  o.baseDatos = vieja;  // an absolute path stays as it is
+  {
+    TVentanaPrueba v(o);
+    const QStringList avisos = v.dialogos.Textos("info");
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(avisos[0].startsWith(QString::fromUtf8("Antes de agregar tablas nuevas al historial "
+                                                    "se guardó una copia de seguridad en ") +
+                                  vieja + ".antes-de-ampliar-"),
+             qPrintable(avisos[0]));
+    QCOMPARE(v.dialogos.Textos("error"), QStringList());
+  }
+  TVentanaPrueba otra(o);
+  QCOMPARE(otra.dialogos.Textos("info"), QStringList());
 }
 
 QTEST_MAIN(CopiaTest)
