@@ -138,6 +138,17 @@ int64_t VerificarCopia(const settings::TConfiguracionBD& c, const std::string& c
   return ComprobarHistorial(c, prueba);
 }
 
+// The missing folders of `carpeta`, each made for this account alone (0700); those that exist are
+// left as they are.
+void CrearCarpetasPrivadas(const fs::path& carpeta) {
+  std::error_code ec;
+  if (carpeta.empty() || fs::exists(carpeta, ec)) return;
+  CrearCarpetasPrivadas(carpeta.parent_path());
+  if (::mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("No se pudo crear la carpeta " + carpeta.string() + ": " +
+                             std::strerror(errno));
+}
+
 // Creates `ruta` for this account alone; it must not exist.
 void CrearPrivado(const fs::path& ruta) {
   const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -331,7 +342,7 @@ TResultadoCopia RestaurarHistorial(const settings::TConfiguracionBD& c, const st
                              "; para reemplazarlo indique --replace.");
   if (existe && !fs::is_regular_file(final, ec))
     throw std::runtime_error("No se reemplaza " + final.string() + ": no es un archivo.");
-  if (!final.parent_path().empty()) fs::create_directories(final.parent_path(), ec);
+  CrearCarpetasPrivadas(final.parent_path());
   const fs::path temporal = Temporal(final, "restaurando");
   TResultadoCopia r;
   r.Archivo = final.string();

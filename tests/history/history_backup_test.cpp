@@ -173,6 +173,7 @@ TEST(HistoryBackup, ABackupMadeWhileAnotherProcessSendsRestoresTheSameHistory) {
   ASSERT_EQ(RunCli({"--settings", ini, "backup", "--output", copia}).code, 0);
   r = RunCli({"--settings", ini, "restore", copia, "--database", restaurada});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Permisos(carpeta / "Restaurado"), fs::perms::owner_all);  // a folder it made
   EXPECT_EQ(r.out.substr(r.out.rfind("Historial restaurado:")),
             "Historial restaurado: " + std::to_string(3 + kEnviosDelOtroProceso) +
                 " envíos.\nHistorial restaurado en " + restaurada + "\n");
