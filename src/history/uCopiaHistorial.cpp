@@ -281,8 +281,12 @@ TResultadoCopia CopiarHistorial(const settings::TConfiguracionBD& c, const std::
   std::error_code ec;
   if (fs::is_directory(final, ec))
     throw std::runtime_error("El destino de la copia es una carpeta: " + final.string());
-  const fs::path temporal = Temporal(final, "copiando");
   const auto [servidor, ruta] = orm::fb::SepararServidor(c.DataBase);
+  // A mistyped --output naming the history itself would replace the history with its backup.
+  if (servidor.empty() && fs::equivalent(final, ruta, ec))
+    throw std::runtime_error("El destino de la copia es la base de datos del historial misma: " +
+                             final.string());
+  const fs::path temporal = Temporal(final, "copiando");
   TResultadoCopia r;
   r.Archivo = final.string();
   try {

@@ -293,7 +293,14 @@ TEST(HistoryBackup, AnExistingHistoryIsReplacedOnlyWhenAskedAndWhenNobodyUsesIt)
   TRegistroEnviosBD().RegistrarEnvio(e);
   const std::string antes = velmora::testing::ReadFile(c.DataBase);
 
-  CommandResult r = RunCli({"--settings", ini, "restore", copia, "--database", c.DataBase});
+  // A backup written over the history itself is refused.
+  CommandResult r = RunCli({"--settings", ini, "backup", "--output", c.DataBase});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "El destino de la copia es la base de datos del historial misma: " + c.DataBase + "\n");
+  EXPECT_EQ(velmora::testing::ReadFile(c.DataBase), antes);
+
+  r = RunCli({"--settings", ini, "restore", copia, "--database", c.DataBase});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "Ya existe " + c.DataBase + "; para reemplazarlo indique --replace.\n");
 
