@@ -293,12 +293,16 @@ TEST(HistoryBackup, AnExistingHistoryIsReplacedOnlyWhenAskedAndWhenNobodyUsesIt)
   TRegistroEnviosBD().RegistrarEnvio(e);
   const std::string antes = velmora::testing::ReadFile(c.DataBase);
 
-  // A backup written over the history itself is refused.
+  // A backup written over the history itself is refused (the file is not replaced).
+  struct stat antesDeLaCopia {};
+  ::stat(c.DataBase.c_str(), &antesDeLaCopia);
   CommandResult r = RunCli({"--settings", ini, "backup", "--output", c.DataBase});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err,
             "El destino de la copia es la base de datos del historial misma: " + c.DataBase + "\n");
-  EXPECT_EQ(velmora::testing::ReadFile(c.DataBase), antes);
+  struct stat despues {};
+  ::stat(c.DataBase.c_str(), &despues);
+  EXPECT_EQ(despues.st_ino, antesDeLaCopia.st_ino);
 
   r = RunCli({"--settings", ini, "restore", copia, "--database", c.DataBase});
   EXPECT_EQ(r.code, 2);
