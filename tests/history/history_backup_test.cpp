@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "core/Platform.h"
 #include "history/HistoryTestDatabase.h"
 #include "history/HistoryWorkbookBytes.h"
 #include "history/uCopiaHistorial.h"
@@ -373,6 +374,38 @@ TEST(HistoryBackup, CancellingLeavesNothingBehind) {
   }
   ConfigurarConexionBD(db.Config());
   EXPECT_TRUE(EnvioDeOperacion("op-lleno-2").has_value());
+}
+
+TEST(HistoryBackup, AnOlderHistoryOnAServerGainsItsTablesAndSaysNoBackupWasWrittenThere) {
+  if (!OnServer()) GTEST_SKIP() << "the server run's case";
+  settings::TConfiguracionBD c;
+  const std::string archivo = testing::EnvOrEmpty("VELMORA_TEST_FB_FOLDER") + "/vieja-" +
+                              std::to_string(platform::ProcessId()) + ".fdb";
+  c.DataBase = testing::EnvOrEmpty("VELMORA_TEST_FB_SERVER") + ":" + archivo;
+  c.User_Name = testing::EnvOrEmpty("VELMORA_TEST_FB_USER");
+  c.Password = testing::EnvOrEmpty("VELMORA_TEST_FB_PASSWORD");
+  {
+    orm::fb::FBDatabase vieja;
+    vieja.Create({c.DataBase, c.User_Name, c.Password});
+    for (const auto& ddl : EsquemaHistorial()) vieja.Run(ddl, {});
+    vieja.Detach();
+  }
+  TomarAvisosCopia();
+  ConfigurarConexionBD(c);
+  EXPECT_TRUE(TablasAdicionalesFaltantes(*ConexionCompartida()->SQLConnection()).empty());
+  LiberarConexionBD();
+  EXPECT_EQ(
+      TomarAvisosCopia(),
+      std::vector<std::string>{
+          "El historial está en el servidor " + testing::EnvOrEmpty("VELMORA_TEST_FB_SERVER") +
+          ": antes de agregarle tablas nuevas no se guardó una copia junto a él (hágala en el "
+          "servidor o con \"velmora-anexos backup\")."});
+  ConfigurarConexionBD(c);
+  LiberarConexionBD();
+  EXPECT_TRUE(TomarAvisosCopia().empty());
+  orm::fb::FBDatabase borrar;
+  borrar.Attach({c.DataBase, c.User_Name, c.Password});
+  borrar.Drop();
 }
 
 TEST(HistoryBackup, AnOlderHistoryIsBackedUpOnceBeforeItGainsItsTables) {
