@@ -38,12 +38,14 @@ using velmora::testing::RunCli;
 
 constexpr int kEnviosDelOtroProceso = 40;
 
-// A settings file naming `database` with the login of `c`.
+// A settings file naming `database` with the login of `c`, private to the account.
 std::string EscribirIni(const fs::path& carpeta, const std::string& nombre,
                         const settings::TConfiguracionBD& c, const std::string& database) {
   const std::string ini = (carpeta / nombre).string();
   std::ofstream(ini) << "[BD]\nDataBase=" << database << "\nUser_Name=" << c.User_Name
                      << "\nPassword=" << c.Password << "\n";
+  // It holds a password: readable by others, every command would warn about it.
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
   return ini;
 }
 

@@ -102,6 +102,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // uMainAPIAnexos.cpp
   void ebtnLoginClick();
   void ebtnSobreVelmoraClick();
+  // Deletes the remembered account (keyring item and settings), after asking; the session goes on.
+  void OlvidarCuentaGuardada();
   // uMainAPIAnexosEnvio.cpp
   void edtPeriodoExit();
   void chkRectificatoriaClick();
@@ -137,6 +139,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void FormCreate();
   void PrepararBaseDeDatos();
   void LoginAutomatico();
+  // After an automatic sign-in with a blob: once, the offer to move it into the keyring.
+  void OfrecerPasarAlLlavero();
 
   // The side bar (uMainAPIAnexos.cpp).
   void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);

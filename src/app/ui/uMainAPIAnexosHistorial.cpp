@@ -111,7 +111,7 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
       xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
       xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
   if (archivo.isEmpty()) return;
-  platform::WriteFileAtomically(archivo.toStdString(), bytes);
+  platform::WriteFileAtomically(archivo.toStdString(), bytes, platform::FileAccess::OwnerOnly);
 }
 
 TPanelPendientes* TFrmAPIAnexosMain::CrearPanelPendientes(QWidget* padre) {
