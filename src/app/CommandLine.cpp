@@ -7,6 +7,7 @@
 #include "app/CommandArgs.h"
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
+#include "history/uCopiaHistorial.h"
 #include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
@@ -44,6 +45,8 @@ const CommandEntry kCommands[] = {
     {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
     {"verify", &CmdVerify, "verify APIENVIOID FILE"},
     {"template", &CmdTemplate, "template --annex PATH --output FILE.xlsx"},
+    {"backup", &CmdBackup, "backup --output FILE.fbk"},
+    {"restore", &CmdRestore, "restore FILE.fbk --database PATH [--replace]"},
 };
 
 }  // namespace
@@ -109,6 +112,14 @@ int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
     if (const std::string aviso = settings::AvisoConfiguracionLegible(ctx.settingsPath);
         !aviso.empty())
       err << aviso << "\n";
+    // What the history says once (a backup written before its tables were added) is said
+    // however the command ends.
+    struct Avisos {
+      std::ostream& err;
+      ~Avisos() {
+        for (const auto& aviso : history::TomarAvisosCopia()) err << aviso << "\n";
+      }
+    } avisos{err};
     try {
       return c.run(ctx);
     } catch (const UsageError& e) {

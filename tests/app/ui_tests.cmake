@@ -73,6 +73,11 @@ velmora_qtest(ui_pendientes_tests
   SOURCES ui_PendientesTest.cpp
   LIBS velmora_ui)
 
+# "Copia de seguridad…" and "Restaurar…" of the history view, on a real embedded database.
+velmora_qtest(ui_copia_tests
+  SOURCES ui_CopiaTest.cpp
+  LIBS velmora_ui)
+
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)

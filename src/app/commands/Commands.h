@@ -20,5 +20,7 @@ int CmdSettle(CommandContext& ctx);
 int CmdReceipt(CommandContext& ctx);
 int CmdVerify(CommandContext& ctx);
 int CmdTemplate(CommandContext& ctx);
+int CmdBackup(CommandContext& ctx);
+int CmdRestore(CommandContext& ctx);
 
 }  // namespace velmora::app

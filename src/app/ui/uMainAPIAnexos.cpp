@@ -1,6 +1,7 @@
 // The window itself: its making and ending, the side bar's sign-in, annex buttons and About box,
 // and what the other units of the window share (the service's address, the dates of the fields).
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelCopia.h"
 #include "app/ui/uPanelPendientes.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   // A refresh of pending statuses writes through FHistorial: it stops and ends before that goes.
   delete pnlPendientes;
   pnlPendientes = nullptr;
+  // A backup or restore under way is cancelled, and ends, before the window goes.
+  if (pnlCopia) pnlCopia->Detener();
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();

@@ -58,6 +58,7 @@ class TNxGrilla;
 class TRevisionHoja;
 class TAccesoHistorial;
 class TPanelPendientes;
+class TPanelCopia;
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
@@ -126,6 +127,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QFrame* CrearCabecera();
   QFrame* CrearFiltros();
   TPanelPendientes* CrearPanelPendientes(QWidget* padre);  // uMainAPIAnexosHistorial.cpp
+  QWidget* CrearPanelCopia(QWidget* padre);                // uMainAPIAnexosHistorial.cpp
   QFrame* CrearPanelArchivo();
   void CrearGrillas(QVBoxLayout* app);
   QFrame* CrearPie();
@@ -167,6 +169,10 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void CopiarCeldaPortapapeles();
   // "Exportar…": the sends the grid shows, to a workbook.
   void ExportarEnviosListados();
+  // What the history's backups have to say (a backup before new tables), and the week's
+  // automatic backup when the settings ask for one.
+  void AvisarCopias();
+  void IniciarCopiaSemanal();
 
   api::TAPIEndpoint Endpoint() const;
   TDateTime FechaDe(const QDateEdit* edit) const;
@@ -192,6 +198,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   bool FEnLoginAuto = false;
   bool FEnPreparacionBD = false;
   api::TCancelacion FCancelarLoginAuto;
+  TTrabajoFondo FCopiaSemanal;
+  bool FCopiaSemanalHecha = false;
 
   TModeloHojaCalculo* FModeloContenido = nullptr;
   TRevisionHoja* FRevision = nullptr;  // the review's marks, list and count (uRevisionHoja)
@@ -227,6 +235,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QAction* ConstanciaEnvioPDF1 = nullptr;
   // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
   TPanelPendientes* pnlPendientes = nullptr;
+  TPanelCopia* pnlCopia = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;

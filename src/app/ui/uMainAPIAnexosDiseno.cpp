@@ -185,6 +185,7 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   auto* btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
   btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
   filtros->addWidget(btnSinConfirmar);
+  filtros->addWidget(CrearPanelCopia(pnlFiltros));
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {
