@@ -49,7 +49,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # opened when first needed, and the embedded engine is a plug-in of the client, so none of them
 # shows in the links: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, libcurl4, libisal2")
+# The receipt is drawn with DejaVu: without a font that shows its text it is refused.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libfbclient2, firebird3.0-server-core, libcurl4, libisal2, fonts-dejavu-core")
 # Qt's own Spanish texts for the standard dialogs; without them those read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)
