@@ -1,12 +1,14 @@
 #include "annex/FalloLibro.h"
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "annex/ImportarExcel.h"
 #include "core/Conversions.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
+#include "workbook/model/XLSErrors.h"
 #include "xlsx/XLSXErrors.h"
 
 namespace velmora::annex {
@@ -25,9 +27,6 @@ constexpr const char* kDanado =
     "vuelva a elegirlo.";
 constexpr const char* kSinHojas = "El libro no tiene hojas.";
 constexpr const char* kSinEsaHoja = "El libro no tiene esa hoja.";
-constexpr const char* kValor =
-    "Una celda del libro no tiene el valor que su columna espera (un número o una fecha): "
-    "corríjala en Excel y vuelva a elegir el libro.";
 constexpr const char* kFormato =
     "Una celda del libro tiene un formato que no se puede mostrar: cámbielo en Excel y vuelva a "
     "elegir el libro.";
@@ -36,6 +35,19 @@ std::string Junto(std::string_view frase, const std::string& texto) {
   std::string out(frase);
   out += (!out.empty() && out.back() == '.') ? " " : ": ";
   return out + texto;
+}
+
+// Whether the file opens and its first bytes are neither a compound file's nor a zip's: a file
+// that is there and readable, and simply is not a workbook.
+bool LegibleYNoEsLibro(const std::string& archivo) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(archivo, ec)) return false;
+  std::ifstream in(archivo, std::ios::binary);
+  if (!in) return false;
+  char inicio[8] = {};
+  in.read(inicio, sizeof inicio);
+  const std::string_view leido(inicio, static_cast<size_t>(in.gcount()));
+  return !leido.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && !leido.starts_with("PK");
 }
 
 bool Existe(const std::string& archivo) {
@@ -68,15 +80,22 @@ std::string FraseLibro(const xls::EXLSError& e) {
 
 std::string TextoFalloLibro(const std::exception& error, const std::string& archivo) {
   const std::string texto = error.what();
-  if (const auto* e = dynamic_cast<const xls::ECFileError*>(&error))
+  if (const auto* e = dynamic_cast<const xls::ECFileError*>(&error)) {
+    // The reader's "Can not open a file (probably it is already opened or does not exist)" is
+    // wrong about a file that opened well and is of another kind; it stays where it is true.
+    if (e->ErrorCode == xls::ECFILE_OPEN_DOCFILE && Existe(archivo) && LegibleYNoEsLibro(archivo))
+      return "El archivo \"" + archivo + "\" no es un libro de Excel (.xls ni .xlsx): su " +
+             "contenido es de otro tipo de archivo.";
     return Junto(FraseContenedor(*e, archivo), texto);
+  }
   if (const auto* e = dynamic_cast<const xls::EXLSError*>(&error))
     return Junto(FraseLibro(*e), texto);
   // A sheet past the last one says " !" at its end; any other index is the file's own fault.
   if (dynamic_cast<const xls::ERangeError*>(&error))
     return Junto(texto.ends_with(" !") ? kSinEsaHoja : kDanado, texto);
   if (dynamic_cast<const xls::EListError*>(&error)) return Junto(kDanado, texto);
-  if (dynamic_cast<const EVariantTypeCastError*>(&error)) return Junto(kValor, texto);
+  // Its text names the cell and its value already, as the review's finding does.
+  if (dynamic_cast<const EVariantTypeCastError*>(&error)) return texto;
   if (dynamic_cast<const EConvertError*>(&error)) return Junto(kFormato, texto);
   // The .xlsx reader's texts are Spanish sentences already; anything else is not the workbook's.
   return texto;

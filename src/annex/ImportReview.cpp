@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <map>
 
+#include "annex/ImportarExcel.h"
 #include "annex/uMensajeJSON.h"
 #include "core/FormatSettings.h"
 #include "core/TextCase.h"
@@ -91,16 +94,38 @@ struct ReviewInput {
   std::vector<int> headerColumn;         // per surveyed header: the table column it feeds, or -1
   std::vector<int> source;               // per table column: the workbook column, or -1
   size_t matchedColumns = 0;
-  bool wrongAnnex = false;          // none or almost none of the annex's columns is in the workbook
-  std::vector<int> afterGapHeader;  // per table column: its header after the gap, or -1
-  std::vector<int> nearHeader;      // per table column: a header that looks like a typo of it
-  std::vector<bool> headerNamed;    // per surveyed header: already named by a near-miss finding
+  bool wrongAnnex = false;  // none or almost none of the annex's columns is in the workbook, or
+                            // the headers are another annex's
+  const AnnexEntry* foreign = nullptr;  // the annex whose headers the workbook has, when known
+  std::vector<int> afterGapHeader;      // per table column: its header after the gap, or -1
+  std::vector<int> nearHeader;          // per table column: a header that looks like a typo of it
+  std::vector<bool> headerNamed;        // per surveyed header: already named by a near-miss finding
 };
 
 int TableColumnOfKey(const ReviewInput& in, const std::string& key) {
   for (size_t i = 0; i < in.captionKeys.size(); ++i)
     if (in.captionKeys[i] == key) return static_cast<int>(i);
   return -1;
+}
+
+// The annex whose columns the headers name most often, when it beats the one chosen.
+const AnnexEntry* AnnexOfTheHeaders(const ReviewInput& in) {
+  const AnnexEntry* best = nullptr;
+  size_t bestCount = in.matchedColumns;
+  for (const AnnexEntry& other : Catalogue()) {
+    if (&other == &in.annex) continue;
+    size_t count = 0;
+    for (const auto& field : other.fields) {
+      const std::string key = Utf8UpperCase(ColumnSpecFor(field).caption);
+      if (std::find(in.headerKeys.begin(), in.headerKeys.end(), key) != in.headerKeys.end())
+        ++count;
+    }
+    if (count > bestCount) {
+      best = &other;
+      bestCount = count;
+    }
+  }
+  return best;
 }
 
 ReviewInput Prepare(const AnnexEntry& annex, const SheetTable& table, const ImportSurvey& survey) {
@@ -118,6 +143,12 @@ ReviewInput Prepare(const AnnexEntry& annex, const SheetTable& table, const Impo
     if (in.source[i] >= 0) ++in.matchedColumns;
   }
   in.wrongAnnex = columns > 0 && in.matchedColumns * 4 < columns;
+  // Headers that are plainly another annex's: it finds more of its columns than this one does,
+  // and this one misses some.
+  if (columns > 0 && !in.wrongAnnex && in.matchedColumns < columns) {
+    in.foreign = AnnexOfTheHeaders(in);
+    in.wrongAnnex = in.foreign != nullptr;
+  }
 
   in.afterGapHeader.assign(columns, -1);
   for (size_t g = 0; g < survey.headersAfterGap.size(); ++g) {
@@ -156,22 +187,7 @@ Finding ColumnFinding(const ReviewInput& in, size_t column, Severity severity, s
 
 void WrongAnnex(const ReviewInput& in, Findings& out) {
   if (!in.wrongAnnex) return;
-  // The annex whose columns the headers name most often, when it beats the one chosen.
-  const AnnexEntry* best = nullptr;
-  size_t bestCount = in.matchedColumns;
-  for (const AnnexEntry& other : Catalogue()) {
-    if (&other == &in.annex) continue;
-    size_t count = 0;
-    for (const auto& field : other.fields) {
-      const std::string key = Utf8UpperCase(ColumnSpecFor(field).caption);
-      if (std::find(in.headerKeys.begin(), in.headerKeys.end(), key) != in.headerKeys.end())
-        ++count;
-    }
-    if (count > bestCount) {
-      best = &other;
-      bestCount = count;
-    }
-  }
+  const AnnexEntry* best = in.foreign ? in.foreign : AnnexOfTheHeaders(in);
   std::string text = in.matchedColumns == 0
                          ? "Ninguna columna " + OfAnnex(in.annex) + " está en el libro"
                          : "Solo " + std::to_string(in.matchedColumns) + " de las " +
@@ -180,6 +196,16 @@ void WrongAnnex(const ReviewInput& in, Findings& out) {
                                " en el libro";
   if (best) text += "; sus encabezados son los " + OfAnnex(*best);
   out.push_back(Finding{0, "", Severity::Error, std::move(text), {}});
+}
+
+void NoDataRows(const ReviewInput& in, Findings& out) {
+  if (in.table.RowCount() > 0) return;
+  out.push_back(
+      Finding{0,
+              "",
+              Severity::Error,
+              "El libro no tiene filas de datos " + OfAnnex(in.annex) + ": se enviarían 0 filas.",
+              {}});
 }
 
 void HeadersAfterTheGap(const ReviewInput& in, Findings& out) {
@@ -204,10 +230,20 @@ void ColumnsWithoutHeader(const ReviewInput& in, Findings& out) {
     const std::string& caption = in.table.Column(i).caption;
     if (in.nearHeader[i] >= 0) {
       const SurveyedHeader& h = in.survey.headers[static_cast<size_t>(in.nearHeader[i])];
-      out.push_back(ColumnFinding(
+      const size_t rows = in.table.RowCount();
+      Finding f = ColumnFinding(
           in, i, Severity::Error,
           "El encabezado " + Quoted(h.text) + " (columna " + ColumnLetters(h.column) +
-              ") no coincide con ninguna columna del anexo; ¿quiso decir " + caption + "?"));
+              ") no coincide con ninguna columna del anexo; ¿quiso decir " + caption + "?" +
+              (rows == 0
+                   ? std::string()
+                   : " " + caption + " se enviará como " + DefaultSent(in.table.Column(i).kind) +
+                         (rows == 1 ? " en 1 fila"
+                                    : " en las " + std::to_string(rows) + " filas")));
+      // Every cell of the column goes out as the default, so every cell is marked.
+      f.rows.resize(rows);
+      for (size_t j = 0; j < rows; ++j) f.rows[j] = static_cast<uint32_t>(j);
+      out.push_back(std::move(f));
     } else {
       out.push_back(ColumnFinding(in, i, Severity::Error,
                                   "La columna " + caption +
@@ -227,12 +263,12 @@ void DataBelowTheBlock(const ReviewInput& in, Findings& out) {
   if (lines.size() > kLinesNamed) named += ", …";
   const int emptyLine = LineOfRow(in.survey.dataRows);
   const std::string count = std::to_string(lines.size());
+  // The finding sits on the line whose empty first cell ended the import: that is what to fix.
   out.push_back(
-      Finding{lines.front(),
+      Finding{emptyLine,
               "",
               Severity::Error,
-              "La primera celda de la línea " + std::to_string(emptyLine) +
-                  " está vacía y ahí termina la importación: " +
+              "La primera celda está vacía y ahí termina la importación: " +
                   (lines.size() == 1 ? "no se importa 1 línea con datos ("
                                      : "no se importan " + count + " líneas con datos (") +
                   named + ")",
@@ -289,6 +325,7 @@ void ImpossibleCuits(const ReviewInput& in, Findings& out) {
       };
       if (column.kind == ColumnKind::Number) {
         const double v = in.table.Number(j, i);
+        if (v == 0) continue;  // sent as an empty cell is: told with the empty cells
         char buffer[24];
         size_t length = 0;
         const bool whole = v >= 0 && v < 1e15 && v == std::floor(v);
@@ -361,21 +398,62 @@ void HeadersOfNoColumn(const ReviewInput& in, Findings& out) {
   }
 }
 
+// The rows of a CUIT number column that hold a 0 the workbook wrote: they go out exactly as an
+// empty cell does, and a 0 is usual where the party does not apply, so they are told together.
+std::vector<uint32_t> ZeroCuitRows(const ReviewInput& in, size_t column) {
+  std::vector<uint32_t> zeros;
+  const SheetColumn& c = in.table.Column(column);
+  if (c.kind != ColumnKind::Number || !IsCuitColumn(c)) return zeros;
+  const std::vector<uint32_t>& blanks = BlankRows(in.survey, column);
+  std::vector<uint32_t> notNumbers;
+  for (const SurveyedNotANumber& n : in.survey.notNumbers)
+    if (n.column == column) notNumbers.push_back(n.row);
+  size_t nextBlank = 0, nextNot = 0;
+  for (size_t j = 0; j < in.table.RowCount(); ++j) {
+    while (nextBlank < blanks.size() && blanks[nextBlank] < j) ++nextBlank;
+    while (nextNot < notNumbers.size() && notNumbers[nextNot] < j) ++nextNot;
+    if (nextBlank < blanks.size() && blanks[nextBlank] == j) continue;
+    if (nextNot < notNumbers.size() && notNumbers[nextNot] == j) continue;  // named on its own
+    if (in.table.Number(j, column) == 0) zeros.push_back(static_cast<uint32_t>(j));
+  }
+  return zeros;
+}
+
 void EmptyCellsSentAsDefaults(const ReviewInput& in, Findings& out) {
   for (size_t i = 0; i < in.source.size(); ++i) {
     const SheetColumn& column = in.table.Column(i);
     if (in.source[i] < 0 || column.kind == ColumnKind::Text) continue;
+    const std::vector<uint32_t> zeros = ZeroCuitRows(in, i);
+    std::vector<uint32_t> rows;
     const std::vector<uint32_t>& blanks = BlankRows(in.survey, i);
-    if (blanks.empty()) continue;
-    const bool one = blanks.size() == 1;
+    std::merge(blanks.begin(), blanks.end(), zeros.begin(), zeros.end(), std::back_inserter(rows));
+    if (rows.empty()) continue;
+    const bool one = rows.size() == 1;
     const std::string sent =
         column.kind == ColumnKind::Date ? "sin fecha (\"\")" : std::string("como 0");
-    out.push_back(
-        Finding{LineOfRow(blanks.front()), column.caption, Severity::Warning,
-                "La columna " + column.caption + " tiene " + std::to_string(blanks.size()) +
-                    (one ? " celda vacía que se envía " : " celdas vacías que se envían ") + sent +
-                    " (" + LinesNamed(blanks) + ")",
-                blanks});
+    std::string what;
+    if (zeros.empty())
+      what = one ? " celda vacía que se envía " : " celdas vacías que se envían ";
+    else if (blanks.empty())
+      what = one ? " celda en 0 que se envía " : " celdas en 0 que se envían ";
+    else
+      what = " celdas vacías o en 0 que se envían ";
+    out.push_back(Finding{LineOfRow(rows.front()), column.caption, Severity::Warning,
+                          "La columna " + column.caption + " tiene " + std::to_string(rows.size()) +
+                              what + sent + " (" + LinesNamed(rows) + ")",
+                          rows});
+  }
+}
+
+void TextsWhereANumberIsWanted(const ReviewInput& in, Findings& out) {
+  for (const SurveyedNotANumber& n : in.survey.notNumbers) {
+    if (n.column >= in.table.ColumnCount()) continue;
+    const SheetColumn& column = in.table.Column(n.column);
+    out.push_back(Finding{LineOfRow(n.row),
+                          column.caption,
+                          Severity::Error,
+                          TextoNoEsNumero(LineOfRow(n.row), column.caption, n.shown, column.kind),
+                          {n.row}});
   }
 }
 
@@ -411,10 +489,12 @@ struct Rule {
 
 // In the order their findings are listed. A new rule is one function and one line here.
 const Rule kRules[] = {
+    {"no data rows", &NoDataRows},
     {"wrong annex", &WrongAnnex},
     {"headers after the gap", &HeadersAfterTheGap},
     {"columns without header", &ColumnsWithoutHeader},
     {"data below the block", &DataBelowTheBlock},
+    {"texts where a number is wanted", &TextsWhereANumberIsWanted},
     {"impossible CUITs", &ImpossibleCuits},
     {"same header twice", &SameHeaderTwice},
     {"headers of no column", &HeadersOfNoColumn},
@@ -436,6 +516,27 @@ std::vector<Finding> ReviewImport(const AnnexEntry& annex, const SheetTable& tab
   std::stable_partition(out.begin(), out.end(),
                         [](const Finding& f) { return f.severity == Severity::Error; });
   return out;
+}
+
+std::optional<Finding> ReviewPeriod(TDateTime period, TDateTime today) {
+  const DateParts p = DecodeDate(period);
+  const DateParts t = DecodeDate(today);
+  if (p.year * 12 + p.month <= t.year * 12 + t.month) return std::nullopt;
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "El período %02d/%04d es posterior al mes en curso (%02d/%04d): el servicio "
+                "recibirá un período que todavía no terminó",
+                p.month, p.year, t.month, t.year);
+  return Finding{0, "", Severity::Warning, text, {}};
+}
+
+std::string FindingWithPlace(const Finding& finding) {
+  std::string place;
+  if (finding.line > 0) place = "línea " + std::to_string(finding.line);
+  if (!finding.column.empty()) place += (place.empty() ? "" : ", ") + finding.column;
+  // A sentence that starts by naming its own line says it once.
+  if (place.empty() || finding.text.starts_with("línea ")) return finding.text;
+  return place + ": " + finding.text;
 }
 
 FindingCount CountFindings(const std::vector<Finding>& findings) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "annex/ImportSurvey.h"
 #include "annex/SheetTable.h"
 #include "annex/uAnexosJSONObjects.h"
+#include "core/DateTime.h"
 
 namespace velmora::annex {
 
@@ -40,6 +42,14 @@ const char* SeverityName(Severity severity);
 // The findings, errors first, each group in the order of the rules and then of the lines.
 std::vector<Finding> ReviewImport(const AnnexEntry& annex, const SheetTable& table,
                                   const ImportSurvey& survey);
+
+// The period of a send against today: a warning when it falls after the current month. Kept
+// apart from ReviewImport because the period is chosen after the import, and may change.
+std::optional<Finding> ReviewPeriod(TDateTime period, TDateTime today);
+
+// "línea 5, CUIT: " before the finding's sentence, as much of it as the finding has; a sentence
+// that already starts with its line stays as it is.
+std::string FindingWithPlace(const Finding& finding);
 
 struct FindingCount {
   size_t errors = 0;

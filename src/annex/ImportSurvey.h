@@ -25,6 +25,16 @@ struct SurveyedSheet {
   bool operator==(const SurveyedSheet&) const = default;
 };
 
+// A cell whose column wants a number (or a date) and whose value is a text that does not read as
+// one. The import leaves the cell at its default and the review names it.
+struct SurveyedNotANumber {
+  uint32_t row = 0;   // data row, 0-based
+  size_t column = 0;  // table column
+  std::string shown;  // the cell's display text, trimmed
+
+  bool operator==(const SurveyedNotANumber&) const = default;
+};
+
 struct ImportSurvey {
   std::string sheetName;  // the first sheet, the one imported
   // Line 1 up to the first cell that shows nothing: these are the headers the import matched.
@@ -41,6 +51,8 @@ struct ImportSurvey {
   // Per table column: the data rows (0-based, ascending) whose source cell showed nothing and
   // so kept the column's default. Empty for a column without a source.
   std::vector<std::vector<uint32_t>> blankRows;
+  // Texts where the column wants a number or a date, in row order within each column.
+  std::vector<SurveyedNotANumber> notNumbers;
   // The workbook's other sheets, in tab order.
   std::vector<SurveyedSheet> otherSheets;
 

@@ -7,9 +7,10 @@
 
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
-#include "xls/XLSCellText.h"
-#include "xls/XLSReader.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSCellText.h"
+#include "workbook/model/XLSFile.h"
+#include "workbook/model/XLSWorkbook.h"
 #include "workbook/WorkbookOpener.h"
 
 namespace velmora::annex {
@@ -27,18 +28,11 @@ bool IsBlank(const std::string& text) {
   return true;
 }
 
-const char* VariantTypeName(xls::TVarType kind) {
-  switch (kind) {
-    case xls::TVarType::varNull: return "Null";
-    case xls::TVarType::varOleStr: return "OleStr";
-    case xls::TVarType::varString: return "String";
-    case xls::TVarType::varUString: return "UnicodeString";
-    default: return "Unknown";
-  }
-}
+// A stored value that is not a number; the caller names the cell.
+struct NotANumber {};
 
 // The stored value as a number: numbers and dates as they are, true -1, false 0, text parsed with
-// the locale; anything else is the platform's cast error.
+// the locale; anything else is NotANumber.
 double ValueToDouble(const xls::TCellValue& value, const FormatSettings& fs) {
   if (value.IsNumeric()) return value.AsDouble();
   switch (value.Kind()) {
@@ -56,8 +50,7 @@ double ValueToDouble(const xls::TCellValue& value, const FormatSettings& fs) {
     }
     default: break;
   }
-  throw EVariantTypeCastError(std::string("Could not convert variant of type (") +
-                              VariantTypeName(value.Kind()) + ") into type (Double)");
+  throw NotANumber{};
 }
 
 // The mask a number column takes from the display text of its first data row, or "" to keep
@@ -251,21 +244,31 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     for (size_t i : feeds) {
       if (j > failedRow[i]) continue;
       try {
-        const SheetColumn& column = work.Column(i);
-        switch (column.kind) {
-          case ColumnKind::Date:
-            work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
-            break;
-          case ColumnKind::Number:
-            if (j == 0) {
-              std::string mask = MaskFromFirstRow(*text, fs);
-              if (!mask.empty()) work.SetMask(i, std::move(mask));
-            }
-            work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
-            break;
-          case ColumnKind::Text:
-            if (i != textFeed[k]) work.SetText(static_cast<size_t>(j), i, *text);
-            break;
+        try {
+          const SheetColumn& column = work.Column(i);
+          switch (column.kind) {
+            case ColumnKind::Date:
+              work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+              break;
+            case ColumnKind::Number:
+              if (j == 0) {
+                std::string mask = MaskFromFirstRow(*text, fs);
+                if (!mask.empty()) work.SetMask(i, std::move(mask));
+              }
+              work.SetNumber(static_cast<size_t>(j), i, ValueToDouble(cell->Value(), fs));
+              break;
+            case ColumnKind::Text:
+              if (i != textFeed[k]) work.SetText(static_cast<size_t>(j), i, *text);
+              break;
+          }
+        } catch (const NotANumber&) {
+          // A value is never a number without a display text, so `text` holds what it shows.
+          const SheetColumn& column = work.Column(i);
+          std::string shownText = text ? TrimControl(*text) : std::string();
+          if (!survey)
+            throw EVariantTypeCastError(
+                TextoNoEsNumero(j + 2, column.caption, shownText, column.kind));
+          seen.notNumbers.push_back({static_cast<uint32_t>(j), i, std::move(shownText)});
         }
       } catch (...) {
         fail(i, j);
@@ -280,6 +283,10 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
     seen.dataRows = static_cast<size_t>(rows);
     std::sort(seen.headersAfterGap.begin(), seen.headersAfterGap.end(),
               [](const SurveyedHeader& a, const SurveyedHeader& b) { return a.column < b.column; });
+    std::sort(seen.notNumbers.begin(), seen.notNumbers.end(),
+              [](const SurveyedNotANumber& a, const SurveyedNotANumber& b) {
+                return a.row != b.row ? a.row < b.row : a.column < b.column;
+              });
     for (size_t r = 0; r < usedBelow.size(); ++r)
       if (usedBelow[r]) seen.linesAfterBlock.push_back(static_cast<int>(r) + 1);
     seen.sourceColumn.assign(columnCount, -1);
@@ -301,6 +308,14 @@ void ImportarLibroAbierto(const AnnexEntry& annex, xls::TXLSFile& file, const Fo
 
 }  // namespace
 
+std::string TextoNoEsNumero(int line, std::string_view caption, std::string_view shown,
+                            ColumnKind kind) {
+  std::string text = "línea " + std::to_string(line) + ", columna ";
+  text.append(caption).append(": «").append(shown).append("» no es ");
+  text += kind == ColumnKind::Date ? "una fecha" : "un número";
+  return text;
+}
+
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress, ImportSurvey* survey) {
   if (fileName.empty()) return;
@@ -311,8 +326,7 @@ void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const F
 }
 
 void ImportarExcelBytes(const AnnexEntry& annex, std::string_view bytes, const FormatSettings& fs,
-                        SheetTable& table, const ImportProgress& onProgress,
-                        ImportSurvey* survey) {
+                        SheetTable& table, const ImportProgress& onProgress, ImportSurvey* survey) {
   xls::TXLSFile file;
   if (onProgress) file.OnProgress = onProgress;
   workbook::OpenWorkbookBytes(file, bytes);

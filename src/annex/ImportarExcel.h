@@ -8,8 +8,9 @@
 //
 // The import is atomic: the rows are built aside and replace the table's only when the whole
 // workbook was read and converted. On any error (unreadable file, no sheet, a value that is not
-// a number, a format the renderer refuses) the table, its columns and its masks are exactly as
-// they were, and the error leaves with the reader's, the renderer's or the conversion's message.
+// a number when no survey is asked for, a format the renderer refuses) the table, its columns
+// and its masks are exactly as they were, and the error leaves with the reader's, the
+// renderer's or the conversion's message.
 // Single-threaded; the workbook is released before the import returns, on every path.
 #pragma once
 
@@ -26,12 +27,18 @@
 
 namespace velmora::annex {
 
-// A stored value that does not convert to a number; the message is the platform's
-// ("Could not convert variant of type (OleStr) into type (Double)").
+// A stored value that does not convert to a number; the message names the cell and its value
+// (TextoNoEsNumero).
 class EVariantTypeCastError : public EConvertError {
  public:
   using EConvertError::EConvertError;
 };
+
+// "línea 7, columna CUIT: «20-62143795-0» no es un número" ("no es una fecha" for a date column):
+// one sentence for the import's failure and for the review's finding, so the window and the
+// commands word it alike.
+std::string TextoNoEsNumero(int line, std::string_view caption, std::string_view shown,
+                            ColumnKind kind);
 
 // Loading progress of the workbook, from 0 to 1 (the reader's OnProgress).
 using ImportProgress = std::function<void(double rate)>;
@@ -39,7 +46,9 @@ using ImportProgress = std::function<void(double rate)>;
 // Imports fileName into table. An empty name does nothing. When the table's columns are not the
 // annex's (another caption list), the annex's columns are set first, as picking the annex does;
 // otherwise the columns stay with the masks a previous import left. When `survey` is given it
-// receives what the import saw in the workbook, replaced only when the import succeeds.
+// receives what the import saw in the workbook, replaced only when the import succeeds; a text
+// where a number or a date is wanted then leaves its cell at the default and goes into the
+// survey for the review to name, instead of ending the import.
 void ImportarExcel(const AnnexEntry& annex, const std::string& fileName, const FormatSettings& fs,
                    SheetTable& table, const ImportProgress& onProgress = {},
                    ImportSurvey* survey = nullptr);

@@ -80,6 +80,13 @@ bool ExisteTabla(orm::TFDConnection& conexion, const std::string& nombre) {
   return !n.EstaVacio() && n.AsInt64(FormatSettings::Invariant()) > 0;
 }
 
+std::vector<std::string> TablasAdicionalesFaltantes(orm::TFDConnection& conexion) {
+  std::vector<std::string> faltan;
+  for (const TTablaAdicional& tabla : TablasAdicionales())
+    if (!ExisteTabla(conexion, tabla.Nombre)) faltan.push_back(tabla.Nombre);
+  return faltan;
+}
+
 void AsegurarTablasAdicionales(orm::TFDConnection& conexion) {
   for (const TTablaAdicional& tabla : TablasAdicionales()) {
     if (ExisteTabla(conexion, tabla.Nombre)) continue;

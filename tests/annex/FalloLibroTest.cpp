@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "annex/ImportarExcel.h"
 #include "core/Conversions.h"
 #include "support/TempFolder.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
+#include "workbook/model/XLSErrors.h"
 #include "xlsx/XLSXErrors.h"
 
 namespace velmora::annex {
@@ -32,6 +34,11 @@ class FalloLibro : public ::testing::Test {
   velmora::testing::TempFolder folder_{"velmora-fallo-libro"};
   const std::string existente_ = folder_.Write("texto.xls", "no soy un libro\n");
   const std::string ausente_ = (folder_ / "no-existe.xls").string();
+  const std::string carpeta_ = [this] {
+    const auto p = folder_ / "carpeta.xls";
+    std::filesystem::create_directory(p);
+    return p.string();
+  }();
 };
 
 TEST_F(FalloLibro, EachReaderFailureGetsItsSentence) {
@@ -45,7 +52,10 @@ TEST_F(FalloLibro, EachReaderFailureGetsItsSentence) {
   const std::string noAbre =
       "Can not open a file (probably it is already opened or does not exist)";
   const Case cases[] = {
-      {"not a workbook", ptr(ECFileError(xls::ECFILE_OPEN_DOCFILE)), true, kNoEsLibro + noAbre},
+      // A file that is there and readable is not "already opened": it is of another kind.
+      {"not a workbook", ptr(ECFileError(xls::ECFILE_OPEN_DOCFILE)), true,
+       "El archivo \"" + existente_ +
+           "\" no es un libro de Excel (.xls ni .xlsx): su contenido es de otro tipo de archivo."},
       {"missing", ptr(ECFileError(xls::ECFILE_OPEN_DOCFILE)), false,
        "El archivo \"" + ausente_ + "\" no existe: " + noAbre},
       {"stream", ptr(ECFileError(xls::ECFILE_OPEN_STREAM)), true,
@@ -77,12 +87,10 @@ TEST_F(FalloLibro, EachReaderFailureGetsItsSentence) {
        kDanado + std::string("List index (3) out of bounds")},
       {"sheet index", ptr(xls::ERangeError::Sheet(4)), true,
        "El libro no tiene esa hoja. List index (4) out of bounds !"},
+      // The import's own sentence names the cell: the review's finding says the same.
       {"not a number",
-       ptr(EVariantTypeCastError("Could not convert variant of type (OleStr) into type (Double)")),
-       true,
-       "Una celda del libro no tiene el valor que su columna espera (un número o una fecha): "
-       "corríjala en Excel y vuelva a elegir el libro. Could not convert variant of type (OleStr) "
-       "into type (Double)"},
+       ptr(EVariantTypeCastError("línea 7, columna CUIT: «20-62143795-0» no es un número")), true,
+       "línea 7, columna CUIT: «20-62143795-0» no es un número"},
       {"format", ptr(EConvertError("Format string too long")), true,
        "Una celda del libro tiene un formato que no se puede mostrar: cámbielo en Excel y vuelva a "
        "elegir el libro. Format string too long"},
@@ -106,8 +114,10 @@ TEST_F(FalloLibro, NoReaderCodeIsLeftWithoutASentence) {
     EXPECT_EQ(text.substr(text.size() - kept.size()), kept);
     EXPECT_TRUE(text.rfind("El ", 0) == 0 || text.rfind("Una ", 0) == 0) << text;
   };
+  // Opening a readable file of another kind is told without the reader's text (see above).
   for (int code = xls::ECFILE_CREATE_DOCFILE; code <= xls::ECFILE_COMMIT_STORAGE; ++code)
-    check(ECFileError(static_cast<xls::TCFileErrorCode>(code)));
+    if (code != xls::ECFILE_OPEN_DOCFILE)
+      check(ECFileError(static_cast<xls::TCFileErrorCode>(code)));
   for (int code = xls::EXLS_NOERROR; code <= xls::EXLS_INVALIDHLINK; ++code)
     check(EXLSError(static_cast<xls::TXLSErrorCode>(code), "x"));
 }
@@ -126,10 +136,10 @@ TEST_F(FalloLibro, SpanishAndForeignFailuresPassUnchanged) {
 
 TEST_F(FalloLibro, ConTextoFalloLibroRaisesTheSentence) {
   try {
-    ConTextoFalloLibro(existente_, [] { throw ECFileError(xls::ECFILE_OPEN_DOCFILE); });
+    ConTextoFalloLibro(existente_, [] { throw ECFileError(xls::ECFILE_OPEN_STREAM); });
     ADD_FAILURE() << "nothing raised";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(kNoEsLibro, 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(kDanado, 0), 0u) << e.what();
   }
   int calls = 0;
   ConTextoFalloLibro(existente_, [&] { ++calls; });
@@ -144,8 +154,10 @@ TEST_F(FalloLibro, TheImportSaysTheSentenceForRealFiles) {
     std::string file;
     std::string prefix;
   } cases[] = {
-      {existente_, kNoEsLibro},
+      {existente_, "El archivo \"" + existente_ + "\" no es un libro de Excel (.xls ni .xlsx)"},
       {ausente_, "El archivo \"" + ausente_ + "\" no existe: "},
+      // A folder named like a workbook exists but cannot be read as a file: the reader's text.
+      {carpeta_, kNoEsLibro},
       {std::string(VELMORA_FIXTURES) + "/xls/encrypted-libreoffice.xls", kConClave},
   };
   for (const auto& c : cases) {

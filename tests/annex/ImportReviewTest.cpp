@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -112,7 +113,7 @@ TEST_F(ImportReviewTest, EachRuleGivesItsExactFindings) {
        },
        {{0, "CUIT", E,
          "El encabezado \"CUlT\" (columna C) no coincide con ninguna columna del anexo; ¿quiso "
-         "decir CUIT?"}}},
+         "decir CUIT? CUIT se enviará como 0 en 1 fila"}}},
       {"a column with no header at all",
        "anexo_e",
        [](TestWorkbook& wb) {
@@ -153,9 +154,10 @@ TEST_F(ImportReviewTest, EachRuleGivesItsExactFindings) {
          RowE(wb, 5);
          wb.Text(8, 9, "nota");  // line 9, far to the right
        },
+       // One line number for the finding: the line whose empty first cell ends the import.
        {{4, "", E,
-         "La primera celda de la línea 4 está vacía y ahí termina la importación: no se importan "
-         "3 líneas con datos (4, 5, 9)"}}},
+         "La primera celda está vacía y ahí termina la importación: no se importan 3 líneas con "
+         "datos (4, 5, 9)"}}},
       {"headers after an empty header cell",
        "anexo_e",
        [](TestWorkbook& wb) {
@@ -183,7 +185,7 @@ TEST_F(ImportReviewTest, EachRuleGivesItsExactFindings) {
          RowE(wb, 5, 20123456780.0);  // wrong check digit
          RowE(wb, 6, 20123456760.0);  // remainder 10: no digit is right
          RowE(wb, 7, 20123456.5);     // not a whole number
-         RowE(wb, 8, 0.0);            // a real zero, not an empty cell
+         RowE(wb, 8, 0.0);            // a zero sends what an empty cell sends
        },
        {{3, "CUIT", E, "El CUIT 2012345678 de la columna CUIT no tiene 11 dígitos"},
         {4, "CUIT", E,
@@ -193,7 +195,7 @@ TEST_F(ImportReviewTest, EachRuleGivesItsExactFindings) {
         {6, "CUIT", E,
          "El CUIT 20123456760 de la columna CUIT tiene un dígito verificador que no corresponde"},
         {7, "CUIT", E, "El CUIT 20123456.5 de la columna CUIT no tiene 11 dígitos"},
-        {8, "CUIT", E, "El CUIT 0 de la columna CUIT no tiene 11 dígitos"}}},
+        {8, "CUIT", W, "La columna CUIT tiene 1 celda en 0 que se envía como 0 (línea 8)"}}},
       {"CUITs in a text column",
        "anexo_g",
        [](TestWorkbook& wb) {
@@ -259,10 +261,58 @@ TEST_F(ImportReviewTest, EachRuleGivesItsExactFindings) {
          wb.Text(0, 0, "Resumen");
          Headers(wb, {"NRO_ORDEN", "SALDO_PROMEDIO_MENSUAL"}, 2);
        },
-       {{0, "", E, "Ninguna columna del Anexo D está en el libro"},
+       {{0, "", E, "El libro no tiene filas de datos del Anexo D: se enviarían 0 filas."},
+        {0, "", E, "Ninguna columna del Anexo D está en el libro"},
         {0, "", W,
          "La primera hoja (\"Hoja1\") no tiene ningún encabezado del Anexo D, pero la hoja "
          "\"Hoja3\" sí; solo se importa la primera hoja"}}},
+      {"headers and no data rows",
+       "anexo_e",
+       [](TestWorkbook& wb) { Headers(wb, kHeadersE); },
+       {{0, "", E, "El libro no tiene filas de datos del Anexo E: se enviarían 0 filas."}}},
+      {"an empty workbook",
+       "anexo_6",
+       [](TestWorkbook&) {},
+       {{0, "", E, "El libro no tiene filas de datos del Anexo 6: se enviarían 0 filas."},
+        {0, "", E, "Ninguna columna del Anexo 6 está en el libro"}}},
+      {"another annex's headers sharing a column with this one",
+       "anexo_j2",
+       [](TestWorkbook& wb) {
+         Headers(wb, HeadersOf(Annex("anexo_j1")));
+         wb.Number(1, 0, 1);
+       },
+       {{0, "", E,
+         "Solo 1 de las 4 columnas del Anexo J2 está en el libro; sus encabezados son los del "
+         "Anexo J1"}}},
+      {"zeros and empty cells in a CUIT number column",
+       "anexo_e",
+       [](TestWorkbook& wb) {
+         Headers(wb, kHeadersE);
+         RowE(wb, 2, 0.0);
+         RowE(wb, 3);
+         RowE(wb, 4);
+         RowE(wb, 5, 0.0);
+         wb.Text(5, 0, "G6");
+         wb.Number(5, 1, 45000);
+         wb.Number(5, 2, 1);
+         wb.Number(5, 3, 1);
+         wb.Text(5, 4, "Acme SA");  // line 6: CUIT left empty
+       },
+       {{2, "CUIT", W,
+         "La columna CUIT tiene 3 celdas vacías o en 0 que se envían como 0 (líneas 2, 5, 6)"}}},
+      {"texts where a number or a date is wanted",
+       "anexo_e",
+       [](TestWorkbook& wb) {
+         Headers(wb, kHeadersE);
+         for (int line = 2; line <= 6; ++line) RowE(wb, line);
+         wb.Text(6, 0, "G7");
+         wb.Text(6, 1, "15/03/2024");
+         wb.Number(6, 2, 1);
+         wb.Number(6, 3, 1);
+         wb.Text(6, 5, "20-62143795-0");
+       },
+       {{7, "FECHA_REAFIANZA", E, "línea 7, columna FECHA_REAFIANZA: «15/03/2024» no es una fecha"},
+        {7, "CUIT", E, "línea 7, columna CUIT: «20-62143795-0» no es un número"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,8 +333,8 @@ TEST_F(ImportReviewTest, FindingsNameTheRowsTheGridMarks) {
   wb.Text(3, 0, "G4");
   const auto findings = Review(Annex("anexo_e"), wb);
   ASSERT_EQ(findings.size(), 6u);
-  EXPECT_EQ(findings[0].column, "RAZON_SOCIAL");  // the near miss, column-wide
-  EXPECT_TRUE(findings[0].rows.empty());
+  EXPECT_EQ(findings[0].column, "RAZON_SOCIAL");  // the near miss: every cell goes out empty
+  EXPECT_EQ(findings[0].rows, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(findings[1].line, 2);  // the bad check digit
   EXPECT_EQ(findings[1].rows, std::vector<uint32_t>{0});
   for (size_t k = 2; k < 6; ++k) {  // line 4 is empty but for its first cell
@@ -318,16 +368,68 @@ TEST_F(ImportReviewTest, TheSurveyRecordsWhatTheImportSaw) {
   EXPECT_EQ(survey_.blankRows, (std::vector<std::vector<uint32_t>>{{}, {0}}));
   EXPECT_EQ(survey_.otherSheets, (std::vector<SurveyedSheet>{{"Hoja2", {{0, "A"}, {1, "B"}}}}));
 
+  EXPECT_TRUE(survey_.notNumbers.empty());
+
+  // A text where a number is wanted is surveyed, its cell left at 0, and the import goes on.
+  TestWorkbook texts;
+  Headers(texts, {"NRO_ORDEN", "SALDO_PROMEDIO_MENSUAL"});
+  texts.Text(1, 0, "1");
+  texts.Text(1, 1, " n/a ");
+  texts.Text(2, 0, "2");
+  texts.Number(2, 1, 7);
+  Review(d, texts);
+  EXPECT_EQ(survey_.notNumbers, (std::vector<SurveyedNotANumber>{{0, 1, "n/a"}}));
+  EXPECT_EQ(table_.Number(0, 1), 0);
+  EXPECT_EQ(table_.Number(1, 1), 7);
+
   // A failed import leaves the survey of the last good one.
   const ImportSurvey before = survey_;
-  TestWorkbook bad;
-  Headers(bad, {"NRO_ORDEN", "SALDO_PROMEDIO_MENSUAL"});
-  bad.Text(1, 0, "1");
-  bad.Text(1, 1, "n/a");
   const std::string path = (dir_ / "malo.xls").string();
-  bad.Save(path);
+  { std::ofstream(path) << "no es un libro"; }
   EXPECT_ANY_THROW(ImportarExcel(d, path, FormatSettings::Invariant(), table_, {}, &survey_));
   EXPECT_EQ(survey_, before);
+}
+
+// A period after the current month is told; the current month and any earlier one are not.
+TEST(ReviewPeriod, APeriodAfterTheCurrentMonthIsAWarning) {
+  const TDateTime today = EncodeDate(2026, 12, 14);
+  const struct {
+    int year, month;
+    const char* text;  // nullptr: no finding
+  } cases[] = {
+      {2027, 11,
+       "El período 11/2027 es posterior al mes en curso (12/2026): el servicio recibirá un "
+       "período que todavía no terminó"},
+      {2027, 1,
+       "El período 01/2027 es posterior al mes en curso (12/2026): el servicio recibirá un "
+       "período que todavía no terminó"},
+      {2026, 12, nullptr},
+      {2026, 11, nullptr},
+      {2020, 12, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.year));
+    const auto f = ReviewPeriod(EncodeDate(c.year, c.month, 1), today);
+    ASSERT_EQ(f.has_value(), c.text != nullptr);
+    if (!f) continue;
+    EXPECT_EQ(f->severity, Severity::Warning);
+    EXPECT_EQ(f->line, 0);
+    EXPECT_EQ(f->text, c.text);
+  }
+}
+
+// Where a finding is, before its sentence; a sentence that names its own line says it once.
+TEST(FindingWithPlace, NamesTheLineAndColumnOnce) {
+  EXPECT_EQ(FindingWithPlace({5, "CUIT", Severity::Error, "x", {}}), "línea 5, CUIT: x");
+  EXPECT_EQ(FindingWithPlace({0, "CUIT", Severity::Error, "x", {}}), "CUIT: x");
+  EXPECT_EQ(FindingWithPlace({4, "", Severity::Error, "x", {}}), "línea 4: x");
+  EXPECT_EQ(FindingWithPlace({0, "", Severity::Error, "x", {}}), "x");
+  EXPECT_EQ(FindingWithPlace({7,
+                              "CUIT",
+                              Severity::Error,
+                              "línea 7, columna CUIT: «20-62143795-0» no es un número",
+                              {}}),
+            "línea 7, columna CUIT: «20-62143795-0» no es un número");
 }
 
 // Asking for the survey changes nothing in what is imported.

@@ -11,7 +11,8 @@
 #include "support/XlsTestWriter.h"
 #include "core/FloatPicture.h"
 #include "support/TempFolder.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::annex {
 namespace {
@@ -297,11 +298,11 @@ TEST_F(ImportarExcelTest, FailuresLeaveTheTableAsItWas) {
     const char* message;
   } cases[] = {
       {"text in a number column", withRows([](TestWorkbook& wb) { wb.Text(3, 2, "n/a"); }),
-       "Could not convert variant of type (String) into type (Double)"},
+       "línea 4, columna SALDO_VIGENTE: «n/a» no es un número"},
       {"date typed as text", withRows([](TestWorkbook& wb) { wb.Text(2, 1, "15/03/2024"); }),
-       "Could not convert variant of type (String) into type (Double)"},
+       "línea 3, columna FECHA_REAFIANZA: «15/03/2024» no es una fecha"},
       {"16-bit text in a number column", withRows([](TestWorkbook& wb) { wb.Text(2, 2, "n° €"); }),
-       "Could not convert variant of type (OleStr) into type (Double)"},
+       "línea 3, columna SALDO_VIGENTE: «n° €» no es un número"},
       {"format the renderer refuses",
        withRows([&](TestWorkbook& wb) { wb.Number(2, 2, 5, wb.AddFormat(tooLong)); }),
        "Format string too long"},

@@ -36,7 +36,8 @@ class CmdSendJournalTest : public velmora::testing::CommandFixture {
                        << "\n";
     server.AnswerFor("/api/v1.1/login?", 200, R"({"success":{"token":"tok-9"}})");
     ASSERT_EQ(Run({"init-db"}), 0) << err.str();
-    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "x\n"), 0)
+    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--store-in-file"}, "x\n"),
+              0)
         << err.str();
   }
 

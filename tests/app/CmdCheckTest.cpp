@@ -30,6 +30,10 @@ class CmdCheckTest : public ::testing::Test {
 TEST_F(CmdCheckTest, PrintsEachFindingThenTheCountAndExitsByErrors) {
   velmora::testing::TestWorkbook blanks = velmora::testing::Anexo6Workbook();
   blanks.Text(2, 9, " ");  // CAPITAL_SUSCRIPTO of line 3 shows nothing
+  velmora::testing::TestWorkbook cuitTexto = velmora::testing::Anexo6Workbook();
+  cuitTexto.Text(3, 2, "20-62143795-0");  // line 4
+  const velmora::testing::TestWorkbook soloEncabezados =
+      velmora::testing::Anexo6Workbook("CUIT", 0);
   const struct {
     const char* name;
     std::string workbook;
@@ -41,7 +45,17 @@ TEST_F(CmdCheckTest, PrintsEachFindingThenTheCountAndExitsByErrors) {
        Save(velmora::testing::Anexo6Workbook("CUlT"), "cult.xls"),
        1,
        {"\tCUIT\terror\tEl encabezado \"CUlT\" (columna C) no coincide con ninguna columna del "
-        "anexo; ¿quiso decir CUIT?",
+        "anexo; ¿quiso decir CUIT? CUIT se enviará como 0 en las 3 filas",
+        "1 error, 0 avisos"}},
+      {"a CUIT typed as text",
+       Save(cuitTexto, "cuit-texto.xls"),
+       1,
+       {"4\tCUIT\terror\tlínea 4, columna CUIT: «20-62143795-0» no es un número",
+        "1 error, 0 avisos"}},
+      {"headers only",
+       Save(soloEncabezados, "encabezados.xls"),
+       1,
+       {"\t\terror\tEl libro no tiene filas de datos del Anexo 6: se enviarían 0 filas.",
         "1 error, 0 avisos"}},
       {"avisos only",
        Save(blanks, "vacias.xls"),
@@ -67,9 +81,25 @@ TEST_F(CmdCheckTest, TheAnexo6FixtureHasRowsBelowItsBlock) {
   const auto lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().substr(0, lines.front().find('\t')), "14") << r.out;
-  EXPECT_NE(lines.front().find("\t\terror\tLa primera celda de la línea 14 está vacía"),
-            std::string::npos)
+  EXPECT_NE(lines.front().find("\t\terror\tLa primera celda está vacía"), std::string::npos)
       << r.out;
+}
+
+// A text where a number is wanted is worded alike by "check" (a finding) and "message" (which
+// builds nothing from it).
+TEST_F(CmdCheckTest, ATextInANumberColumnIsOneSentenceEverywhere) {
+  velmora::testing::TestWorkbook wb = velmora::testing::Anexo6Workbook();
+  wb.Text(3, 2, "20-62143795-0");
+  const std::string libro = Save(wb, "cuit-texto.xls");
+  const std::string frase = "línea 4, columna CUIT: «20-62143795-0» no es un número";
+  const auto check = RunCli({"check", "--annex", "anexo_6", "--workbook", libro});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("\t" + frase + "\n"), std::string::npos) << check.out;
+  const auto message = RunCli({"message", "--annex", "anexo_6", "--workbook", libro});
+  EXPECT_NE(message.code, 0);
+  EXPECT_EQ(message.out, "");
+  EXPECT_NE(message.err.find(frase), std::string::npos) << message.err;
+  EXPECT_EQ(message.err.find("Could not convert"), std::string::npos) << message.err;
 }
 
 TEST_F(CmdCheckTest, AnUnreadableWorkbookOrABadCallExitsTwo) {

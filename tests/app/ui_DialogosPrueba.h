@@ -13,13 +13,18 @@ namespace velmora::app {
 class TDialogosPrueba : public TDialogos {
  public:
   struct Mostrado {
-    QString clase;  // "info", "error", "pregunta", "abrir", "guardar", "url"
+    QString clase;  // "info", "error", "pregunta", "resumen", "abrir", "guardar", "url"
     QString titulo;
     QString texto;
   };
   QList<Mostrado> mostrados;
   std::deque<QString> archivos;  // answers of AbrirArchivo / GuardarArchivo ("" = cancel)
   std::deque<bool> respuestas;   // answers of Pregunta (default: No)
+  // Answers of the summary before a send; when none is scripted, its default button answers, as
+  // an Enter would: "Enviar" for a usual send, "Cancelar" for an unusual one.
+  std::deque<bool> envios;
+  QList<TResumenEnvio> resumenes;
+  bool resumenReal = false;  // show the real summary box (still recorded)
   QString ultimoFiltro, ultimaExtension, ultimoPropuesto;
   // Show the real question box / open dialog (still recorded), for tests that drive them.
   bool preguntaReal = false;
@@ -40,12 +45,13 @@ class TDialogosPrueba : public TDialogos {
     respuestas.pop_front();
     return r;
   }
-  bool PreguntaNoPorDefecto(QWidget* padre, const QString& titulo, const QString& texto) override {
-    mostrados.push_back({"pregunta", titulo, texto});
-    if (preguntaReal) return TDialogos::PreguntaNoPorDefecto(padre, titulo, texto);
-    if (respuestas.empty()) return false;
-    const bool r = respuestas.front();
-    respuestas.pop_front();
+  bool ConfirmarEnvio(QWidget* padre, const TResumenEnvio& resumen) override {
+    mostrados.push_back({"resumen", QStringLiteral("Enviar Anexo"), TextoResumenEnvio(resumen)});
+    resumenes.push_back(resumen);
+    if (resumenReal) return TDialogos::ConfirmarEnvio(padre, resumen);
+    if (envios.empty()) return resumen.inusual.isEmpty();
+    const bool r = envios.front();
+    envios.pop_front();
     return r;
   }
   QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {

@@ -10,8 +10,8 @@ namespace velmora::testing {
 
 // An Anexo 6 workbook of three complete rows with valid CUITs; `cuitHeader` is what line 1 says
 // above the CUIT column (column C). With "CUlT" (a lower-case L) no column feeds CUIT and every
-// row would go out with CUIT 0.
-inline TestWorkbook Anexo6Workbook(const std::string& cuitHeader = "CUIT") {
+// row would go out with CUIT 0. `rows` (at most 3) of them are written.
+inline TestWorkbook Anexo6Workbook(const std::string& cuitHeader = "CUIT", int rows = 3) {
   TestWorkbook wb;
   const char* headers[] = {"TIPO_OPERACION",
                            "TIPO_SOCIO",
@@ -30,7 +30,7 @@ inline TestWorkbook Anexo6Workbook(const std::string& cuitHeader = "CUIT") {
   const uint16_t date = wb.AddBuiltinFormat(14);
   const double cuits[] = {33474516852.0, 20123456786.0, 30712345671.0};
   const char* names[] = {"Frigorífico San José S.A.", "Ana Pérez", "Molinos del Sur S.A."};
-  for (int r = 1; r <= 3; ++r) {
+  for (int r = 1; r <= rows && r <= 3; ++r) {
     wb.Text(r, 0, "SUSCRIPCION");
     wb.Text(r, 1, "PARTICIPE");
     wb.Number(r, 2, cuits[r - 1]);

@@ -31,12 +31,8 @@ bool RevisionPermiteEnviar(const std::vector<annex::Finding>& hallazgos, std::os
   const annex::FindingCount cuenta = annex::CountFindings(hallazgos);
   if (cuenta.errors == 0) return true;
   // Errors come first, so the first finding is the first error.
-  const annex::Finding& primero = hallazgos.front();
-  std::string donde;
-  if (primero.line > 0) donde = "línea " + std::to_string(primero.line);
-  if (!primero.column.empty()) donde += (donde.empty() ? "" : ", ") + primero.column;
   std::string linea = "No se envía: la revisión del libro da " + annex::FindingSummary(cuenta) +
-                      "; " + (donde.empty() ? "" : donde + ": ") + primero.text +
+                      "; " + annex::FindingWithPlace(hallazgos.front()) +
                       " (check los lista todos; --accept-findings envía igual)";
   for (char& c : linea)
     if (c == '\n' || c == '\r') c = ' ';

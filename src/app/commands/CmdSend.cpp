@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "annex/ImportReview.h"
 #include "annex/ImportarExcel.h"
 #include "annex/uAnexosJSONObjects.h"
 #include "annex/uMensajeJSON.h"
@@ -66,6 +67,8 @@ void AvisarAntesDeEnviar(CommandContext& ctx, const annex::AnnexEntry& entry, TD
   if (rectificativa && originales == 0)
     ctx.err << "No hay un envío original de " << AnexoYPeriodo(entry, periodo)
             << "; se envía la rectificativa igualmente.\n";
+  if (const auto futuro = annex::ReviewPeriod(periodo, AhoraLocal()))
+    ctx.err << futuro->text << ".\n";
 }
 
 // A journal entry written for a send that then never leaves (a refused sign-in, an error while

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 #include <QUrl>
 
@@ -52,16 +53,58 @@ void TDialogos::Error(QWidget* padre, const QString& texto) {
 }
 
 bool TDialogos::Pregunta(QWidget* padre, const QString& titulo, const QString& texto) {
-  return QMessageBox::question(padre, titulo, texto, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Yes) == QMessageBox::Yes;
-}
-
-bool TDialogos::PreguntaNoPorDefecto(QWidget* padre, const QString& titulo, const QString& texto) {
   QMessageBox caja(QMessageBox::Warning, titulo, texto, QMessageBox::Yes | QMessageBox::No, padre);
   caja.setTextFormat(Qt::PlainText);  // the findings quote the workbook's own texts
   caja.setDefaultButton(QMessageBox::No);
   caja.setEscapeButton(QMessageBox::No);
   return caja.exec() == QMessageBox::Yes;
+}
+
+QString TextoResumenEnvio(const TResumenEnvio& r) {
+  const QLocale es(QLocale::Spanish, QLocale::Argentina);
+  QString texto = QStringLiteral("Anexo: %1\nPeríodo: %2\nTipo: %3\nFilas: %4\nLibro: %5\n")
+                      .arg(r.anexo, r.periodo,
+                           r.version == 0 ? QStringLiteral("original")
+                                          : QStringLiteral("rectificativa %1").arg(r.version),
+                           es.toString(r.filas), r.libro);
+  if (r.errores > 0 || r.avisos > 0)
+    texto += QStringLiteral("Revisión: se envía con %1 y %2\n")
+                 .arg(r.errores == 1 ? QStringLiteral("1 error")
+                                     : QStringLiteral("%1 errores").arg(r.errores),
+                      r.avisos == 1 ? QStringLiteral("1 aviso")
+                                    : QStringLiteral("%1 avisos").arg(r.avisos));
+  else
+    texto += QStringLiteral("Revisión: sin errores ni avisos\n");
+  if (!r.inusual.isEmpty()) {
+    texto += QStringLiteral("\nAtención:\n");
+    for (const QString& linea : r.inusual)
+      texto += QStringLiteral("• ") + linea + QLatin1Char('\n');
+  }
+  texto += QStringLiteral("\n¿Enviar el anexo?");
+  return texto;
+}
+
+std::unique_ptr<QMessageBox> CajaResumenEnvio(QWidget* padre, const TResumenEnvio& resumen) {
+  const bool inusual = !resumen.inusual.isEmpty();
+  auto caja = std::make_unique<QMessageBox>(
+      inusual ? QMessageBox::Warning : QMessageBox::Question, QStringLiteral("Enviar Anexo"),
+      TextoResumenEnvio(resumen), QMessageBox::NoButton, padre);
+  caja->setObjectName(QStringLiteral("dlgResumenEnvio"));
+  caja->setTextFormat(Qt::PlainText);  // the workbook's name is the user's own text
+  QPushButton* enviar = caja->addButton(QStringLiteral("&Enviar"), QMessageBox::AcceptRole);
+  enviar->setObjectName(QStringLiteral("btnResumenEnviar"));
+  QPushButton* cancelar = caja->addButton(QStringLiteral("&Cancelar"), QMessageBox::RejectRole);
+  cancelar->setObjectName(QStringLiteral("btnResumenCancelar"));
+  caja->setDefaultButton(inusual ? cancelar : enviar);
+  caja->setEscapeButton(cancelar);
+  return caja;
+}
+
+bool TDialogos::ConfirmarEnvio(QWidget* padre, const TResumenEnvio& resumen) {
+  const auto caja = CajaResumenEnvio(padre, resumen);
+  caja->exec();
+  return caja->clickedButton() &&
+         caja->clickedButton()->objectName() == QLatin1String("btnResumenEnviar");
 }
 
 QString TDialogos::AbrirArchivo(QWidget* padre, const QString& carpetaOArchivo,

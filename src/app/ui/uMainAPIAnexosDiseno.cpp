@@ -77,6 +77,12 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   };
   ebtnLogin = boton(QStringLiteral("ebtnLogin"), QStringLiteral("Login"), 0);
   connect(ebtnLogin, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnLoginClick);
+  // Signing out of the remembered account: the button's context menu (right click, menu key).
+  ebtnLogin->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* actOlvidar = new QAction(QString::fromUtf8("Olvidar la cuenta guardada"), ebtnLogin);
+  actOlvidar->setObjectName(QStringLiteral("actOlvidarCuenta"));
+  ebtnLogin->addAction(actOlvidar);
+  connect(actOlvidar, &QAction::triggered, this, &TFrmAPIAnexosMain::OlvidarCuentaGuardada);
   for (const annex::AnnexEntry& entry : annex::Catalogue()) {
     QToolButton* b = boton(QLatin1String(entry.button), QString::fromUtf8(entry.caption), 1);
     b->setEnabled(false);
@@ -172,6 +178,7 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   auto* btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
   btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
   filtros->addWidget(btnSinConfirmar);
+  filtros->addWidget(CrearPanelCopia(pnlFiltros));
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {

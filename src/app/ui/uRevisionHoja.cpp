@@ -19,17 +19,6 @@ constexpr size_t kErroresEnPregunta = 10;
 
 enum ColumnaLista { colLinea, colColumna, colTipo, colDetalle, kColumnasLista };
 
-// "línea 5, CUIT: " before a finding's sentence, as much of it as the finding has.
-QString Lugar(const annex::Finding& h) {
-  QString lugar;
-  if (h.line > 0) lugar = QStringLiteral("línea %1").arg(h.line);
-  if (!h.column.empty()) {
-    if (!lugar.isEmpty()) lugar += QStringLiteral(", ");
-    lugar += QString::fromStdString(h.column);
-  }
-  return lugar.isEmpty() ? lugar : lugar + QStringLiteral(": ");
-}
-
 }  // namespace
 
 QColor ColorDeGravedad(annex::Severity gravedad) {
@@ -78,7 +67,8 @@ QString TextoPreguntaEnviarConErrores(const TMarcasRevision& marcas) {
   size_t listados = 0;
   for (const annex::Finding& h : marcas.Hallazgos()) {
     if (h.severity != annex::Severity::Error || listados == kErroresEnPregunta) continue;
-    texto += QStringLiteral("• ") + Lugar(h) + QString::fromStdString(h.text) + QLatin1Char('\n');
+    texto += QStringLiteral("• ") + QString::fromStdString(annex::FindingWithPlace(h)) +
+             QLatin1Char('\n');
     ++listados;
   }
   if (cuenta.errors > listados) {
