@@ -108,7 +108,8 @@ class CmdRegistroVerazTest : public velmora::testing::CommandFixture {
     server.Intercept(
         [this](const httplib::Request& req, httplib::Response& res) { return Servicio(req, res); });
     ASSERT_EQ(Run({"init-db"}), 0) << err.str();
-    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "x\n"), 0)
+    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--store-in-file"}, "x\n"),
+              0)
         << err.str();
   }
 
@@ -301,6 +302,7 @@ TEST_F(CmdRegistroVerazTest, EveryRecordIsTrue) {
       (dir / "sigterm.err").string());
   const std::string errores = velmora::testing::ReadFile((dir / "sigterm.err").string());
   EXPECT_EQ(codigo, 143) << errores;
+  ASSERT_FALSE(Lines(errores).empty());
   EXPECT_EQ(Lines(errores).back(), "Interrumpido: el envío quedó registrado") << errores;
   EnLaBase([&] {
     const auto filas =
@@ -311,6 +313,36 @@ TEST_F(CmdRegistroVerazTest, EveryRecordIsTrue) {
       return f.IdentificacionEnvio == op;
     })) << op;
   });
+}
+
+TEST_F(CmdRegistroVerazTest, ASignalBeforeTheRequestLeavesStopsTheSendAndKeepsNoEntry) {
+  std::atomic<bool> enSesion{false};
+  server.Intercept([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.target.rfind("/api/v1.1/login", 0) == 0) {
+      enSesion = true;
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      res.set_content(R"({"success":{"token":"tok-9"}})", "application/json");
+      return true;
+    }
+    return Servicio(req, res);
+  });
+  const std::string errores = (dir / "antes.err").string();
+  const int codigo = Ejecutar(
+      {"--settings", ini, "send", "--annex", "anexo_6", "--workbook", kWorkbook, "--period",
+       "2024-05-01", "--accept-findings", "--user", "ana@x.com", "--password-stdin"},
+      {},
+      [&](pid_t pid) {
+        for (int i = 0; i < 400 && !enSesion; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        kill(pid, SIGINT);
+      },
+      errores);
+  EXPECT_EQ(codigo, 130);
+  const auto lineas = Lines(velmora::testing::ReadFile(errores));
+  ASSERT_FALSE(lineas.empty());
+  EXPECT_EQ(lineas.back(), "Interrumpido: no se envió nada");
+  EXPECT_EQ(posts.load(), 0);
+  EXPECT_TRUE(SinConfirmar().empty());
 }
 
 TEST_F(CmdRegistroVerazTest, AServiceThatCannotBeAskedLeavesTheEntry) {

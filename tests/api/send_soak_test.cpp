@@ -427,6 +427,8 @@ TEST(SendSoak, NothingLostNothingDoubledNoNumberTwice) {
   servicio.Regularizar();
   history::ConexionCompartida()->SQLConnection()->ExecSQLScalar("DELETE FROM \"SoakFallo\"");
   std::set<std::string> usadas(opsRegistradas);
+  for (const auto& e : sinConfirmar)
+    if (!e.OperationId.empty()) usadas.insert(e.OperationId);   // kept: that entry's own
   std::map<std::string, history::TEnvioEnCurso> regularizadas;  // by op
   int descartadas = 0;
   for (const auto& e : sinConfirmar) {
