@@ -71,16 +71,36 @@ class Reformatter {
     out_ += word;
   }
 
-  void Object(int depth) {
-    ++pos_;  // {
-    out_ += '{';
+  // The opening of an object or array at pos_, written out; false (the closing written too) when
+  // it holds nothing.
+  bool Opens(char open, char close) {
+    ++pos_;
+    out_ += open;
     SkipSpace();
-    if (Peek() == '}') {
+    if (Peek() != close) return true;
+    ++pos_;
+    out_ += close;
+    return false;
+  }
+
+  // After a member or element: true past a ',' (another follows), false past the closing.
+  bool Continues(int depth, char close, const char* expected) {
+    SkipSpace();
+    if (Peek() == ',') {
       ++pos_;
-      out_ += '}';
-      return;
+      out_ += ',';
+      return true;
     }
-    while (true) {
+    if (Peek() != close) Fail(expected);
+    ++pos_;
+    NewLine(depth);
+    out_ += close;
+    return false;
+  }
+
+  void Object(int depth) {
+    if (!Opens('{', '}')) return;
+    do {
       SkipSpace();
       if (Peek() != '"') Fail("se esperaba el nombre de un miembro");
       NewLine(depth + 1);
@@ -91,49 +111,16 @@ class Reformatter {
       out_ += indented_ ? ": " : ":";
       SkipSpace();
       Value(depth + 1);
-      SkipSpace();
-      if (Peek() == ',') {
-        ++pos_;
-        out_ += ',';
-        continue;
-      }
-      if (Peek() == '}') {
-        ++pos_;
-        NewLine(depth);
-        out_ += '}';
-        return;
-      }
-      Fail("se esperaba ',' o '}'");
-    }
+    } while (Continues(depth, '}', "se esperaba ',' o '}'"));
   }
 
   void Array(int depth) {
-    ++pos_;  // [
-    out_ += '[';
-    SkipSpace();
-    if (Peek() == ']') {
-      ++pos_;
-      out_ += ']';
-      return;
-    }
-    while (true) {
+    if (!Opens('[', ']')) return;
+    do {
       SkipSpace();
       NewLine(depth + 1);
       Value(depth + 1);
-      SkipSpace();
-      if (Peek() == ',') {
-        ++pos_;
-        out_ += ',';
-        continue;
-      }
-      if (Peek() == ']') {
-        ++pos_;
-        NewLine(depth);
-        out_ += ']';
-        return;
-      }
-      Fail("se esperaba ',' o ']'");
-    }
+    } while (Continues(depth, ']', "se esperaba ',' o ']'"));
   }
 
   unsigned Hex4() {

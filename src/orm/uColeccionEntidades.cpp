@@ -213,24 +213,13 @@ bool TORMColeccionEntidades::EliminarPendientes() {
 bool TORMColeccionEntidades::Guardar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  // As TORMEntidadBase::Guardar: the owner of the transaction puts the items back on roll-back.
-  const bool propia = !conexion->EnTransaccion();
-  TEstadoPrevioGuardado previo;
-  if (propia) previo.Anotar(*this);
-  TTransaccionPropia transaccion(*conexion);
-  const std::string schema = Schema();
-  bool ok = false;
-  try {
-    ok = PorCada(FEntidadesEliminadas, conexion, &schema, &TORMEntidadBase::Eliminar) &&
-         PorCada(FItems, conexion, &schema, &TORMEntidadBase::Guardar);
+  return GuardarEnTransaccion(*conexion, *this, [&] {
+    const std::string schema = Schema();
+    const bool ok = PorCada(FEntidadesEliminadas, conexion, &schema, &TORMEntidadBase::Eliminar) &&
+                    PorCada(FItems, conexion, &schema, &TORMEntidadBase::Guardar);
     if (ok) FEntidadesEliminadas.clear();
-    ok = transaccion.Terminar(ok);
-  } catch (...) {
-    if (propia) previo.Restaurar();
-    throw;
-  }
-  if (!ok && propia) previo.Restaurar();
-  return ok;
+    return ok;
+  });
 }
 
 bool TORMColeccionEntidades::EliminarTodosFisico() {

@@ -230,6 +230,26 @@ class TDataSet {
   std::optional<FormatSettings> FFormato;
 };
 
+// A dataset whose rows are all held in memory (a fetched query result, an in-memory table): the
+// open flag, the rows and the cursor over them, read the same way by each. What opening and
+// moving mean, and what a read without a row raises, stay each one's own.
+template <class Fila>
+class TDataSetEnMemoria : public TDataSet {
+ public:
+  bool Active() const override { return FActive; }
+  bool Bof() const override { return FCursor.Bof(); }
+  bool Eof() const override { return FCursor.Eof(); }
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+
+ protected:
+  // The current row; only when there are rows.
+  const Fila& FilaActual() const { return FRows[FCursor.Row()]; }
+
+  std::vector<Fila> FRows;
+  TCursorFilas FCursor;
+  bool FActive = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Statement manager
 

@@ -224,22 +224,10 @@ bool TORMEntidadBase::GuardarColeccionesAsociadas(TORMEntidadConexion* conexion)
 bool TORMEntidadBase::Guardar() {
   TORMEntidadConexion* conexion = Conexion();
   if (!conexion) return false;
-  // A save inside a transaction someone else owns leaves the putting back to that owner, which
-  // alone knows whether everything rolls back.
-  const bool propia = !conexion->EnTransaccion();
-  TEstadoPrevioGuardado previo;
-  if (propia) previo.Anotar(*this);
-  TTransaccionPropia transaccion(*conexion);
-  bool ok = false;
-  try {
-    ok = transaccion.Terminar(GuardarEntidadesAsociadas(conexion) && GuardarFila() &&
-                              GuardarColeccionesAsociadas(conexion));
-  } catch (...) {
-    if (propia) previo.Restaurar();
-    throw;
-  }
-  if (!ok && propia) previo.Restaurar();
-  return ok;
+  return GuardarEnTransaccion(*conexion, *this, [&] {
+    return GuardarEntidadesAsociadas(conexion) && GuardarFila() &&
+           GuardarColeccionesAsociadas(conexion);
+  });
 }
 
 bool TORMEntidadBase::EliminarPendientesAsociados(TORMEntidadConexion* conexion) {

@@ -60,6 +60,28 @@ class TEstadoPrevioGuardado {
   std::vector<TEntidadPrevia> FEntidades;
 };
 
+// A save of `guardado` (an entity or a collection) in its own transaction, or in the one open:
+// `pasos` writes and answers whether everything went well. The save that owns the transaction
+// notes the state first and puts it back when the transaction rolls back or a step throws; a save
+// inside a transaction someone else owns leaves the putting back to that owner, which alone knows
+// whether everything rolls back.
+template <class Guardado, class Pasos>
+bool GuardarEnTransaccion(TORMEntidadConexion& conexion, Guardado& guardado, Pasos&& pasos) {
+  const bool propia = !conexion.EnTransaccion();
+  TEstadoPrevioGuardado previo;
+  if (propia) previo.Anotar(guardado);
+  TTransaccionPropia transaccion(conexion);
+  bool ok = false;
+  try {
+    ok = transaccion.Terminar(pasos());
+  } catch (...) {
+    if (propia) previo.Restaurar();
+    throw;
+  }
+  if (!ok && propia) previo.Restaurar();
+  return ok;
+}
+
 // One pair of associated columns: origin in the owning entity, destination in the associated
 // entity or in each item of the associated collection.
 struct TORMCamposRelacionados {

@@ -67,6 +67,33 @@ TEST(JsonReformat, RejectsInvalidText) {
   for (const char* b : bad) EXPECT_THROW(TConverters::JsonReformat(b, true), EJsonError) << b;
 }
 
+// What was expected, and where: the separators of objects and arrays, member names, the end.
+TEST(JsonReformat, FailuresSayWhatWasExpectedAndWhere) {
+  struct Case {
+    const char* in;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"a\":1 \"b\":2}", "JSON inválido: se esperaba ',' o '}' (posición 8)"},
+      {"[1 2]", "JSON inválido: se esperaba ',' o ']' (posición 4)"},
+      {"[[1] 2]", "JSON inválido: se esperaba ',' o ']' (posición 6)"},
+      {"{\"a\" 1}", "JSON inválido: se esperaba ':' (posición 6)"},
+      {"{1:2}", "JSON inválido: se esperaba el nombre de un miembro (posición 2)"},
+      {"{\"a\":1,}", "JSON inválido: se esperaba el nombre de un miembro (posición 8)"},
+      {"[1,]", "JSON inválido: carácter inesperado (posición 4)"},
+      {"[", "JSON inválido: fin de texto inesperado (posición 2)"},
+      {"{\"a\":[]", "JSON inválido: se esperaba ',' o '}' (posición 8)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TConverters::JsonReformat(c.in, true);
+      ADD_FAILURE() << c.in << " was taken";
+    } catch (const EJsonError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.in;
+    }
+  }
+}
+
 TEST(JsonReformat, DeepNestingFailsCleanly) {
   const std::string deep(100000, '[');
   EXPECT_THROW(TConverters::JsonReformat(deep, true), EJsonError);

@@ -506,6 +506,44 @@ TEST_F(FBOrm, CollectionsLoadCountAggregateAndSave) {
   EXPECT_EQ(despues.ObtenerSuma(3), 12.0L);  // 9 + 3 + null
 }
 
+// A collection's own save puts its items back as an entity's does, and keeps its pending
+// deletions for the retry; inside a transaction the caller owns, the putting back is the caller's.
+TEST_F(FBOrm, AFailedCollectionSaveLeavesItsItemsAndDeletionsForARetry) {
+  Guardar("a", 1);
+  Guardar("b", 2);
+  TCosas cosas(&W());
+  ASSERT_EQ(cosas.ObtenerTodos(), 2);
+  const int32_t claveB = cosas.GetItem(1)->Campo(0)->AsInteger();
+  cosas.Eliminar(0);
+  TCosa* nueva = new TCosa(&cosas, true);
+  nueva->Campo(1)->SetAsString("c");
+  TCosa* repetida = new TCosa(&cosas, true);
+  repetida->Campo(1)->SetAsString("d");
+  repetida->Campo(0)->SetAsInteger(claveB);  // a key that is taken: the insert fails
+
+  EXPECT_FALSE(cosas.Guardar());
+  EXPECT_FALSE(W().EnTransaccion());
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(cosas.EntidadesEliminadas().size(), 1u);
+  EXPECT_TRUE(nueva->EsNueva());
+  EXPECT_EQ(nueva->Campo(0)->AsInteger(), 0);
+
+  repetida->Campo(0)->SetAsInteger(0);
+  ASSERT_TRUE(cosas.Guardar()) << W().LastExceptionMessage();
+  EXPECT_TRUE(cosas.EntidadesEliminadas().empty());
+  EXPECT_FALSE(nueva->EsNueva());
+  EXPECT_EQ(Count(), 3);  // b, c, d
+
+  // Inside the caller's transaction a failure leaves that transaction open, to the caller.
+  W().BeginTransaction();
+  TCosa* otra = new TCosa(&cosas, true);
+  otra->Campo(0)->SetAsInteger(claveB);
+  EXPECT_FALSE(cosas.Guardar());
+  EXPECT_TRUE(W().EnTransaccion());
+  W().RollBack();
+  EXPECT_EQ(Count(), 3);
+}
+
 TEST_F(FBOrm, CsvExportAndInMemoryTable) {
   Guardar("x", 1.5, EncodeDate(2024, 5, 1));
   Guardar("y", 2);

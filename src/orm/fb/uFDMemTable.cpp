@@ -109,7 +109,7 @@ const TValor& TFDMemTable::Cell(int index) const {
   if (index < 0 || index >= FieldCount())
     throw std::out_of_range("columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw std::out_of_range("la tabla en memoria no tiene filas");
-  return FRows[FCursor.Row()][static_cast<size_t>(index)];
+  return FilaActual()[static_cast<size_t>(index)];
 }
 
 bool TFDMemTable::IsNull(int index) const { return Cell(index).EstaVacio(); }

@@ -21,7 +21,7 @@ struct TFieldDef {
   int Size = 0;
 };
 
-class TFDMemTable : public TDataSet {
+class TFDMemTable : public TDataSetEnMemoria<std::vector<TValor>> {
  public:
   // Column definitions; change them only before CreateDataSet.
   std::vector<TFieldDef>& FieldDefs() { return FFieldDefs; }
@@ -39,16 +39,12 @@ class TFDMemTable : public TDataSet {
   void Post();
   // Abandons the row being appended.
   void Cancel();
-  int RecordCount() const { return static_cast<int>(FRows.size()); }
 
-  bool Active() const override { return FActive; }
   void Open() override;
   void Close() override;
   void First() override;
   void Next() override;
   void Last() override;
-  bool Bof() const override { return FCursor.Bof(); }
-  bool Eof() const override { return FCursor.Eof(); }
   int FieldCount() const override { return static_cast<int>(FFieldDefs.size()); }
   std::string FieldName(int index) const override;
   bool IsNull(int index) const override;
@@ -58,12 +54,9 @@ class TFDMemTable : public TDataSet {
   const TValor& Cell(int index) const;
 
   std::vector<TFieldDef> FFieldDefs;
-  std::vector<std::vector<TValor>> FRows;
   std::vector<TValor> FEditRow;
   bool FEditing = false;
   bool FCreated = false;
-  bool FActive = false;
-  TCursorFilas FCursor;
 };
 
 }  // namespace velmora::orm

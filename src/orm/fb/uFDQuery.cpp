@@ -57,7 +57,7 @@ const fb::FBValue& TFDQuery::Cell(int index) const {
   if (index < 0 || index >= FieldCount())
     throw EFBError("Columna " + std::to_string(index) + " inexistente");
   if (FRows.empty()) throw EFBError("La consulta no tiene filas");
-  return FRows[FCursor.Row()][static_cast<size_t>(index)];
+  return FilaActual()[static_cast<size_t>(index)];
 }
 
 bool TFDQuery::IsNull(int index) const { return Cell(index).IsNull(); }

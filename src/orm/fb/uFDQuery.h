@@ -17,7 +17,7 @@
 
 namespace velmora::orm {
 
-class TFDQuery : public TDataSet {
+class TFDQuery : public TDataSetEnMemoria<fb::FBRow> {
  public:
   explicit TFDQuery(TFDConnection* connection = nullptr) : FConnection(connection) {}
 
@@ -34,15 +34,11 @@ class TFDQuery : public TDataSet {
   // Rows touched by the last ExecSQL (or fetched by the last Open).
   int64_t RowsAffected() const { return FRowsAffected; }
 
-  bool Active() const override { return FActive; }
   void Open() override;
   void Close() override;
   void First() override;
   void Next() override;
   void Last() override;
-  bool Bof() const override { return FCursor.Bof(); }
-  bool Eof() const override { return FCursor.Eof(); }
-  int RecordCount() const { return static_cast<int>(FRows.size()); }
 
   int FieldCount() const override { return static_cast<int>(FColumns.size()); }
   std::string FieldName(int index) const override;
@@ -57,10 +53,7 @@ class TFDQuery : public TDataSet {
   std::string FSQL;
   TParams FParams;
   int64_t FRowsAffected = 0;
-  bool FActive = false;
-  TCursorFilas FCursor;
   std::vector<fb::FBColumn> FColumns;
-  std::vector<fb::FBRow> FRows;
 };
 
 }  // namespace velmora::orm
