@@ -51,9 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # shows in the links: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libsecret keeps remembered passwords in the desktop's keyring (named too, though linked, since
-# the password's safety depends on it); a keyring to keep them is the desktop's own.
+# the password's safety depends on it); a keyring to keep them is the desktop's own. The receipt is
+# drawn with DejaVu: without a font that shows its text it is refused.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libfbclient2, firebird3.0-server-core, libcurl4, libisal2, libsecret-1-0")
+  "libfbclient2, firebird3.0-server-core, libcurl4, libisal2, libsecret-1-0, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")
 # Qt's own Spanish texts for the standard dialogs; without them those read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")

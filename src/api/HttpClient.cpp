@@ -173,9 +173,15 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   api.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, pedido.limites.conexionSegundos);
-  if (pedido.limites.plazo) {
+  std::optional<std::chrono::steady_clock::time_point> plazo = pedido.limites.plazo;
+  if (pedido.limites.porPedidoSegundos) {
+    const auto propio =
+        std::chrono::steady_clock::now() + std::chrono::seconds(*pedido.limites.porPedidoSegundos);
+    if (!plazo || propio < *plazo) plazo = propio;
+  }
+  if (plazo) {
     const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(
-        *pedido.limites.plazo - std::chrono::steady_clock::now());
+        *plazo - std::chrono::steady_clock::now());
     if (resto.count() <= 0)
       throw EAPITiempoAgotado("Se agotó el tiempo de espera antes de " + pedido.method + " " +
                               pedido.url.substr(0, pedido.url.find('?')));

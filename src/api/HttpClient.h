@@ -60,6 +60,9 @@ struct TLimitesEspera {
   // When set, every request ends by this moment, whatever it is doing: a whole command's wait
   // (sign-in and send) is bounded by one figure.
   std::optional<std::chrono::steady_clock::time_point> plazo;
+  // When set, each request ends this many seconds after it starts (and by `plazo` too): a run of
+  // many exchanges bounds each one, not the whole run.
+  std::optional<long> porPedidoSegundos;
 };
 
 // The request ran into a TLimitesEspera limit; the service may still have received it.

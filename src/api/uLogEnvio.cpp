@@ -88,17 +88,29 @@ bool TLogEnvio::EjecutarEnvio() {
     DescartarEnvio(DatosEnvio());
     throw;
   }
+  codigoHTTP_ = static_cast<int>(answer.status);
   // An error status is read like any other answer: the body says why.
-  return ProcesarRespuesta(CuerpoComoTexto(answer), ArchivoBytes);
+  return ProcesarRespuesta(CuerpoComoTexto(answer), ArchivoBytes, answer.status);
 }
 
-bool TLogEnvio::ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes) {
+bool TLogEnvio::ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes,
+                                  long codigoHTTP) {
+  const std::string http = "(HTTP " + std::to_string(codigoHTTP) + ")";
+  // A redirect is not the service's answer about the annex, whatever its body says.
+  if (codigoHTTP >= 300 && codigoHTTP < 400)
+    throw SinConfirmar("El servicio respondió con una redirección " + http +
+                       " en lugar de la respuesta del anexo");
   TWSAnexoResponse respuesta;
   try {
     respuesta = LeerTWSAnexoResponse(texto);
   } catch (const EWSRespuestaInvalida& e) {
-    throw SinConfirmar(std::string("La respuesta del servicio no se pudo leer: ") + e.what());
+    throw SinConfirmar("La respuesta del servicio " + http + " no se pudo leer: " + e.what());
   }
+  // A gateway or proxy that answered for the service ("Gateway Timeout", "{}") says nothing
+  // about the annex: the service may hold it.
+  if (!respuesta.conSuccess)
+    throw SinConfirmar("La respuesta del servicio " + http +
+                       " no dice si aceptó o rechazó el anexo");
   if (respuesta.success) {
     // Without its id an accepted send could never be consulted: it is not recorded as good.
     if (respuesta.data.operation_id.empty())
@@ -168,36 +180,74 @@ void TLogEnvio::DescartarEnvio(const TDatosEnvio& envio) {
   }
 }
 
-int32_t TLogEnvio::MostrarEstadoEnvio() {
-  EscribirEncabezado();
-
+TEstadoOperacion ConsultarEstadoOperacion(const TAPIEndpoint& endpoint, const std::string& token,
+                                          const std::string& idEnvio, const TLimitesEspera& limites,
+                                          TCancelacion* cancelacion, int* codigoHTTP) {
   THttpPedido pedido;
   pedido.method = "GET";
-  pedido.url = endpoint_.Base() + "/api/v1.1/operation/status/" + EncodePathSegment(IDEnvio);
-  pedido.headers = {"Authorization: Bearer " + Token, "Accept: application/json"};
-  pedido.caFile = endpoint_.CAFile;
-  pedido.cancelacion = &cancelacion_;
-  pedido.limites = Limites;
-  codigoHTTP_ = 0;
+  pedido.url = endpoint.Base() + "/api/v1.1/operation/status/" + EncodePathSegment(idEnvio);
+  pedido.headers = {"Authorization: Bearer " + token, "Accept: application/json"};
+  pedido.caFile = endpoint.CAFile;
+  pedido.cancelacion = cancelacion;
+  pedido.limites = limites;
+  if (codigoHTTP) *codigoHTTP = 0;
   const THttpRespuesta answer = EjecutarPedido(pedido);
-  codigoHTTP_ = static_cast<int>(answer.status);
+  TEstadoOperacion r;
+  r.CodigoHTTP = static_cast<int>(answer.status);
+  if (codigoHTTP) *codigoHTTP = r.CodigoHTTP;
   const TWSDataOperation estado = LeerTWSDataOperation(CuerpoComoTexto(answer));
+  r.ConEstado = estado.conStatus;
+  r.Codigo = estado.status.code;
+  r.Descripcion = estado.status.description;
+  r.Errores = estado.data.listaErrores();
+  return r;
+}
+
+TVerificacionOperacion VerificarOperacion(const TAPIEndpoint& endpoint, const std::string& token,
+                                          const std::string& idEnvio,
+                                          const TLimitesEspera& limites) {
+  TVerificacionOperacion v;
+  int http = 0;
+  std::string ilegible;
+  try {
+    v.Estado = ConsultarEstadoOperacion(endpoint, token, idEnvio, limites, nullptr, &http);
+  } catch (const EWSRespuestaInvalida& e) {
+    ilegible = EnUnaLinea(e.what());
+  } catch (const std::exception& e) {
+    v.Motivo = EnUnaLinea(e.what());
+    return v;
+  }
+  if (ilegible.empty() && v.Estado.ConEstado) {
+    v.Resultado = TVerificacionOperacion::Conocida;
+    return v;
+  }
+  const bool noLaConoce = http >= 400 && http < 500 && http != 401 && http != 408 && http != 429;
+  v.Resultado =
+      noLaConoce ? TVerificacionOperacion::Desconocida : TVerificacionOperacion::SinRespuesta;
+  v.Motivo = "el servicio respondió HTTP " + std::to_string(http) +
+             (ilegible.empty() ? std::string(" sin un estado") : ": " + ilegible);
+  return v;
+}
+
+int32_t TLogEnvio::MostrarEstadoEnvio() {
+  EscribirEncabezado();
+  const TEstadoOperacion estado =
+      ConsultarEstadoOperacion(endpoint_, Token, IDEnvio, Limites, &cancelacion_, &codigoHTTP_);
 
   Escribir(std::string(kSeparadorEstado));
-  Escribir("Estado (" + std::to_string(estado.status.code) + "): " + estado.status.description);
+  Escribir("Estado (" + std::to_string(estado.Codigo) + "): " + estado.Descripcion);
   Escribir(std::string(kSeparadorEstado));
   // A refused query (no sign-in, unknown operation) carries no status: storing 0 would turn a
   // finished send back into a pending one.
-  const std::vector<std::string> errores = estado.data.listaErrores();
-  if (estado.conStatus) {
-    ActualizarCodigoRespuesta(estado.status.code);
-    if (registrado_) GuardarObservaciones(estado.status.code, errores);
+  if (estado.ConEstado) {
+    ActualizarCodigoRespuesta(estado.Codigo);
+    if (registrado_) GuardarObservaciones(estado.Codigo, estado.Errores);
   } else {
     registrado_ = false;
     EscribirError("La respuesta no informa un estado: el historial no se modificó");
   }
-  for (const auto& linea : errores) Escribir(linea);
-  return estado.status.code;
+  for (const auto& linea : estado.Errores) Escribir(linea);
+  return estado.Codigo;
 }
 
 void TLogEnvio::ActualizarCodigoRespuesta(int32_t codigo) {

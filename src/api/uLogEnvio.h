@@ -89,6 +89,37 @@ class IRegistroEnvios {
   }
 };
 
+// What the service answered to a status query of one operation id, nothing stored.
+struct TEstadoOperacion {
+  int CodigoHTTP = 0;
+  bool ConEstado = false;  // the answer carried status.code: the service knows the operation
+  int32_t Codigo = 0;
+  std::string Descripcion;
+  std::vector<std::string> Errores;  // listaErrores of the answer
+};
+
+// Asks the service for the status of `idEnvio` with the bearer `token`, within `limites`. Raises
+// EAPITransporte (and its kin) when no answer came, EWSRespuestaInvalida when it cannot be read;
+// `codigoHTTP`, when given, holds the answer's HTTP status also then (0 without an answer).
+TEstadoOperacion ConsultarEstadoOperacion(const TAPIEndpoint& endpoint, const std::string& token,
+                                          const std::string& idEnvio, const TLimitesEspera& limites,
+                                          TCancelacion* cancelacion = nullptr,
+                                          int* codigoHTTP = nullptr);
+
+// Whether the service knows an operation id, as settling a send asks it.
+struct TVerificacionOperacion {
+  enum TResultado { Conocida, Desconocida, SinRespuesta } Resultado = SinRespuesta;
+  TEstadoOperacion Estado;  // Conocida: the status it gave
+  std::string Motivo;       // Desconocida and SinRespuesta: why, one line, the HTTP status in it
+};
+
+// Asks as ConsultarEstadoOperacion does, never raising: an answer with a status is a known id; an
+// answer of the client-error kind (4xx, but for 401, 408 and 429) without one is the service not
+// knowing it; anything else (no answer, a server error, a refused token) says nothing either way.
+TVerificacionOperacion VerificarOperacion(const TAPIEndpoint& endpoint, const std::string& token,
+                                          const std::string& idEnvio,
+                                          const TLimitesEspera& limites);
+
 class TLogEnvio {
  public:
   using TEscribirLinea = std::function<void(const std::string& linea)>;
@@ -124,9 +155,14 @@ class TLogEnvio {
   // (EEnvioSinConfirmar); raises what the journal raised, nothing sent, when the send could not
   // be journaled.
   bool EjecutarEnvio();
-  // Reads one submission answer of the journaled send and writes its lines; records an accepted
-  // send with `archivoBytes`. True when accepted.
-  bool ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes);
+  // Reads one submission answer (HTTP status `codigoHTTP`) of the journaled send and writes its
+  // lines; records an accepted send with `archivoBytes`. True when accepted. Only a readable
+  // JSON object that says "success": false is the service's refusal; an answer without
+  // `success`, a body that is not an object or a redirect leaves the send unconfirmed
+  // (EEnvioSinConfirmar, the HTTP status in its message): a gateway may have answered for a
+  // service that holds the annex.
+  bool ProcesarRespuesta(std::string_view texto, const std::string& archivoBytes,
+                         long codigoHTTP = 200);
   // Consult mode. Answers the status code the service gave (0 when it gave none, and then
   // nothing is stored).
   int32_t MostrarEstadoEnvio();

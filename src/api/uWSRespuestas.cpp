@@ -124,6 +124,7 @@ TWSAnexoResponse LeerTWSAnexoResponse(std::string_view text) {
   const json root = ParseObject(text);
   TWSAnexoResponse r;
   ReadBool(root, "success", "", r.success);
+  r.conSuccess = Member(root, "success") != nullptr;
   if (const json* d = Nested(root, "data", "")) Fill(*d, "data", r.data);
   return r;
 }

@@ -92,6 +92,7 @@ struct TWSResponse {
 // Top record of the submission answer.
 struct TWSAnexoResponse {
   bool success = false;
+  bool conSuccess = false;  // the answer carried `success` (a gateway's own answer carries none)
   TWSData data;
 };
 

@@ -41,7 +41,9 @@ const CommandEntry kCommands[] = {
      "history [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--output FILE.xlsx] | history --unconfirmed"},
     {"history-file", &CmdHistoryFile, "history-file APIENVIOID --output FILE"},
     {"check", &CmdCheck, "check --annex PATH --workbook FILE"},
-    {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
+    {"settle", &CmdSettle,
+     "settle STARTED --operation-id ID [--without-checking] [--user EMAIL --password-stdin] "
+     "[--timeout SECONDS] | settle STARTED --discard"},
     {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
     {"verify", &CmdVerify, "verify APIENVIOID FILE"},
     {"template", &CmdTemplate, "template --annex PATH --output FILE.xlsx"},

@@ -77,6 +77,8 @@ void* LibrarySymbol(void* library, const char* name);
 int TerminationRequests();
 // Reads away the pending bytes of TerminationRequests() without blocking.
 void DrainTerminationRequests();
+// The same, answering the number of the last signal among them (0 when none was pending).
+int TakeTerminationRequest();
 
 // ---- Folders and files -------------------------------------------------------------------------
 

@@ -105,8 +105,9 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 
-void OnTerminationSignal(int) {
-  const char byte = 1;
+void OnTerminationSignal(int signal) {
+  // The byte is the signal's number: a command that held it back exits with 128 + it.
+  const char byte = static_cast<char>(signal);
   // Nothing else is safe here; a full pipe already holds a pending request.
   [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
 }
@@ -123,11 +124,14 @@ int TerminationRequests() {
   return gSignalPipe[0];
 }
 
-void DrainTerminationRequests() {
-  if (gSignalPipe[0] < 0) return;
+void DrainTerminationRequests() { (void)TakeTerminationRequest(); }
+
+int TakeTerminationRequest() {
+  if (gSignalPipe[0] < 0) return 0;
+  int last = 0;
   char buf[16];
-  while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
-  }
+  for (ssize_t n; (n = ::read(gSignalPipe[0], buf, sizeof buf)) > 0;) last = buf[n - 1];
+  return last;
 }
 
 // ---- Folders and files -------------------------------------------------------------------------

@@ -475,7 +475,18 @@ void TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos) {
         "\"Version\" = :VERSION",
         p.P());
     if (Entero(*ya, 0) == 0) {
-      Grabar(c, datos, AhoraLocal(), datos.Rows, AuditoriaDeEsteEquipo(datos.Auditoria));
+      // The details journaled with the entry are the send's own (the window journals them
+      // before the log window sends); the exchange's, when the entry has none.
+      api::TAuditoriaEnvio delEnvio = datos.Auditoria;
+      if (!datos.Iniciado.empty()) {
+        if (const auto d = TTablaDetalleEnCurso(c).Leer(datos.Iniciado)) {
+          delEnvio.ArchivoNombre = d->ArchivoNombre;
+          delEnvio.UsuarioServicio = d->UsuarioServicio;
+          delEnvio.ErroresAceptados = d->ErroresAceptados;
+          delEnvio.AvisosAceptados = d->AvisosAceptados;
+        }
+      }
+      Grabar(c, datos, AhoraLocal(), datos.Rows, AuditoriaDeEsteEquipo(delEnvio));
     } else if (!datos.Iniciado.empty()) {
       TTablaEnCurso(c).Borrar(datos.Iniciado);
       TTablaDetalleEnCurso(c).Borrar(datos.Iniciado);

@@ -38,6 +38,9 @@ struct TFilaEnvio {
   // The service's observations at the last answered query, for the windows that show them
   // (filled by whoever loads them: uObservacionesServicio).
   std::vector<std::string> Observaciones{};
+  // Its audit details, for the windows that show them (filled by whoever loads them:
+  // CargarAuditorias); none for a send recorded by an older program.
+  std::optional<TAuditoria> Auditoria{};
 };
 
 // The sends whose period lies in [desde, hasta], ordered by period, kind and version. A failed

@@ -83,9 +83,36 @@ class Pagina {
   double y_;
 };
 
+// The receipt's text in one piece, to check that the fonts can show every character of it.
+std::string TodoElTexto(const TDatosConstancia& datos) {
+  std::string texto = std::string(kTituloConstancia) + "\n" + SubtituloConstancia(datos) + "\n";
+  for (const TLineaConstancia& l : LineasConstancia(datos))
+    texto += l.Rotulo + " " + l.Valor + "\n";
+  return texto;
+}
+
+// Raises EConstancia when no installed font can show some character of `texto` in one of the
+// receipt's faces: a page of empty boxes must not be handed out as a receipt. Pango falls back
+// over every font fontconfig knows, so an unknown glyph means none of them has it.
+void ComprobarFuentes(const std::string& texto) {
+  PangoFontMap* mapa = pango_cairo_font_map_get_default();
+  Puntero<PangoContext> contexto(pango_font_map_create_context(mapa));
+  for (const char* fuente : {"DejaVu Sans 10", "DejaVu Sans Bold 10", "DejaVu Sans Mono 8"}) {
+    Puntero<PangoLayout> layout(pango_layout_new(contexto.get()));
+    Puntero<PangoFontDescription> fd(pango_font_description_from_string(fuente));
+    pango_layout_set_font_description(layout.get(), fd.get());
+    pango_layout_set_text(layout.get(), texto.c_str(), static_cast<int>(texto.size()));
+    if (pango_layout_get_unknown_glyphs_count(layout.get()) > 0)
+      throw EConstancia(
+          "No se generó la constancia: no hay una fuente instalada que muestre todo su texto "
+          "(instale el paquete fonts-dejavu-core)");
+  }
+}
+
 }  // namespace
 
 std::string ConstanciaPDF(const TDatosConstancia& datos) {
+  ComprobarFuentes(TodoElTexto(datos));
   std::string pdf;
   {
     Puntero<cairo_surface_t> superficie(
@@ -102,8 +129,8 @@ std::string ConstanciaPDF(const TDatosConstancia& datos) {
     const double anchoUtil = kAncho - 2 * kMargen;
     pagina.Avanzar(pagina.Texto(kTituloConstancia, kMargen, anchoUtil, "DejaVu Sans Bold 18", 1));
     pagina.Avanzar(4);
-    pagina.Avanzar(pagina.Texto("API Anexos - comprobante de un envío aceptado por el servicio",
-                                kMargen, anchoUtil, "DejaVu Sans 10", 1));
+    pagina.Avanzar(
+        pagina.Texto(SubtituloConstancia(datos), kMargen, anchoUtil, "DejaVu Sans 10", 2));
     pagina.Avanzar(10);
     pagina.Raya();
     pagina.Avanzar(12);

@@ -88,7 +88,18 @@ TDatosConstancia ArmarDatosConstancia(int32_t apiEnvioID, TDateTime ahora) {
       std::string_view(reinterpret_cast<const char*>(archivo->data()), archivo->size()));
   d.Programa = NombreProgramaConVersion();
   d.MomentoConstancia = ahora;
+  d.Auditoria = history::CargarAuditoria(apiEnvioID);
   return d;
+}
+
+std::string SubtituloConstancia(const TDatosConstancia& d) {
+  if (d.Auditoria && d.Auditoria->Regularizacion == history::kRegularizacionVerificada)
+    return "API Anexos - comprobante de un envío registrado a mano, código verificado con el "
+           "servicio";
+  if (d.Auditoria && !d.Auditoria->Regularizacion.empty())
+    return "API Anexos - comprobante de un envío registrado a mano, código sin verificar con el "
+           "servicio";
+  return "API Anexos - comprobante de un envío aceptado por el servicio";
 }
 
 std::vector<TLineaConstancia> LineasConstancia(const TDatosConstancia& d) {
@@ -116,6 +127,12 @@ std::vector<TLineaConstancia> LineasConstancia(const TDatosConstancia& d) {
       l.push_back({"", (*d.Observaciones)[i]});
     if (total > kMaxObservaciones)
       l.push_back({"", "... y " + std::to_string(total - kMaxObservaciones) + " más"});
+  }
+  if (d.Auditoria) {
+    for (const history::TLineaAuditoria& a : history::LineasAuditoria(*d.Auditoria))
+      l.push_back({a.Rotulo, a.Valor});
+  } else {
+    l.push_back({"Datos del envío", "no registrados (enviado por una versión anterior)"});
   }
   l.push_back({"Libro enviado", Miles(d.TamanioArchivo) + " bytes"});
   l.push_back({"SHA-256 del libro", d.SHA256, true});

@@ -1,8 +1,9 @@
 // What a "constancia de envío" says about one accepted send, read from the history: the annex,
 // the period, the kind of send, the operation id, when it was sent and how many rows the service
 // counted, the last recorded status with the time of the query that brought it, the service's
-// observations, and the stored workbook's size and SHA-256. LineasConstancia turns it into the
-// receipt's labelled lines, which the PDF lays out (uConstanciaPDF) and the tests read.
+// observations, the stored workbook's size and SHA-256, and the send's audit details.
+// LineasConstancia turns it into the receipt's labelled lines, which the PDF lays out
+// (uConstanciaPDF) and the tests read.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "history/uTablasAdicionales.h"
 
 namespace velmora::receipt {
 
@@ -42,7 +44,13 @@ struct TDatosConstancia {
   std::string SHA256;    // of the stored workbook's bytes, 64 lower-case hex digits
   std::string Programa;  // name and version of this program
   TDateTime MomentoConstancia = 0;
+  // Who sent it, from which workbook, the review findings accepted and, for a settled send, how
+  // it was settled; none for a send recorded by a program that did not keep them.
+  std::optional<history::TAuditoria> Auditoria;
 };
+
+// The line under the title: what kind of proof the receipt is (a settled send says so).
+std::string SubtituloConstancia(const TDatosConstancia& datos);
 
 // Reads the send from the history (its shared connection must be configured). Raises
 // EConstancia for an unknown send or one without a stored workbook, and the database's message

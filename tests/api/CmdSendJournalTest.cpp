@@ -122,13 +122,14 @@ TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSett
   auto filas = SinConfirmar();
   ASSERT_EQ(filas.size(), 1u);
   const auto& f = filas[0];
-  ASSERT_EQ(f.size(), 6u);
+  ASSERT_EQ(f.size(), 7u);
   EXPECT_EQ(f[0].size(), 23u);
   EXPECT_EQ(f[1], "anexo_6");
   EXPECT_EQ(f[2], "2024-05-01");
   EXPECT_EQ(f[3], "original");
   EXPECT_EQ(f[4], "0");
   EXPECT_EQ(f[5], history::SHA256Hex(ReadFile(kWorkbook)));
+  EXPECT_EQ(f[6], "");  // no operation id came
   const std::string iniciado = f[0];
 
   // Sending the same annex and period again warns first, and goes on.
@@ -141,7 +142,10 @@ TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSett
   EXPECT_NE(err.str().find("no llegó a confirmarse"), std::string::npos) << err.str();
   EXPECT_EQ(SinConfirmar().size(), 1u);
 
-  // Settled with the id the user found: recorded as any accepted send, workbook included.
+  // Settled with the id the user found, once the service confirms it: recorded as any accepted
+  // send, workbook included, with the status the service gave.
+  server.AnswerFor("/api/v1.1/operation/status/op-1", 200,
+                   R"({"status":{"code":2,"description":"Proceso finalizado"}})");
   EXPECT_EQ(Run({"settle", "2000-01-01T00:00:00.000", "--operation-id", "op-1"}), 1);
   EXPECT_NE(err.str().find("No hay un envío sin confirmar"), std::string::npos) << err.str();
   EXPECT_EQ(Run({"settle", iniciado}), 2);
@@ -150,8 +154,10 @@ TEST_F(CmdSendJournalTest, ASuccessWithoutAnOperationIdStaysUnconfirmedUntilSett
   EXPECT_TRUE(SinConfirmar().empty());
   const auto registrados = Registrados();
   ASSERT_EQ(registrados.size(), 2u);
-  EXPECT_NE(registrados[0].find("\toriginal\t0\tanexo_6\top-1\t0\t"), std::string::npos)
-      << registrados[0];
+  const std::string& regularizado =
+      registrados[0].find("\top-1\t") != std::string::npos ? registrados[0] : registrados[1];
+  EXPECT_NE(regularizado.find("\toriginal\t0\tanexo_6\top-1\t"), std::string::npos) << regularizado;
+  EXPECT_NE(regularizado.find("\tProceso finalizado"), std::string::npos) << regularizado;
   const std::string copia = (dir / "copia.xls").string();
   ASSERT_EQ(Run({"history-file", "2", "--output", copia}), 0) << err.str();
   EXPECT_EQ(ReadFile(copia), ReadFile(kWorkbook));
@@ -234,6 +240,8 @@ TEST_F(CmdSendJournalTest, AnAcceptedSendTheDatabaseCannotRecordIsSaidOnStderrAn
   EXPECT_TRUE(Registrados().empty());
   EXPECT_EQ(SinConfirmar().size(), 1u);
   EnLaBase([] { EXPECT_EQ(history::EnviosSinConfirmar().at(0).OperationId, "op-77"); });
+  // The kept id is shown as the last column of the list.
+  EXPECT_EQ(SinConfirmar().at(0).back(), "op-77");
 }
 
 TEST_F(CmdSendJournalTest, AJournalThatCannotBeWrittenStopsTheSendBeforeItLeaves) {

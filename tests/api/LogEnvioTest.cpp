@@ -138,41 +138,41 @@ TEST_F(LogEnvioTest, EveryAnswerBranch) {
        false,
        {err + "JSON mal formado", "Requerimiento erroneo"}},
       {401,
-       R"({"data":{"error":{"message":"token vencido","code":401}}})",
+       R"({"success":false,"data":{"error":{"message":"token vencido","code":401}}})",
        false,
        {err + "token vencido", "No autenticado"}},
       {422,
-       R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"row":2,"field":"CUIT"}}}})",
+       R"({"success":false,"data":{"error":{"message":"v","code":422,"required_fields_errors":{"row":2,"field":"CUIT"}}}})",
        false,
        {err + "v", "Campo/s requerido ausente CUIT"}},
       {422,
-       R"({"data":{"error":{"message":"v","code":422,"type_fields_errors":{"row":2,"field":"MONTO"}}}})",
+       R"({"success":false,"data":{"error":{"message":"v","code":422,"type_fields_errors":{"row":2,"field":"MONTO"}}}})",
        false,
        {err + "v", "Campo/s con tipo erroneo MONTO"}},
       {422,
-       R"({"data":{"error":{"message":"v","code":422,"required_fields_errors":{"field":"A"},"type_fields_errors":{"field":"B"}}}})",
+       R"({"success":false,"data":{"error":{"message":"v","code":422,"required_fields_errors":{"field":"A"},"type_fields_errors":{"field":"B"}}}})",
        false,
        {err + "v", "Campo/s requerido ausente A", "Campo/s con tipo erroneo B"}},
-      {422, R"({"data":{"error":{"message":"v","code":422}}})", false, {err + "v"}},
-      {403, R"({"data":{"error":{"message":"prohibido","code":403}}})", false, {err + "prohibido"}},
-      {500, R"({"data":{"error":{"message":"caído","code":500}}})", false, {err + "caído"}},
+      {422, R"({"success":false,"data":{"error":{"message":"v","code":422}}})", false, {err + "v"}},
+      {403,
+       R"({"success":false,"data":{"error":{"message":"prohibido","code":403}}})",
+       false,
+       {err + "prohibido"}},
+      {500,
+       R"({"success":false,"data":{"error":{"message":"caído","code":500}}})",
+       false,
+       {err + "caído"}},
       // The code inside the answer decides, not the HTTP status.
       {200,
        R"({"success":false,"data":{"error":{"message":"x","code":401}}})",
        false,
        {err + "x", "No autenticado"}},
-      // A redirect is an answer like any other; its body is read.
-      {302,
-       R"({"success":false,"data":{"error":{"message":"movido","code":302}}})",
-       false,
-       {err + "movido"}},
   };
   for (const auto& c : cases) {
     lines.clear();
     registro.envios.clear();
     registro.descartados.clear();
     server.Answer(c.status, c.body);
-    if (c.status == 302) server.AddHeader("Location", "https://127.0.0.1:1/x");
     std::vector<std::string> errores;
     auto log = Exchange(&errores);
     EXPECT_EQ(log->EjecutarEnvio(), c.accepted) << c.body;
@@ -182,6 +182,39 @@ TEST_F(LogEnvioTest, EveryAnswerBranch) {
     EXPECT_EQ(registro.envios.size(), 0u) << c.body;
     // A clear refusal: the journal entry goes, there is nothing to settle.
     EXPECT_EQ(registro.descartados, std::vector<std::string>{log->Iniciado}) << c.body;
+  }
+}
+
+// Only a readable object saying "success": false is the service's refusal: what a gateway or a
+// proxy answered in its place says nothing about the annex, which the service may hold.
+TEST_F(LogEnvioTest, AnAnswerThatIsNotARefusalLeavesTheSendUnconfirmed) {
+  const std::pair<int, const char*> cases[] = {
+      {504, R"({"message":"Gateway Timeout"})"},
+      {502, "{}"},
+      {500, R"({"data":{"error":{"message":"caído","code":500}}})"},
+      {401, R"({"error":"Unauthorized"})"},
+      {200, "[]"},
+      {503, "<html>Service Unavailable</html>"},
+      {302, R"({"success":false,"data":{"error":{"message":"movido","code":302}}})"},
+  };
+  for (const auto& [status, body] : cases) {
+    lines.clear();
+    registro.envios.clear();
+    registro.descartados.clear();
+    server.Answer(status, body);
+    std::vector<std::string> errores;
+    auto log = Exchange(&errores);
+    try {
+      log->EjecutarEnvio();
+      ADD_FAILURE() << "taken for an answer about the annex: " << status << " " << body;
+    } catch (const EEnvioSinConfirmar& e) {
+      EXPECT_NE(std::string(e.what()).find("HTTP " + std::to_string(status)), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("pudo haber recibido"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(errores.empty()) << body;
+    EXPECT_TRUE(registro.descartados.empty()) << body;
+    EXPECT_TRUE(registro.envios.empty()) << body;
   }
 }
 

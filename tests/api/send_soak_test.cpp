@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -57,7 +59,8 @@ struct Recibido {
   std::string op;  // the operation id it issued ("" when it took nothing)
   std::string tipo;
   int version = 0;
-  int filas = 0;
+  int filas = 0;         // the rows the service says it counted
+  int filasMensaje = 0;  // the rows the message carried
   std::string falla;
 };
 
@@ -97,6 +100,8 @@ class Servicio {
     std::lock_guard<std::mutex> l(m_);
     return fallas_;
   }
+  // From now on status queries answer every id it issued, and only those.
+  void Regularizar() { regularizando_ = true; }
   std::vector<std::string> Emitidos() {
     std::lock_guard<std::mutex> l(m_);
     std::vector<std::string> ops;
@@ -134,6 +139,7 @@ class Servicio {
       r.tipo = Valor(req.body, "TIPO");
       r.version = std::atoi(Valor(req.body, "VERSION").c_str());
       r.filas = 1 + static_cast<int>(rng_() % 900);
+      r.filasMensaje = static_cast<int>(nlohmann::json::parse(req.body)["LOTE"].size());
       if (r.falla != "rechazo" && r.falla != "503") {
         op = "op-" + std::to_string(++ultimo_);
         r.op = op;
@@ -178,7 +184,23 @@ class Servicio {
     return true;
   }
 
-  bool Estado(const httplib::Request&, httplib::Response& res) {
+  bool Estado(const httplib::Request& req, httplib::Response& res) {
+    if (regularizando_) {
+      // The settle phase: the service answers what it knows, and only that.
+      const std::string op = req.target.substr(req.target.rfind('/') + 1);
+      std::lock_guard<std::mutex> l(m_);
+      for (const auto& r : recibidos_) {
+        if (r.op == op) {
+          res.set_content(R"({"status":{"code":2,"description":"Proceso finalizado"}})",
+                          "application/json");
+          return true;
+        }
+      }
+      res.status = 404;
+      res.set_content(R"({"success":false,"data":{"error":{"message":"no existe","code":404}}})",
+                      "application/json");
+      return true;
+    }
     std::string falla;
     int codigo = 0;
     {
@@ -204,6 +226,7 @@ class Servicio {
     return true;
   }
 
+  std::atomic<bool> regularizando_{false};
   std::mutex m_;
   std::mt19937 rng_;
   std::function<void(const std::string&)> romper_;
@@ -309,10 +332,18 @@ TEST(SendSoak, NothingLostNothingDoubledNoNumberTwice) {
     std::vector<EnCurso> ronda;
     const auto ahora = std::chrono::steady_clock::now();
     for (int i = 0; i < juntos && lanzados < envios; ++i, ++lanzados) {
-      std::vector<std::string> args{
-          "--settings",           ini,       "send",     "--annex",    "anexo_6",
-          "--workbook",           kWorkbook, "--period", "2024-05-01", "--timeout",
-          std::to_string(kTiempo),    "--accept-findings"};
+      std::vector<std::string> args{"--settings",
+                                    ini,
+                                    "send",
+                                    "--annex",
+                                    "anexo_6",
+                                    "--workbook",
+                                    kWorkbook,
+                                    "--period",
+                                    "2024-05-01",
+                                    "--timeout",
+                                    std::to_string(kTiempo),
+                                    "--accept-findings"};
       if (rng() % 5 != 0) {
         args.push_back("--rectification");
         args.push_back("next");
@@ -390,6 +421,68 @@ TEST(SendSoak, NothingLostNothingDoubledNoNumberTwice) {
     if (enDiario[clave] < cuantos) perdidos += cuantos - enDiario[clave];
   if (perdidos > 0) fallos.push_back(std::to_string(perdidos) + " accepted sends lost");
 
+  // Every entry settled with the id the service issued for it (the kept one, or one of that
+  // kind and number nobody recorded), checked with the service; an entry the service never
+  // received is discarded. Afterwards every row is true: time, rows, workbook and status.
+  servicio.Regularizar();
+  history::ConexionCompartida()->SQLConnection()->ExecSQLScalar("DELETE FROM \"SoakFallo\"");
+  std::set<std::string> usadas(opsRegistradas);
+  for (const auto& e : sinConfirmar)
+    if (!e.OperationId.empty()) usadas.insert(e.OperationId);   // kept: that entry's own
+  std::map<std::string, history::TEnvioEnCurso> regularizadas;  // by op
+  int descartadas = 0;
+  for (const auto& e : sinConfirmar) {
+    std::string op = e.OperationId;
+    if (op.empty()) {
+      for (const auto& [o, r] : porOp) {
+        if (!usadas.count(o) && r.tipo == e.Tipo && r.version == e.Version) {
+          op = o;
+          break;
+        }
+      }
+    }
+    std::vector<std::string> args{"--settings", ini, "settle", e.Iniciado};
+    if (op.empty()) {
+      args.push_back("--discard");
+    } else {
+      usadas.insert(op);
+      args.insert(args.end(), {"--operation-id", op});
+      args.insert(args.end(), sesion.begin(), sesion.end());
+    }
+    Cliente c(args, (dir / ("c" + std::to_string(n++))).string(), (dir / "clave").string());
+    const int code = c.Esperar({}, false);
+    if (code != 0) {
+      fallos.push_back("settle " + e.Iniciado + " " + op + ": exit " + std::to_string(code) + ": " +
+                       c.Errores());
+    } else if (op.empty()) {
+      ++descartadas;
+    } else {
+      regularizadas[op] = e;
+    }
+  }
+  for (const auto& f :
+       history::CargarEnviosRealizados(EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 1))) {
+    const auto e = regularizadas.find(f.IdentificacionEnvio);
+    if (e == regularizadas.end()) continue;
+    const DateParts d = DecodeDate(f.Momento);
+    const TimeParts t = DecodeTime(f.Momento);
+    char momento[32];
+    std::snprintf(momento, sizeof momento, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day,
+                  t.hour, t.minute, t.second);
+    const auto libro = history::ObtenerArchivoEnviado(f.APIEnvioID);
+    const std::string bytes = libro ? std::string(libro->begin(), libro->end()) : std::string();
+    if (momento != e->second.Iniciado.substr(0, 19) ||
+        f.FilasEnviadas != porOp[f.IdentificacionEnvio].filasMensaje || f.CodigoEstado != 2 ||
+        history::SHA256Hex(bytes) != e->second.SHA256 || f.Tipo != e->second.Tipo ||
+        f.Version != e->second.Version)
+      fallos.push_back("settled send not true: " + f.IdentificacionEnvio + " " + momento + " " +
+                       std::to_string(f.FilasEnviadas) + " " + std::to_string(f.CodigoEstado));
+    regularizadas.erase(e);
+  }
+  for (const auto& [op, e] : regularizadas) fallos.push_back("settled send not found: " + op);
+  const size_t quedan = history::EnviosSinConfirmar().size();
+  if (quedan != 0) fallos.push_back(std::to_string(quedan) + " entries left after settling");
+
   std::cout << "soak: seed " << semilla << ", " << lanzados << " sends, " << consultas
             << " status queries, " << matados << " clients killed, on "
             << (history::testing::OnServer() ? "a Firebird server" : "the embedded engine")
@@ -398,7 +491,10 @@ TEST(SendSoak, NothingLostNothingDoubledNoNumberTwice) {
   std::cout << "\noutcomes:";
   for (const auto& [k, v] : salidas) std::cout << " [" << k << "]=" << v;
   std::cout << "\nservice accepted " << porOp.size() << ", recorded " << registrados.size()
-            << ", unconfirmed " << sinConfirmar.size() << ", lost " << perdidos << "\n";
+            << ", unconfirmed " << sinConfirmar.size() << ", lost " << perdidos
+            << "\nsettled with the issued id "
+            << sinConfirmar.size() - static_cast<size_t>(descartadas)
+            << ", discarded (never received) " << descartadas << "\n";
   for (const auto& f : fallos) ADD_FAILURE() << f;
 }
 

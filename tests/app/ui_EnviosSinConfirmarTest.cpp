@@ -87,17 +87,61 @@ void EnviosSinConfirmarTest::theListSettlesWithTheIdFoundOrDiscards() {
   QVERIFY(!registrar->isEnabled());  // no id typed yet
   QVERIFY(descartar->isEnabled());
 
-  Hijo<QLineEdit>(&dlg, "edtCodigo")->setText(" op-found ");
+  auto* codigo = Hijo<QLineEdit>(&dlg, "edtCodigo");
+  // Without a session the id cannot be checked: recording it unchecked is asked, No the default.
+  codigo->setText(" op-found ");
   QVERIFY(registrar->isEnabled());
   registrar->click();
+  QCOMPARE(dialogos.Textos("pregunta").size(), 1);
+  QVERIFY(dialogos.Textos("pregunta")[0].contains(QString::fromUtf8("sin verificar")));
+  QCOMPARE(grilla->rowCount(), 2);
+
+  // With the window's session: an id the service does not know is refused; a known one shows
+  // what the service answered before it is recorded, with that status.
+  dlg.Verificador = [](const std::string& id) {
+    api::TVerificacionOperacion v;
+    if (id != "op-found") {
+      v.Resultado = api::TVerificacionOperacion::Desconocida;
+      v.Motivo = "el servicio respondió HTTP 404 sin un estado";
+      return v;
+    }
+    v.Resultado = api::TVerificacionOperacion::Conocida;
+    v.Estado.ConEstado = true;
+    v.Estado.Codigo = 2;
+    v.Estado.Descripcion = "Proceso finalizado";
+    return v;
+  };
+  codigo->setText("op-typo");
+  registrar->click();
+  QCOMPARE(dialogos.Textos("error").size(), 1);
+  QVERIFY(dialogos.Textos("error")[0].contains(QString::fromUtf8("no conoce el código")));
+  QCOMPARE(grilla->rowCount(), 2);
+  codigo->setText("op-found");
+  dialogos.respuestas = {true};
+  registrar->click();
+  QVERIFY(dialogos.Textos("pregunta").last().contains(QStringLiteral("Proceso finalizado")));
   QCOMPARE(grilla->rowCount(), 1);
-  QCOMPARE(Hijo<QLineEdit>(&dlg, "edtCodigo")->text(), QString());
+  QCOMPARE(codigo->text(), QString());
   const auto filas = history::CargarEnviosRealizados(kMayo, kMayo);
   QCOMPARE(filas.size(), size_t{1});
   QCOMPARE(filas[0].IdentificacionEnvio, std::string("op-found"));
   QCOMPARE(filas[0].AnexoEnviado, std::string("anexo_d"));
+  QCOMPARE(filas[0].CodigoEstado, 2);
+  // The same id again, on the other entry, is refused naming the recorded send.
+  codigo->setText("op-found");
+  registrar->click();
+  QVERIFY(dialogos.Textos("error").last().contains(QString::fromUtf8("ya está registrado")));
+  QCOMPARE(grilla->rowCount(), 1);
+
+  // The id the service gave for a send that could not be recorded is shown and offered.
+  history::AnotarOperacionEnCurso(b.Iniciado, "op-kept");
+  codigo->clear();
+  dlg.Cargar();
+  QCOMPARE(grilla->item(0, 7)->text(), QString("op-kept"));
+  QCOMPARE(codigo->text(), QString("op-kept"));
 
   // Discarding asks first; No keeps it.
+  dialogos.mostrados.clear();
   descartar->click();
   QCOMPARE(dialogos.Textos("pregunta").size(), 1);
   QCOMPARE(grilla->rowCount(), 1);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/Platform.h"
 #include "history/uConexionHistorial.h"
 #include "history/HistoryTestDatabase.h"
 #include "history/uEnviosEnCurso.h"
@@ -279,6 +280,87 @@ TEST(HistoryJournal, SettlingRecordsTheSendWithItsWorkbookOrDiscardsIt) {
   EXPECT_FALSE(DescartarEnvioEnCurso(b.Iniciado));
   EXPECT_TRUE(EnviosSinConfirmar().empty());
   EXPECT_EQ(Contar("APIEnvio"), 1);
+}
+
+TEST(HistoryJournal, ASettledSendKeepsItsStartRowsStatusAndHowItWasSettled) {
+  HistoryTestDatabase db;
+  api::TDatosEnvio a = Envio("original", 0);
+  a.Auditoria = {"mayo.xlsx", "ana@x.com", 42, 2, 5};
+  AnotarEnvioEnCurso(a, false);
+  const auto entrada = EnvioSinConfirmar(a.Iniciado);
+  ASSERT_TRUE(entrada.has_value());
+  EXPECT_EQ(entrada->Filas, 42);
+
+  ASSERT_TRUE(ConfirmarEnvioEnCurso(a.Iniciado, {"OP-7", true, 3}));
+  const auto filas = CargarEnviosRealizados(kMayo, kMayo);
+  ASSERT_EQ(filas.size(), 1u);
+  // The moment is the start (to the second), not the settle's.
+  const DateParts d = DecodeDate(filas[0].Momento);
+  const TimeParts t = DecodeTime(filas[0].Momento);
+  char momento[40];
+  std::snprintf(momento, sizeof momento, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day,
+                t.hour, t.minute, t.second);
+  EXPECT_EQ(momento, a.Iniciado.substr(0, 19));
+  EXPECT_EQ(filas[0].FilasEnviadas, 42);
+  EXPECT_EQ(filas[0].CodigoEstado, 3);
+  const auto auditoria = CargarAuditoria(filas[0].APIEnvioID);
+  ASSERT_TRUE(auditoria.has_value());
+  EXPECT_EQ(auditoria->ArchivoNombre, "mayo.xlsx");
+  EXPECT_EQ(auditoria->UsuarioServicio, "ana@x.com");
+  EXPECT_EQ(auditoria->ErroresAceptados, 2);
+  EXPECT_EQ(auditoria->AvisosAceptados, 5);
+  EXPECT_EQ(auditoria->Equipo, platform::MachineName());
+  EXPECT_EQ(auditoria->Regularizacion, kRegularizacionVerificada);
+  ASSERT_TRUE(auditoria->RegularizadoEl.has_value());
+  EXPECT_NE(auditoria->RegularizadoPor.find(platform::AccountName()), std::string::npos);
+
+  // The same id on another entry, whatever its annex or period, is refused naming the send; the
+  // entry stays, and so does its workbook.
+  api::TDatosEnvio b = Envio("rectificativa", 0, "/anexo_6", EncodeDate(2024, 6, 1));
+  AnotarEnvioEnCurso(b, true);
+  try {
+    ConfirmarEnvioEnCurso(b.Iniciado, {"OP-7", true, 2});
+    ADD_FAILURE() << "a second send with one id";
+  } catch (const EOperacionYaRegistrada& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El código de operación OP-7 ya está registrado en el envío 1 (Anexo D, período "
+              "05/2024); el envío sin confirmar se conserva");
+  }
+  EXPECT_EQ(EnviosSinConfirmar().size(), 1u);
+  EXPECT_EQ(Contar("APIEnvio"), 1);
+
+  // Unchecked: recorded as pending, and the record says it was not checked.
+  ASSERT_TRUE(ConfirmarEnvioEnCurso(b.Iniciado, {"OP-8", false, 2}));
+  const auto junio = CargarEnviosRealizados(EncodeDate(2024, 6, 1), EncodeDate(2024, 6, 1));
+  ASSERT_EQ(junio.size(), 1u);
+  EXPECT_EQ(junio[0].CodigoEstado, 0);
+  EXPECT_EQ(CargarAuditoria(junio[0].APIEnvioID)->Regularizacion, kRegularizacionSinVerificar);
+  EXPECT_EQ(Contar("APIEnvioEnCursoDetalle"), 0);
+}
+
+TEST(HistoryJournal, AnAnsweredSendKeepsTheAuditDetailsItWasJournaledWith) {
+  HistoryTestDatabase db;
+  api::TDatosEnvio a = Envio("original", 0);
+  a.Auditoria = {"abril.xls", "ana@x.com", 3, 0, 1};
+  AnotarEnvioEnCurso(a, false);
+  // The exchange carries none (the window journals them before the log window sends).
+  api::TDatosEnvio respuesta = a;
+  respuesta.Auditoria = {};
+  respuesta.OperationId = "OP-1";
+  respuesta.Rows = 3;
+  TRegistroEnviosBD().RegistrarEnvio(respuesta);
+  const auto filas = CargarEnviosRealizados(kMayo, kMayo);
+  ASSERT_EQ(filas.size(), 1u);
+  const auto auditoria = CargarAuditoria(filas[0].APIEnvioID);
+  ASSERT_TRUE(auditoria.has_value());
+  EXPECT_EQ(auditoria->ArchivoNombre, "abril.xls");
+  EXPECT_EQ(auditoria->AvisosAceptados, 1);
+  EXPECT_EQ(auditoria->UsuarioSistema, platform::AccountName());
+  EXPECT_FALSE(auditoria->VersionPrograma.empty());
+  EXPECT_TRUE(auditoria->Regularizacion.empty());
+  EXPECT_EQ(Contar("APIEnvioEnCursoDetalle"), 0);
+  // A send recorded by an older program has none.
+  EXPECT_FALSE(CargarAuditoria(filas[0].APIEnvioID + 1).has_value());
 }
 
 TEST(HistoryJournal, TheNoticeNamesTheAnnexPeriodAndStart) {

@@ -1,8 +1,8 @@
 // A stand-in for the annex API on 127.0.0.1, for demonstrations and the screenshots: HTTPS with
 // a certificate it makes with the openssl tool, sign-in with any e-mail and the password "demo",
 // annex submissions accepted with a new operation id and the number of rows sent, and status
-// queries answered "Proceso finalizado". Requests without the token it gave are refused as the
-// service refuses them.
+// queries of an id it issued answered "Proceso finalizado" (an id it never issued: 404). Requests
+// without the token it gave are refused as the service refuses them.
 #pragma once
 
 #include <httplib.h>
@@ -97,16 +97,33 @@ class TServidorDemo {
       res.set_content(r.dump(), "application/json");
     });
     server_->Get(R"(/api/v1\.1/operation/status/(.+))",
-                 [](const httplib::Request& req, httplib::Response& res) {
+                 [this](const httplib::Request& req, httplib::Response& res) {
                    nlohmann::json r;
+                   const std::string id = req.matches[1].str();
+                   // Only the ids it issued are known, as at the service.
+                   if (!Emitido(id)) {
+                     r["success"] = false;
+                     r["data"]["error"] = {{"message", "Operación inexistente"}, {"code", 404}};
+                     res.status = 404;
+                     res.set_content(r.dump(), "application/json");
+                     return;
+                   }
                    r["status"] = {{"code", 2}, {"description", "Proceso finalizado"}};
                    r["data"]["error"] = "";
-                   r["operation_id"] = req.matches[1].str();
+                   r["operation_id"] = id;
                    res.set_content(r.dump(), "application/json");
                  });
   }
 
   std::string Token() const { return "demo-" + std::to_string(port_); }
+
+  // Whether it issued that operation id ("DEMO-000001" up to the last one).
+  bool Emitido(const std::string& id) const {
+    int n = 0;
+    char fin = 0;
+    return std::sscanf(id.c_str(), "DEMO-%6d%c", &n, &fin) == 1 && id.size() == 11 && n >= 1 &&
+           n <= operaciones_;
+  }
 
   std::string cert_, key_;
   std::unique_ptr<httplib::SSLServer> server_;

@@ -61,6 +61,15 @@ api::TLimitesEspera LimitesDelComando(const CommandArgs& args) {
   return limites;
 }
 
+api::TLimitesEspera LimitesPorIntercambio(const CommandArgs& args) {
+  api::TLimitesEspera limites = LimitesDelComando(args);
+  if (limites.plazo) {
+    limites.porPedidoSegundos = limites.inactividadSegundos;
+    limites.plazo.reset();
+  }
+  return limites;
+}
+
 std::string IniciarSesion(CommandContext& ctx, const api::TAPIEndpoint& endpoint,
                           const settings::TCredenciales& cred, const api::TLimitesEspera& limites,
                           std::ostream* avisos) {

@@ -35,6 +35,9 @@ settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const Comman
 // The waiting limits of --timeout SECONDS, counted from now (see kOpcionTiempo); the defaults of
 // TLimitesEspera without it.
 api::TLimitesEspera LimitesDelComando(const CommandArgs& args);
+// The same for a command of many exchanges: --timeout SECONDS bounds each exchange (the sign-in
+// and each query), not the whole run.
+api::TLimitesEspera LimitesPorIntercambio(const CommandArgs& args);
 
 // Signs in. Answers the token; on a refusal writes the reason on `avisos` (the command's
 // standard output when none is given) and answers "".

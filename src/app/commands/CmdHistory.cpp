@@ -59,12 +59,15 @@ int CmdInitDb(CommandContext& ctx) {
 }
 
 // history --unconfirmed: the sends whose fate is unknown, one line each, oldest first:
-// STARTED, ANNEX, PERIOD, TIPO, VERSION, SHA256 separated by tabs. Exit 0, with none too.
+// STARTED, ANNEX, PERIOD, TIPO, VERSION, SHA256, OPERATION_ID separated by tabs (OPERATION_ID: the
+// id the service gave when its send could not be recorded; empty without one). Exit 0, with none
+// too.
 int HistorySinConfirmar(CommandContext& ctx) {
   ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
   for (const auto& e : history::EnviosSinConfirmar()) {
     ctx.out << CampoTSV(e.Iniciado) << '\t' << CampoTSV(e.AnexoEnviado) << '\t' << Fecha(e.Periodo)
-            << '\t' << CampoTSV(e.Tipo) << '\t' << e.Version << '\t' << CampoTSV(e.SHA256) << '\n';
+            << '\t' << CampoTSV(e.Tipo) << '\t' << e.Version << '\t' << CampoTSV(e.SHA256) << '\t'
+            << CampoTSV(e.OperationId) << '\n';
   }
   return 0;
 }

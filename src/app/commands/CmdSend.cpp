@@ -9,9 +9,15 @@
 // number already recorded or in flight is refused. A send of an annex and period with an
 // unconfirmed send, a second original and a rectification without an original are warned about
 // on the error output, and go on: the service decides.
+// SIGINT, SIGTERM and SIGHUP are held back once the history is open: before the request leaves
+// they stop the command (the journal entry, if any, discarded); after it left the command ends
+// the exchange, within its time-out, says "Interrumpido: el envío quedó registrado" (or "...quedó
+// sin confirmar") and exits 128 + the signal.
 // Exit: 0 accepted and recorded, 1 refused (sign-in or annex), 2 error (accepted but not recorded
-// included: its operation id is in the printed lines; and a send whose fate is unknown).
+// included: its operation id is in the printed lines; and a send whose fate is unknown),
+// 128 + signal when interrupted.
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 
 #include "annex/ImportReview.h"
@@ -108,6 +114,11 @@ int CmdSend(CommandContext& ctx) {
   const settings::TIniFile ini(ctx.settingsPath);
   // The database opens before anything is sent: an accepted send must find it ready.
   const ConexionHistorialComando conexion(settings::LeerConfiguracionBD(ini));
+  SenalesRetenidas senales;
+  const auto interrumpido = [&ctx, &senales](const char* queda) {
+    ctx.err << "Interrumpido: " << queda << "\n";
+    return 128 + senales.Recibida();
+  };
   history::TRegistroEnviosBD registro;
   // The history is read before anything else: a history that fails says so first.
   if (rect && !proxima && history::RectificacionUsada(periodo, entry->path, version))
@@ -124,13 +135,16 @@ int CmdSend(CommandContext& ctx) {
   const char* tipo = annex::TipoEnvio(rect.has_value());
 
   // Nothing the review finds wrong goes out unless the user says so; checked before signing in.
-  if (!args.Flag("--accept-findings") &&
-      !RevisionPermiteEnviar(annex::ReviewImport(*entry, table, libro.Relevamiento), ctx.err))
-    return 1;
+  const std::vector<annex::Finding> hallazgos =
+      annex::ReviewImport(*entry, table, libro.Relevamiento);
+  if (!args.Flag("--accept-findings") && !RevisionPermiteEnviar(hallazgos, ctx.err)) return 1;
+  const annex::FindingCount cuenta = annex::CountFindings(hallazgos);
+  if (senales.Recibida()) return interrumpido("no se envió nada");
 
   const api::TAPIEndpoint endpoint = LeerEndpointAPI(ini);
   const auto log = LogConSesion(ctx, endpoint, cred, args, registro);
   if (!log) return 1;
+  if (senales.Recibida()) return interrumpido("no se envió nada");
 
   // Journaled (and its number reserved) just before the message that carries the number is
   // made, so that the number is never taken by another sender meanwhile.
@@ -140,6 +154,11 @@ int CmdSend(CommandContext& ctx) {
   envio.Version = version;
   envio.URLMethod = entry->path;
   envio.ArchivoBytes = libro.Bytes;
+  envio.Auditoria.ArchivoNombre = std::filesystem::path(workbook).filename().string();
+  envio.Auditoria.UsuarioServicio = cred.Usuario;
+  envio.Auditoria.Filas = static_cast<int32_t>(table.RowCount());
+  envio.Auditoria.ErroresAceptados = static_cast<int32_t>(cuenta.errors);
+  envio.Auditoria.AvisosAceptados = static_cast<int32_t>(cuenta.warnings);
   history::AnotarEnvioEnCurso(envio, proxima);
   EntradaSinEnviar entrada(envio.Iniciado);
   const std::string message = annex::ArmarMensajeJSON(periodo, tipo, envio.Version, table, fs);
@@ -151,8 +170,24 @@ int CmdSend(CommandContext& ctx) {
   log->Version = envio.Version;
   log->ArchivoBytes = libro.Bytes;
   log->Iniciado = envio.Iniciado;
+  log->Auditoria = envio.Auditoria;
+  // The last moment at which nothing has left: the entry goes with the command.
+  if (senales.Recibida()) return interrumpido("el envío no salió y se descartó");
   entrada.Soltar();
-  if (!log->EjecutarEnvio()) return 1;
+  bool aceptado = false;
+  try {
+    aceptado = log->EjecutarEnvio();
+  } catch (const api::EEnvioSinConfirmar& e) {
+    if (!senales.Recibida()) throw;
+    ctx.err << e.what() << "\n";
+    return interrumpido("el envío quedó sin confirmar");
+  }
+  if (senales.Recibida()) {
+    if (!aceptado) return interrumpido("el servicio rechazó el envío");
+    return interrumpido(log->Registrado() ? "el envío quedó registrado"
+                                          : "el envío quedó sin confirmar");
+  }
+  if (!aceptado) return 1;
   return log->Registrado() ? 0 : 2;
 }
 

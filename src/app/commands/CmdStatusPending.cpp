@@ -5,7 +5,7 @@
 // queried, APIENVIOID<TAB>ANNEX<TAB>PERIOD<TAB>OPERATION_ID<TAB>STATUS_TEXT, STATUS_TEXT being
 // the status the history holds afterwards; why a query went unanswered goes to stderr. Exit: 0
 // every query answered (or none needed), 1 some not answered or the sign-in refused, 2 usage or
-// database error.
+// database error. --timeout SECONDS bounds each exchange (the sign-in and each query).
 #include <cstdio>
 #include <ostream>
 
@@ -41,7 +41,8 @@ int CmdStatusPending(CommandContext& ctx) {
 
   const settings::TCredenciales cred = CredencialesDelComando(ctx, args);
   const api::TAPIEndpoint endpoint = LeerEndpointAPI(ini);
-  const api::TLimitesEspera limites = LimitesDelComando(args);
+  // Each exchange gets the whole --timeout: a long run must not starve the last queries.
+  const api::TLimitesEspera limites = LimitesPorIntercambio(args);
   // Standard output carries only the lines of the sends; a refused sign-in is told on stderr.
   CommandContext aError{ctx.settingsPath, ctx.args, ctx.err, ctx.err, ctx.in};
   const std::string token = IniciarSesion(aError, endpoint, cred, limites);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/DateTime.h"
+#include "core/Platform.h"
 #include "history/uConexionHistorial.h"
 #include "settings/TIniFile.h"
 
@@ -91,5 +92,12 @@ ConexionHistorialComando::ConexionHistorialComando(const settings::TConfiguracio
 }
 
 ConexionHistorialComando::~ConexionHistorialComando() { history::LiberarConexionBD(); }
+
+SenalesRetenidas::SenalesRetenidas() { platform::TerminationRequests(); }
+
+int SenalesRetenidas::Recibida() {
+  if (const int s = platform::TakeTerminationRequest()) senal_ = s;
+  return senal_;
+}
 
 }  // namespace velmora::app

@@ -55,4 +55,19 @@ class ConexionHistorialComando {
   ConexionHistorialComando& operator=(const ConexionHistorialComando&) = delete;
 };
 
+// SIGINT, SIGTERM and SIGHUP held back for the life of a command that writes the history: the
+// embedded database engine answers them by closing its connections, which would cut a send in
+// two (answered by the service, never recorded). Made after the history is open, these handlers
+// replace the engine's; the command reads what arrived at its own moments and ends then, with
+// exit 128 + the signal.
+class SenalesRetenidas {
+ public:
+  SenalesRetenidas();
+  // The number of a signal received so far (0: none); once received it stays.
+  int Recibida();
+
+ private:
+  int senal_ = 0;
+};
+
 }  // namespace velmora::app

@@ -79,6 +79,11 @@ std::vector<TFilaEnvio> TAccesoHistorial::CargarEnviosRealizados(TDateTime desde
     if (o != observaciones.end() && o->second.CodigoEstado == f.CodigoEstado)
       f.Observaciones = std::move(o->second.Lineas);
   }
+  auto auditorias = history::CargarAuditorias(desde, hasta);
+  for (auto& f : filas) {
+    const auto a = auditorias.find(f.APIEnvioID);
+    if (a != auditorias.end()) f.Auditoria = std::move(a->second);
+  }
   return filas;
 }
 

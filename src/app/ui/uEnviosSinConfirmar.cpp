@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "app/ui/uDialogos.h"
 #include "history/uHistorialEnvios.h"
@@ -59,12 +61,12 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   lblExplicacion->setWordWrap(true);
   raiz->addWidget(lblExplicacion);
 
-  grdSinConfirmar = new QTableWidget(0, 7, this);
+  grdSinConfirmar = new QTableWidget(0, 8, this);
   grdSinConfirmar->setObjectName(QStringLiteral("grdSinConfirmar"));
-  grdSinConfirmar->setHorizontalHeaderLabels({QStringLiteral("Iniciado"), QStringLiteral("Anexo"),
-                                              QString::fromUtf8("Período"), QStringLiteral("Tipo"),
-                                              QString::fromUtf8("Versión"),
-                                              QStringLiteral("Equipo"), QStringLiteral("Usuario")});
+  grdSinConfirmar->setHorizontalHeaderLabels(
+      {QStringLiteral("Iniciado"), QStringLiteral("Anexo"), QString::fromUtf8("Período"),
+       QStringLiteral("Tipo"), QString::fromUtf8("Versión"), QStringLiteral("Equipo"),
+       QStringLiteral("Usuario"), QString::fromUtf8("Código recibido")});
   grdSinConfirmar->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdSinConfirmar->setSelectionMode(QAbstractItemView::SingleSelection);
   grdSinConfirmar->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -106,13 +108,11 @@ void TFrmEnviosSinConfirmar::Cargar() {
   grdSinConfirmar->setRowCount(static_cast<int>(envios_.size()));
   for (int i = 0; i < static_cast<int>(envios_.size()); ++i) {
     const history::TEnvioEnCurso& e = envios_[static_cast<size_t>(i)];
-    const QStringList celdas = {Texto(e.Iniciado),
-                                Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
-                                Periodo(e.Periodo),
-                                Texto(e.Tipo),
-                                QString::number(e.Version),
-                                Texto(e.Equipo),
-                                Texto(e.Usuario)};
+    const QStringList celdas = {
+        Texto(e.Iniciado),          Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
+        Periodo(e.Periodo),         Texto(e.Tipo),
+        QString::number(e.Version), Texto(e.Equipo),
+        Texto(e.Usuario),           Texto(e.OperationId)};
     for (int c = 0; c < celdas.size(); ++c)
       grdSinConfirmar->setItem(i, c, new QTableWidgetItem(celdas[c]));
   }
@@ -128,7 +128,13 @@ const history::TEnvioEnCurso* TFrmEnviosSinConfirmar::Seleccionado() const {
 }
 
 void TFrmEnviosSinConfirmar::ActualizarBotones() {
-  const bool hay = Seleccionado() != nullptr;
+  const history::TEnvioEnCurso* e = Seleccionado();
+  const bool hay = e != nullptr;
+  // The id the service gave, when the history could not record it, is the one to settle with.
+  if (hay && !e->OperationId.empty() && edtCodigo->text().trimmed().isEmpty()) {
+    const QSignalBlocker bloqueo(edtCodigo);
+    edtCodigo->setText(Texto(e->OperationId));
+  }
   btnDescartar->setEnabled(hay);
   btnRegistrar->setEnabled(hay && !edtCodigo->text().trimmed().isEmpty());
 }
@@ -138,7 +144,53 @@ void TFrmEnviosSinConfirmar::btnRegistrarClick() {
   const std::string codigo = edtCodigo->text().trimmed().toStdString();
   if (!e || codigo.empty()) return;
   const std::string iniciado = e->Iniciado;
-  if (Mostrando(this, [&] { history::ConfirmarEnvioEnCurso(iniciado, {codigo}); }))
+  history::TRegularizacion regularizacion;
+  regularizacion.OperationId = codigo;
+  const QString id = Texto(codigo);
+  // One id names one send: refused before the service is asked.
+  std::optional<history::TFilaEnvio> ya;
+  if (!Mostrando(this, [&] { ya = history::EnvioConOperacion(codigo); })) return;
+  if (ya) {
+    Dialogos().Error(this, QString::fromUtf8("El código de operación ") + id +
+                               QString::fromUtf8(" ya está registrado en el ") +
+                               Texto(history::DescripcionEnvio(*ya)) + QStringLiteral("."));
+    return;
+  }
+  const QString titulo = QString::fromUtf8("Registrar envío");
+  std::string noSeVerifico;
+  if (Verificador) {
+    const api::TVerificacionOperacion v = Verificador(codigo);
+    if (v.Resultado == api::TVerificacionOperacion::Desconocida) {
+      Dialogos().Error(this, QString::fromUtf8("El servicio no conoce el código de operación ") +
+                                 id + QStringLiteral(" (") + Texto(v.Motivo) +
+                                 QString::fromUtf8("): el envío sigue sin confirmar."));
+      return;
+    }
+    noSeVerifico = v.Motivo;
+    if (v.Resultado == api::TVerificacionOperacion::Conocida) {
+      // What the service answered is shown before anything is recorded.
+      if (!Dialogos().Pregunta(this, titulo,
+                               QString::fromUtf8("El servicio informa el código de operación ") +
+                                   id + QStringLiteral(": Estado (") +
+                                   QString::number(v.Estado.Codigo) + QStringLiteral("): ") +
+                                   Texto(v.Estado.Descripcion) +
+                                   QString::fromUtf8(".\n¿Registrar el envío con ese código?")))
+        return;
+      regularizacion.Verificado = true;
+      regularizacion.CodigoEstado = v.Estado.Codigo;
+    }
+  } else {
+    noSeVerifico = "no hay una sesión iniciada";
+  }
+  if (!regularizacion.Verificado &&
+      !Dialogos().PreguntaNoPorDefecto(
+          this, titulo,
+          QString::fromUtf8("No se pudo verificar el código de operación ") + id +
+              QString::fromUtf8(" con el servicio: ") + Texto(noSeVerifico) +
+              QString::fromUtf8(".\n¿Registrar el envío sin verificar? El historial dirá que "
+                                "no se verificó.")))
+    return;
+  if (Mostrando(this, [&] { history::ConfirmarEnvioEnCurso(iniciado, regularizacion); }))
     edtCodigo->clear();
   Cargar();
 }

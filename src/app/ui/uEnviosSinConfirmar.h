@@ -1,6 +1,7 @@
 // The window side of the journal of sends in flight: the list of sends whose fate is unknown, where
-// the user settles one (with the operation id they found at the service, which records it as any
-// accepted send) or discards it; the notice of those sends at start-up; and the questions asked
+// the user settles one (with the operation id they found at the service, or the one the service
+// gave and the history could not record: checked with the service, it records it as any accepted
+// send) or discards it; the notice of those sends at start-up; and the questions asked
 // before a send that could double one already made (an unconfirmed send of the same annex and
 // period, a rectification number already used, a second original, a rectification without an
 // original). All of it runs on the user-interface thread over the history's shared connection.
@@ -8,9 +9,11 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "api/uLogEnvio.h"
 #include "core/DateTime.h"
 #include "history/uEnviosEnCurso.h"
 
@@ -25,6 +28,12 @@ class TFrmEnviosSinConfirmar : public QDialog {
   Q_OBJECT
  public:
   explicit TFrmEnviosSinConfirmar(QWidget* owner = nullptr);
+
+  // Asks the service about an operation id before it is recorded (the main window's: a status
+  // query with its session, api::VerificarOperacion). Without one (no session), or when the
+  // service cannot be asked, the user is asked whether to record the id unchecked, No being the
+  // default.
+  std::function<api::TVerificacionOperacion(const std::string& operationId)> Verificador;
 
   // Reads the list again (an error is shown in the application's error box).
   void Cargar();

@@ -32,7 +32,8 @@ QVariant TModeloGrilla::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       std::string buffer;
       const std::string_view t = TextoCelda(fila, static_cast<size_t>(index.column()), buffer);
-      if (role == Qt::ToolTipRole && t.size() < 40) return {};
+      // A short text needs no tip of its own; the model may still have one for the cell.
+      if (role == Qt::ToolTipRole && t.size() < 40) return DatoCelda(fila, index.column(), role);
       return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     case Qt::BackgroundRole:

@@ -96,6 +96,7 @@ void TFrmAPIAnexosMain::ebtnLoginClick() {
     if (dlg.exec() != QDialog::Accepted) return;
     FToken = dlg.Token().toStdString();
     if (FToken.empty()) return;
+    FUsuarioServicio = dlg.Usuario().toStdString();
     HabilitarAnexos();
     lblSesion->setText(QString::fromUtf8("Sesión iniciada"));
     if (Dialogos().Pregunta(

@@ -190,6 +190,13 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {
     TFrmEnviosSinConfirmar dlg(this);
+    // The id is checked with the session of the window, when there is one.
+    if (!FToken.empty())
+      dlg.Verificador = [endpoint = Endpoint(), token = FToken](const std::string& id) {
+        api::TLimitesEspera limites;
+        limites.porPedidoSegundos = 30;
+        return api::VerificarOperacion(endpoint, token, id, limites);
+      };
     dlg.exec();
     CargarEnviosRealizados();
   });

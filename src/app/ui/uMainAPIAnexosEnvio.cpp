@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QSpinBox>
+#include <filesystem>
 
 #include "annex/uMensajeJSON.h"
 #include "app/ui/uArmadoEnvio.h"
@@ -102,6 +103,13 @@ void TFrmAPIAnexosMain::EnviarAnexo() {
                  FModeloContenido->Tabla(), FModeloContenido->Formato(), *FLibro);
   // Journaled here, with the number the user confirmed, before the log window sends it.
   api::TDatosEnvio enCurso = envio.Registro;
+  enCurso.Auditoria.ArchivoNombre = std::filesystem::path(FLibro->Archivo).filename().string();
+  enCurso.Auditoria.UsuarioServicio = FUsuarioServicio;
+  enCurso.Auditoria.Filas = static_cast<int32_t>(FModeloContenido->Tabla().RowCount());
+  if (const TMarcasRevision* marcas = FRevision->Marcas()) {
+    enCurso.Auditoria.ErroresAceptados = static_cast<int32_t>(marcas->Cuenta().errors);
+    enCurso.Auditoria.AvisosAceptados = static_cast<int32_t>(marcas->Cuenta().warnings);
+  }
   history::AnotarEnvioEnCurso(enCurso, false, true);
   dlg.Iniciado = enCurso.Iniciado;
   dlg.URLMethod = envio.Registro.URLMethod;

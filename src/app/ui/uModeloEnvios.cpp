@@ -57,7 +57,16 @@ std::string_view TModeloEnvios::TextoCelda(size_t fila, size_t columna, std::str
   }
 }
 
-QVariant TModeloEnvios::DatoCelda(size_t, int columna, int role) const {
+QVariant TModeloEnvios::DatoCelda(size_t fila, int columna, int role) const {
+  // The send's audit details (who sent it, from which workbook, how it was settled) over its row.
+  if (role == Qt::ToolTipRole) {
+    const TFilaEnvio& f = filas_.at(fila);
+    if (!f.Auditoria) return {};
+    QStringList lineas;
+    for (const history::TLineaAuditoria& l : history::LineasAuditoria(*f.Auditoria))
+      lineas << QString::fromStdString(l.Rotulo + ": " + l.Valor);
+    return lineas.join(QLatin1Char('\n'));
+  }
   if (role == Qt::TextAlignmentRole) {
     const bool derecha = columna == colEnvioID || columna == colVersion ||
                          columna == colFilasEnviadas || columna == colPeriodo ||
