@@ -3,6 +3,8 @@
 // run of the suite (VELMORA_TEST_HISTORY_ON_SERVER=1 with a started server).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "history/HistoryTestDatabase.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
@@ -68,6 +70,9 @@ TEST(HistoryServer, InitDbCreatesTheDatabaseOnTheServerOnce) {
   const std::string ini =
       folder.Write("velmora.ini", "[BD]\nDataBase=" + c.DataBase + "\nUser_Name=" + c.User_Name +
                                       "\nPassword=" + c.Password + "\n");
+  // A settings file holding the server's password is kept private, or every command warns.
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::owner_write);
   auto run = [&](std::string& out) {
     const auto r = velmora::testing::RunCli({"--settings", ini, "init-db"});
     out = r.out + r.err;
