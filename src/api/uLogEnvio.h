@@ -102,6 +102,8 @@ class TLogEnvio {
   // number); when empty the exchange journals the send itself, and sets it.
   std::string Iniciado;
   TLimitesEspera Limites;  // how long the request may wait
+  // Send mode, when set: the bytes of the message sent so far (read from any thread).
+  std::atomic<int64_t>* BytesEnviados = nullptr;
 
   // Runs the one exchange of the mode (MostrarEstadoEnvio or EjecutarEnvio).
   void Ejecutar();

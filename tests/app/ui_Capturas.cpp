@@ -66,6 +66,7 @@ class TDialogosCaptura : public TDialogos {
   bool Pregunta(QWidget*, const QString&, const QString&) override { return false; }
   // The sends of the pictures go out whatever the review found.
   bool PreguntaNoPorDefecto(QWidget*, const QString&, const QString&) override { return true; }
+  bool ConfirmarEnvio(QWidget*, const TResumenEnvio&) override { return true; }
   QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {
     if (abrirReal) {
       abrirReal = false;

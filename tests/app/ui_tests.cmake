@@ -97,3 +97,9 @@ set_tests_properties(app_ordinary_account_test PROPERTIES TIMEOUT 300 SKIP_RETUR
 
 add_test(NAME app_demo_server_usage_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo_server_usage_test.sh $<TARGET_FILE:velmora-demo-server>)
+
+# The send as a person makes it: the summary, the risky questions' defaults, the event loop during
+# a big send, the window's sizes and the keyboard; on a real embedded database and a local server.
+velmora_qtest(ui_envio_tests
+  SOURCES ui_EnvioTest.cpp
+  LIBS velmora_ui)

@@ -168,36 +168,50 @@ bool AvisarEnviosSinConfirmar(QWidget* padre) {
   return true;
 }
 
+TSituacionEnvio LeerSituacionEnvio(TDateTime periodo, const std::string& urlPath,
+                                   bool rectificativa, int32_t version) {
+  TSituacionEnvio s;
+  s.periodo = periodo;
+  s.urlPath = urlPath;
+  s.rectificativa = rectificativa;
+  s.version = version;
+  s.sinConfirmar = history::EnviosSinConfirmar(periodo, urlPath);
+  s.originales = history::OriginalesRegistrados(periodo, urlPath);
+  if (rectificativa) s.usada = history::RectificacionUsada(periodo, urlPath, version);
+  return s;
+}
+
 bool PreguntarAntesDeEnviar(QWidget* padre, TDateTime periodo, const std::string& urlPath,
                             bool rectificativa, int32_t version) {
-  std::vector<history::TEnvioEnCurso> sinConfirmar;
-  int32_t originales = 0;
-  bool usada = false;
-  if (!Mostrando(padre, [&] {
-        sinConfirmar = history::EnviosSinConfirmar(periodo, urlPath);
-        originales = history::OriginalesRegistrados(periodo, urlPath);
-        if (rectificativa) usada = history::RectificacionUsada(periodo, urlPath, version);
-      }))
+  TSituacionEnvio situacion;
+  if (!Mostrando(padre,
+                 [&] { situacion = LeerSituacionEnvio(periodo, urlPath, rectificativa, version); }))
     return false;
+  return PreguntarAntesDeEnviar(padre, situacion);
+}
+
+bool PreguntarAntesDeEnviar(QWidget* padre, const TSituacionEnvio& s) {
+  const std::string& urlPath = s.urlPath;
+  const TDateTime periodo = s.periodo;
   const QString titulo = QStringLiteral("Enviar Anexo");
   const QString seguir = QString::fromUtf8(" ¿Enviar de todos modos?");
-  for (const auto& e : sinConfirmar)
+  for (const auto& e : s.sinConfirmar)
     if (!Dialogos().Pregunta(padre, titulo, Texto(history::AvisoEnvioSinConfirmar(e)) + seguir))
       return false;
-  if (usada && !Dialogos().Pregunta(padre, titulo,
-                                    QString::fromUtf8("La rectificativa %1 de %2 ya fue enviada "
-                                                      "o está en curso.")
-                                            .arg(version)
-                                            .arg(AnexoYPeriodo(urlPath, periodo)) +
-                                        seguir))
+  if (s.usada && !Dialogos().Pregunta(padre, titulo,
+                                      QString::fromUtf8("La rectificativa %1 de %2 ya fue enviada "
+                                                        "o está en curso.")
+                                              .arg(s.version)
+                                              .arg(AnexoYPeriodo(urlPath, periodo)) +
+                                          seguir))
     return false;
-  if (!rectificativa && originales > 0 &&
+  if (!s.rectificativa && s.originales > 0 &&
       !Dialogos().Pregunta(padre, titulo,
                            QString::fromUtf8("Ya hay un envío original de %1.")
                                    .arg(AnexoYPeriodo(urlPath, periodo)) +
                                seguir))
     return false;
-  if (rectificativa && originales == 0 &&
+  if (s.rectificativa && s.originales == 0 &&
       !Dialogos().Pregunta(padre, titulo,
                            QString::fromUtf8("No hay un envío original de %1.")
                                    .arg(AnexoYPeriodo(urlPath, periodo)) +

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/EndpointAPI.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "app/ui/uAccesoHistorial.h"
@@ -51,6 +52,8 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
   if (QScreen* s = QGuiApplication::primaryScreen())
     move(s->availableGeometry().center() - rect().center());
   FormCreate();
+  // The end of the desktop session asks the application to quit; during a send that waits.
+  qApp->installEventFilter(this);
 }
 
 TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
@@ -60,6 +63,7 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();
+  FSituacionEnvio.Esperar();
 }
 
 api::TAPIEndpoint TFrmAPIAnexosMain::Endpoint() const {
@@ -113,6 +117,11 @@ void TFrmAPIAnexosMain::ebtnSobreVelmoraClick() {
 }
 
 bool TFrmAPIAnexosMain::eventFilter(QObject* obj, QEvent* e) {
+  if (e->type() == QEvent::Quit && obj == QCoreApplication::instance() && FLogEnvio &&
+      !FLogEnvio->Terminado()) {
+    close();  // refused, and done when the send has ended
+    return true;
+  }
   // The file field's keys for its browse button, as a combo box opens its list.
   if (obj == edtArchivoExcel && e->type() == QEvent::KeyPress) {
     const auto* k = static_cast<QKeyEvent*>(e);

@@ -52,8 +52,11 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
+class TFrmLogEnvio;
 class TModeloEnvios;
 class TModeloHojaCalculo;
+struct TResumenEnvio;
+struct TSituacionEnvio;
 class TNxGrilla;
 class TRevisionHoja;
 class TAccesoHistorial;
@@ -116,6 +119,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
+  // During a send the window does not close: it closes itself once the send has ended.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   // The layout (uMainAPIAnexosDiseno.cpp).
@@ -150,7 +155,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
 
   // The message and the send (uMainAPIAnexosEnvio.cpp).
   std::string ArmarMensajeJSON();
-  void EnviarAnexo();
+  void EnviarAnexo(const TSituacionEnvio& situacion);
+  // What the summary before the send states (history and review included).
+  TResumenEnvio ResumenDelEnvio(const TSituacionEnvio& situacion);
   int32_t ObtenerProximaVersion();
   // Shows the number to propose for the annex and period now chosen (rectification only).
   void ProponerVersion();
@@ -179,6 +186,13 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // import succeeded for the annex shown.
   std::shared_ptr<const annex::TLibroImportado> FLibro;
   std::unique_ptr<TAccesoHistorial> FHistorial;
+
+  // The log window of the send under way, if any; the window closes after it when asked to close
+  // meanwhile (the close button, the end of the desktop session).
+  TFrmLogEnvio* FLogEnvio = nullptr;
+  bool FCerrarAlTerminarEnvio = false;
+  TTrabajoFondo FSituacionEnvio;  // the history's word on the send, read before the questions
+  bool FLeyendoSituacion = false;
 
   TTrabajoFondo FImportacion;
   bool FImportando = false;
