@@ -1,5 +1,6 @@
 #include "app/ui/uEnviosSinConfirmar.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +46,13 @@ bool Mostrando(QWidget* padre, F&& f) {
 
 }  // namespace
 
+QString MomentoVisible(const std::string& iniciado) {
+  const QDateTime momento =
+      QDateTime::fromString(QString::fromStdString(iniciado), Qt::ISODateWithMs);
+  return momento.isValid() ? momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                           : QString::fromStdString(iniciado);
+}
+
 TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FrmEnviosSinConfirmar"));
   setWindowTitle(QString::fromUtf8("Envíos sin confirmar"));
@@ -59,12 +67,15 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   lblExplicacion->setWordWrap(true);
   raiz->addWidget(lblExplicacion);
 
-  grdSinConfirmar = new QTableWidget(0, 7, this);
+  // "Libro" and "Filas" stay empty for an entry that does not keep them.
+  grdSinConfirmar = new QTableWidget(0, 9, this);
   grdSinConfirmar->setObjectName(QStringLiteral("grdSinConfirmar"));
-  grdSinConfirmar->setHorizontalHeaderLabels({QStringLiteral("Iniciado"), QStringLiteral("Anexo"),
-                                              QString::fromUtf8("Período"), QStringLiteral("Tipo"),
-                                              QString::fromUtf8("Versión"),
-                                              QStringLiteral("Equipo"), QStringLiteral("Usuario")});
+  grdSinConfirmar->setHorizontalHeaderLabels(
+      {QStringLiteral("Iniciado"), QStringLiteral("Anexo"), QString::fromUtf8("Período"),
+       QStringLiteral("Tipo"), QString::fromUtf8("Versión"), QStringLiteral("Libro"),
+       QStringLiteral("Filas"), QStringLiteral("Equipo"), QStringLiteral("Usuario")});
+  // Tab leaves the list for the id field: the arrows move inside it.
+  grdSinConfirmar->setTabKeyNavigation(false);
   grdSinConfirmar->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdSinConfirmar->setSelectionMode(QAbstractItemView::SingleSelection);
   grdSinConfirmar->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -73,6 +84,8 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   raiz->addWidget(grdSinConfirmar, 1);
 
   auto* fila = new QHBoxLayout;
+  auto* lblCodigo = new QLabel(QString::fromUtf8("Có&digo recibido:"), this);
+  lblCodigo->setObjectName(QStringLiteral("lblCodigo"));
   edtCodigo = new QLineEdit(this);
   edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
   edtCodigo->setPlaceholderText(QString::fromUtf8("Código de identificación recibido"));
@@ -83,6 +96,8 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   btnDescartar->setObjectName(QStringLiteral("btnDescartar"));
   btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
   btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
+  lblCodigo->setBuddy(edtCodigo);
+  fila->addWidget(lblCodigo);
   fila->addWidget(edtCodigo, 1);
   fila->addWidget(btnRegistrar);
   fila->addWidget(btnDescartar);
@@ -106,11 +121,13 @@ void TFrmEnviosSinConfirmar::Cargar() {
   grdSinConfirmar->setRowCount(static_cast<int>(envios_.size()));
   for (int i = 0; i < static_cast<int>(envios_.size()); ++i) {
     const history::TEnvioEnCurso& e = envios_[static_cast<size_t>(i)];
-    const QStringList celdas = {Texto(e.Iniciado),
+    const QStringList celdas = {MomentoVisible(e.Iniciado),
                                 Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
                                 Periodo(e.Periodo),
                                 Texto(e.Tipo),
                                 QString::number(e.Version),
+                                QString(),
+                                QString(),
                                 Texto(e.Equipo),
                                 Texto(e.Usuario)};
     for (int c = 0; c < celdas.size(); ++c)
@@ -151,7 +168,7 @@ void TFrmEnviosSinConfirmar::btnDescartarClick() {
           this, QStringLiteral("Descartar"),
           QString::fromUtf8("¿Descartar el envío iniciado el %1? Hágalo solo si verificó que el "
                             "servicio no lo recibió.")
-              .arg(Texto(iniciado))))
+              .arg(MomentoVisible(iniciado))))
     return;
   Mostrando(this, [&] { history::DescartarEnvioEnCurso(iniciado); });
   Cargar();
@@ -163,6 +180,7 @@ bool AvisarEnviosSinConfirmar(QWidget* padre) {
   if (envios.empty()) return true;
   QStringList avisos;
   for (const auto& e : envios) avisos << Texto(history::AvisoEnvioSinConfirmar(e));
+  avisos << Texto(kDondeVerificar);
   Dialogos().Informacion(padre, QString::fromUtf8("Envíos sin confirmar"),
                          avisos.join(QStringLiteral("\n\n")));
   return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ class TFrmEnviosSinConfirmar : public QDialog {
   QPushButton* btnDescartar;
   QPushButton* btnCerrar;
 };
+
+// A journal entry's start ("2026-12-14T19:56:16.091") as the user reads it: "14/12/2026
+// 19:56:16".
+QString MomentoVisible(const std::string& iniciado);
+
+// Where the window settles an unconfirmed send, said wherever one is reported.
+inline constexpr const char* kDondeVerificar =
+    "Para registrarlo con su código o descartarlo: Envíos realizados → Envíos sin confirmar.";
 
 // At start-up: one information box with the notice of every unconfirmed send; nothing when there
 // is none. False when the history could not be read (the error is shown).

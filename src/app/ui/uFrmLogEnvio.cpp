@@ -13,6 +13,7 @@
 
 #include "api/HttpClient.h"
 #include "app/ui/uDialogos.h"
+#include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uImagenes.h"
 
 namespace velmora::app {
@@ -163,6 +164,13 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
             std::rethrow_exception(error);
           } catch (const api::EAPICancelado&) {
             // Closed by the user: nothing to report.
+          } catch (const api::EEnvioSinConfirmar& e) {
+            // The lost answer says where the send is settled once its fate is known.
+            const QString texto = QString::fromStdString(e.what());
+            const QString donde = QString::fromUtf8(kDondeVerificar);
+            EscribirLinea(texto);
+            EscribirLinea(donde);
+            Dialogos().Error(this, texto + QLatin1Char('\n') + donde);
           } catch (const std::exception& e) {
             // Kept in the log too: once the box is dismissed the window still says why the
             // exchange stopped after "Conectando ...".

@@ -4,6 +4,7 @@
 #include "app/ui/uPanelPendientes.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -29,6 +30,19 @@ namespace velmora::app {
 
 using namespace ventana;
 
+QRect GeometriaInicial(QSize deseado, const QRect& disponible) {
+  // The title bar and borders the desktop adds, not known before the window is shown.
+  const QSize marco(8, 38);
+  const QSize tamano = deseado.boundedTo(disponible.size() - marco);
+  const QSize conMarco = tamano + marco;
+  QPoint esquina = disponible.center() - QPoint(conMarco.width() / 2, conMarco.height() / 2);
+  esquina.setX(std::clamp(esquina.x(), disponible.left(),
+                          std::max(disponible.left(), disponible.right() + 1 - conMarco.width())));
+  esquina.setY(std::clamp(esquina.y(), disponible.top(),
+                          std::max(disponible.top(), disponible.bottom() + 1 - conMarco.height())));
+  return QRect(esquina, tamano);
+}
+
 TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, QWidget* parent)
     : TFrmAPIAnexosMain(settingsPath, TArranque{}, parent) {}
 
@@ -49,8 +63,11 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
   setWindowIcon(IconoAplicacion());
   CrearControles();
   resize(1030, 789);
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    move(s->availableGeometry().center() - rect().center());
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect g = GeometriaInicial(size(), s->availableGeometry());
+    resize(g.size());
+    move(g.topLeft());
+  }
   FormCreate();
   // The end of the desktop session asks the application to quit; during a send that waits.
   qApp->installEventFilter(this);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QDate>
+#include <QRect>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
@@ -62,6 +63,10 @@ class TRevisionHoja;
 class TAccesoHistorial;
 class TPanelPendientes;
 
+// Where the window opens: its designed size, smaller when the screen's free area (`disponible`,
+// without panels) is smaller, placed so that the whole window and its title bar are inside it.
+QRect GeometriaInicial(QSize deseado, const QRect& disponible);
+
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
 
@@ -92,6 +97,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   bool Importando() const { return FImportacion.Activo() || FImportando; }
   bool LoginAutomaticoEnCurso() const { return FLoginAuto.Activo() || FEnLoginAuto; }
   bool PreparandoBaseDeDatos() const { return FEnPreparacionBD; }
+  // From "Enviar Anexo" until its questions, summary and log window are over.
+  bool EnvioEnCurso() const { return FLeyendoSituacion || FLogEnvio; }
 
  signals:
   // An import ended (ok: the grid holds the workbook's rows).
@@ -135,6 +142,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void CrearLineaEstado();
   void OrdenTabulacion();
   void ActualizarLineaFilas();
+  // "Envíos sin confirmar (N)": the count read from the history (no count when it cannot be read).
+  void ActualizarBotonSinConfirmar();
 
   // The start-up (uMainAPIAnexosArranque.cpp).
   void FormCreate();
@@ -235,6 +244,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QAction* ConstanciaEnvioPDF1 = nullptr;
   // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
   TPanelPendientes* pnlPendientes = nullptr;
+  QPushButton* btnSinConfirmar = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;

@@ -53,6 +53,7 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
           lblBaseDatos->clear();
           // Sends whose fate is unknown are said before anything is sent again.
           AvisarEnviosSinConfirmar(this);
+          ActualizarBotonSinConfirmar();
           // The very first run made the history: the user learns where it lives.
           if (!creada.empty())
             Dialogos().Informacion(

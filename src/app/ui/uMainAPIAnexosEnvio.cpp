@@ -220,6 +220,7 @@ void TFrmAPIAnexosMain::EnviarAnexo(const TSituacionEnvio& situacion) {
   dlg.exec();
   FLogEnvio = nullptr;
   ProponerVersion();
+  ActualizarBotonSinConfirmar();
   if (FCerrarAlTerminarEnvio) QTimer::singleShot(0, this, &QWidget::close);
 }
 

@@ -149,6 +149,8 @@ TPanelRevision::TPanelRevision(QWidget* parent) : QWidget(parent) {
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lista_->setWordWrap(false);
+  // Tab leaves the list (the arrows move inside it), as in any list of the window.
+  lista_->setTabKeyNavigation(false);
   lista_->verticalHeader()->setVisible(false);
   lista_->verticalHeader()->setDefaultSectionSize(lista_->fontMetrics().height() + 6);
   lista_->horizontalHeader()->setStretchLastSection(true);
