@@ -8,6 +8,7 @@
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uBaseDatosHistorial.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 
 namespace {

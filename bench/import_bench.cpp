@@ -12,7 +12,7 @@
 #include "annex/ImportarExcel.h"
 #include "annex/uMensajeJSON.h"
 #include "import_workbook.h"
-#include "xls/XLSCellText.h"
+#include "workbook/model/XLSCellText.h"
 #include "xls/XLSReader.h"
 
 namespace {

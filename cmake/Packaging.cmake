@@ -49,7 +49,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # opened when first needed, and the embedded engine is a plug-in of the client, so none of them
 # shows in the links: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, libcurl4, libisal2")
+# libsecret keeps remembered passwords in the desktop's keyring (named too, though linked, since
+# the password's safety depends on it); a keyring to keep them is the desktop's own.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libfbclient2, firebird3.0-server-core, libcurl4, libisal2, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")
 # Qt's own Spanish texts for the standard dialogs; without them those read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/FloatPicture.h"
-#include "xls/XLSCellText.h"
+#include "workbook/model/XLSCellText.h"
 
 using namespace velmora::xls;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
 
 using namespace velmora::xls;
 

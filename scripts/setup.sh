@@ -20,8 +20,9 @@ PACKAGES=(
   # Templates and the history export are written with libxlsxwriter; the tests read them back
   # with openpyxl, an independent reader.
   libxlsxwriter-dev python3-openpyxl
-  # Stored passwords go to the desktop's Secret Service; the tests run a real one.
-  libsecret-1-dev gnome-keyring dbus libsecret-tools
+  # Stored passwords go to the desktop's Secret Service; the tests run a real one (and lock it
+  # with gdbus).
+  libsecret-1-dev gnome-keyring dbus libsecret-tools libglib2.0-bin
 )
 
 as_root() {

@@ -7,9 +7,10 @@
 
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
-#include "xls/XLSCellText.h"
-#include "xls/XLSReader.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSCellText.h"
+#include "workbook/model/XLSFile.h"
+#include "workbook/model/XLSWorkbook.h"
 #include "workbook/WorkbookOpener.h"
 
 namespace velmora::annex {

@@ -209,7 +209,14 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   if (transfer.tooLarge)
     throw EAPITransporte("La respuesta de " + where + " supera el tamaño admitido", enviado);
   if (rc != CURLE_OK) {
-    const std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
+    std::string reason = errorText[0] ? errorText : api.easy_strerror(rc);
+    // libcurl's own words never name the query today; should a version quote the URL, the
+    // sign-in's password still stays out of the message.
+    if (const auto q = pedido.url.find('?'); q != std::string::npos && q + 1 < pedido.url.size()) {
+      const std::string_view consulta = std::string_view(pedido.url).substr(q + 1);
+      for (auto at = reason.find(consulta); at != std::string::npos; at = reason.find(consulta))
+        reason.replace(at, consulta.size(), "...");
+    }
     curl_off_t conexion = 0;
     const bool conectado =
         api.easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conexion) == CURLE_OK && conexion > 0;

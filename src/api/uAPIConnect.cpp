@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/uWSRespuestas.h"
+#include "core/Platform.h"
 #include "core/TextUtils.h"
 
 namespace velmora::api {
@@ -71,13 +72,25 @@ std::string TAPIEndpoint::Host() const {
 
 TAPIConnect::TAPIConnect(TAPIEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
 
+TAPIConnect::~TAPIConnect() { platform::WipeText(Clave); }
+
 std::string TAPIConnect::APIUrl() { return "https://apianexos.casfog.com.ar"; }
 
 bool TAPIConnect::DOConnect(const TCancelacion* cancelacion) {
-  THttpPedido pedido;
+  // The request's URL carries the password: its buffers are wiped however the request ends.
+  struct TPedidoConClave : THttpPedido {
+    std::string clave;
+    ~TPedidoConClave() {
+      platform::WipeText(url);
+      platform::WipeText(clave);
+    }
+  } pedido;
   pedido.method = "POST";
-  pedido.url = endpoint_.Base() + "/api/v1.1/login?email=" + EncodeQueryValue(Usuario) +
-               "&password=" + EncodeQueryValue(Clave);
+  pedido.clave = EncodeQueryValue(Clave);
+  const std::string inicio =
+      endpoint_.Base() + "/api/v1.1/login?email=" + EncodeQueryValue(Usuario) + "&password=";
+  pedido.url.reserve(inicio.size() + pedido.clave.size());
+  pedido.url.append(inicio).append(pedido.clave);
   pedido.headers = {"Accept: application/json", "Content-Type: application/x-www-form-urlencoded"};
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = cancelacion;

@@ -30,6 +30,10 @@ struct TAPIEndpoint {
 class TAPIConnect {
  public:
   explicit TAPIConnect(TAPIEndpoint endpoint = TAPIEndpoint{APIUrl(), {}});
+  // Wipes the password's memory.
+  ~TAPIConnect();
+  TAPIConnect(const TAPIConnect&) = default;
+  TAPIConnect& operator=(const TAPIConnect&) = default;
 
   std::string Usuario;
   std::string Clave;

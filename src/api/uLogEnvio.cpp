@@ -57,6 +57,7 @@ TDatosEnvio TLogEnvio::DatosEnvio() const {
   envio.URLMethod = URLMethod;
   envio.ArchivoBytes = ArchivoBytes;
   envio.Iniciado = Iniciado;
+  envio.Auditoria = Auditoria;
   return envio;
 }
 

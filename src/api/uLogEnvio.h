@@ -30,6 +30,16 @@
 
 namespace velmora::api {
 
+// Who sent a send, from which workbook, and what the review found that the user accepted: kept
+// with the send (the history adds the OS account, the machine and the program's version).
+struct TAuditoriaEnvio {
+  std::string ArchivoNombre;    // the workbook's file name, without its folder
+  std::string UsuarioServicio;  // the service user (e-mail)
+  int32_t Filas = 0;            // rows in the message
+  int32_t ErroresAceptados = 0;
+  int32_t AvisosAceptados = 0;
+};
+
 // A send as the history sees it: journaled before it leaves, recorded when accepted.
 struct TDatosEnvio {
   TDateTime Periodo = 0;
@@ -40,6 +50,7 @@ struct TDatosEnvio {
   std::string OperationId;   // data.operation_id of the answer
   int32_t Rows = 0;          // data.rows of the answer
   std::string Iniciado;      // the key of the send's journal entry ("" until journaled)
+  TAuditoriaEnvio Auditoria;
 };
 
 // The request left but no usable answer came back (transport failure, time limit, an unreadable
@@ -101,6 +112,8 @@ class TLogEnvio {
   // Send mode: the key of the journal entry the caller wrote (with a reserved rectification
   // number); when empty the exchange journals the send itself, and sets it.
   std::string Iniciado;
+  // Send mode: journaled and recorded with the send.
+  TAuditoriaEnvio Auditoria;
   TLimitesEspera Limites;  // how long the request may wait
   // Send mode, when set: the bytes of the message sent so far (read from any thread).
   std::atomic<int64_t>* BytesEnviados = nullptr;

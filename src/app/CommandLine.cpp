@@ -7,6 +7,8 @@
 #include "app/CommandArgs.h"
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
+#include "history/uCopiaHistorial.h"
+#include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
 
@@ -25,7 +27,9 @@ const CommandEntry kCommands[] = {
     {"message", &CmdMessage,
      "message --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N] "
      "[--indented] [--output FILE]"},
-    {"login", &CmdLogin, "login [--user EMAIL --password-stdin] [--save] [--timeout SECONDS]"},
+    {"login", &CmdLogin,
+     "login [--user EMAIL --password-stdin] [--save [--store-in-file]] [--forget] "
+     "[--timeout SECONDS]"},
     {"send", &CmdSend,
      "send --annex PATH --workbook FILE [--period YYYY-MM-DD] [--rectification N|next] "
      "[--user EMAIL --password-stdin] [--timeout SECONDS] [--accept-findings]"},
@@ -40,6 +44,8 @@ const CommandEntry kCommands[] = {
     {"settle", &CmdSettle, "settle STARTED --operation-id ID | settle STARTED --discard"},
     {"receipt", &CmdReceipt, "receipt APIENVIOID --output FILE.pdf"},
     {"verify", &CmdVerify, "verify APIENVIOID FILE"},
+    {"backup", &CmdBackup, "backup --output FILE.fbk"},
+    {"restore", &CmdRestore, "restore FILE.fbk --database PATH [--replace]"},
 };
 
 }  // namespace
@@ -102,6 +108,17 @@ int RunCommand(const ParsedCommandLine& line, const std::string& executablePath,
     CommandContext ctx{
         line.settingsPath.empty() ? DefaultSettingsPath(executablePath) : line.settingsPath,
         line.args, out, err, in};
+    if (const std::string aviso = settings::AvisoConfiguracionLegible(ctx.settingsPath);
+        !aviso.empty())
+      err << aviso << "\n";
+    // What the history says once (a backup written before its tables were added) is said
+    // however the command ends.
+    struct Avisos {
+      std::ostream& err;
+      ~Avisos() {
+        for (const auto& aviso : history::TomarAvisosCopia()) err << aviso << "\n";
+      }
+    } avisos{err};
     try {
       return c.run(ctx);
     } catch (const UsageError& e) {

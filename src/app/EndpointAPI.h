@@ -17,4 +17,12 @@ inline api::TAPIEndpoint LeerEndpointAPI(const settings::TIniFile& ini) {
   return e;
 }
 
+// The `url` under which the desktop's keyring keeps the password: the base URL the file names
+// (the product's service when none), without a trailing "/", so that both spellings find it.
+inline std::string URLDelLlavero(const settings::TIniFile& ini) {
+  std::string url = LeerEndpointAPI(ini).URL;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
 }  // namespace velmora::app

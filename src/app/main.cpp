@@ -49,6 +49,9 @@ int OpenWindow(int& argc, char** argv, const std::string& exe, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The service's password may be in memory at any moment (typed, read from standard input or
+  // from the keyring): no core file may carry it away.
+  velmora::platform::ForbidCoreDumps();
   const auto line = velmora::app::ParseCommandLine(argc, argv);
   const std::string exe = velmora::platform::ExecutablePath();
   if (!line.command.empty() || !line.usageError.empty()) {

@@ -37,7 +37,16 @@ std::string AccountName();
 // reader has gone.
 void IgnoreBrokenPipe();
 
+// No core dump of this process and no other process of the same user reading its memory
+// (a debugger attaching): the password of the service passes through it.
+void ForbidCoreDumps();
+
 // ---- Memory -----------------------------------------------------------------------------------
+
+// Overwrites `bytes` bytes at `start` with zeros in a way the compiler cannot leave out.
+void WipeMemory(void* start, size_t bytes) noexcept;
+// Wipes a text's whole buffer (its spare capacity too) and empties it: for passwords.
+void WipeText(std::string& text) noexcept;
 
 // The size of the large pages the system may back memory with (2 MiB on x86-64 Linux).
 inline constexpr size_t kLargePageSize = size_t{2} << 20;
@@ -111,6 +120,20 @@ class FileWriteError : public std::runtime_error {
 // followed: the file it names is replaced, the link stays.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileAccess access = FileAccess::Usual);
+
+// Appends `bytes` to `path`, creating it when missing: with OwnerOnly a new file is made readable
+// by its owner alone whatever the umask. Answers false when the file cannot be written (logs
+// whose failure must not stop the work).
+bool AppendToFile(const std::string& path, std::string_view bytes,
+                  FileAccess access = FileAccess::Usual) noexcept;
+
+// Makes an existing file readable and writable by its owner alone (a file a library created).
+// Raises FileWriteError when its mode cannot be changed.
+void RestrictToOwner(const std::string& path);
+
+// Whether accounts other than the owner may read `path` (group or others have read access);
+// false when it cannot be examined.
+bool ReadableByOthers(const std::string& path);
 
 // The whole content of a regular file, read once. Raises std::runtime_error "No se pudo abrir el
 // archivo "PATH": REASON" (or "leer") when it cannot be read whole.

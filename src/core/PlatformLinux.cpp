@@ -6,6 +6,8 @@
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,21 @@ std::string AccountName() {
 }
 
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+void ForbidCoreDumps() {
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  const struct rlimit none { 0, 0 };
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+void WipeMemory(void* start, size_t bytes) noexcept {
+  if (start && bytes) ::explicit_bzero(start, bytes);
+}
+
+void WipeText(std::string& text) noexcept {
+  WipeMemory(text.data(), text.capacity());
+  text.clear();
+}
 
 void* AllocateAligned(size_t alignment, size_t bytes) {
   // aligned_alloc wants a size that is a multiple of the alignment.
@@ -179,6 +196,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool AppendToFile(const std::string& path, std::string_view bytes, FileAccess access) noexcept {
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (access == FileAccess::OwnerOnly) {
+    // The umask may be 0 and an old file may be wider than its owner.
+    struct stat st {};
+    ok = ::fstat(fd, &st) == 0 && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
+  }
+  ok = ok && WriteAll(fd, bytes);
+  return ::close(fd) == 0 && ok;
+}
+
+void RestrictToOwner(const std::string& path) {
+  if (::chmod(path.c_str(), 0600) != 0) throw FileWriteError(path, errno);
+}
+
+bool ReadableByOthers(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
 
 std::string ReadWholeFile(const std::string& path) {
   const auto fail = [&path](const char* what, int err) {

@@ -1,8 +1,11 @@
 #include "history/uBaseDatosHistorial.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/Platform.h"
 #include "history/uEsquemaAdicional.h"
 #include "orm/fb/uFDConnection.h"
 
@@ -46,16 +49,35 @@ void RegistrarDefinicion(const std::string& nombre, const settings::TConfiguraci
 }
 }  // namespace
 
+// The engine creates the file itself, with the process's umask: the history (sends, workbooks,
+// e-mails) must be its owner's alone from the first byte, so the umask is narrowed while the
+// engine makes it and the mode set afterwards in case the engine chose its own.
+static void CrearArchivoPrivado(orm::TFDConnection& conexion, const settings::TConfiguracionBD& c) {
+  const bool local = !settings::EsBaseDatosRemota(c.DataBase);
+  const mode_t anterior = local ? ::umask(077) : 0;
+  try {
+    conexion.CreateDatabase();
+  } catch (...) {
+    if (local) ::umask(anterior);
+    throw;
+  }
+  if (!local) return;
+  ::umask(anterior);
+  platform::RestrictToOwner(c.DataBase);
+}
+
 void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   if (!EsBaseDatosRemota(configuracion.DataBase)) {
     const std::filesystem::path carpeta =
         std::filesystem::path(configuracion.DataBase).parent_path();
-    if (!carpeta.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(carpeta, ec);
-      if (ec)
-        throw orm::EFBError("No se pudo crear la carpeta " + carpeta.string() + ": " +
-                            ec.message());
+    // A folder made for the history is the user's alone; one that was there is left as it is.
+    std::error_code ec;
+    if (!carpeta.empty() && !std::filesystem::exists(carpeta, ec)) {
+      try {
+        platform::MakePrivateFolder(carpeta.string());
+      } catch (const std::runtime_error& e) {
+        throw orm::EFBError(e.what());
+      }
     }
   }
   const std::string nombre = "velmora-crear-historial";
@@ -63,7 +85,7 @@ void CrearBaseDatosHistorial(const settings::TConfiguracionBD& configuracion) {
   orm::TFDConnection conexion;
   conexion.SetConnectionDefName(nombre);
   try {
-    conexion.CreateDatabase();
+    CrearArchivoPrivado(conexion, configuracion);
     try {
       // DDL is committed command by command, so the tables exist before the keys that refer to
       // them.

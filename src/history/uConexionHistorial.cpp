@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "history/uBaseDatosHistorial.h"
+#include "history/uCopiaHistorial.h"
 #include "history/uEsquemaAdicional.h"
 #include "orm/fb/FBClient.h"
 #include "orm/uFBSQLStatementManager.h"
@@ -41,7 +42,9 @@ void ConfigurarConexionBD(const settings::TConfiguracionBD& c) {
       TFabricauAPIAnexosEntidades::CrearNuevaEntidadConexion(true));
   compartida->SetSQLLog(c.SQLLog);
   // A database made by an older program lacks the tables added since; the first connection adds
-  // them, before anything reads them.
+  // them, before anything reads them, after a backup of the database as it was.
+  if (!TablasAdicionalesFaltantes(*compartida->SQLConnection()).empty())
+    CopiaAntesDeAmpliar(c, AhoraLocal());
   AsegurarTablasAdicionales(*compartida->SQLConnection());
   gConexionCompartida = std::move(compartida);
   // Registered after the client library has loaded, so it runs before the library's own exit

@@ -1,4 +1,3 @@
-#include "history/uConexionHistorial.h"
 #include "history/uEnviosEnCurso.h"
 
 #include <nettle/sha2.h>
@@ -17,8 +16,14 @@
 #include "core/Platform.h"
 #include "core/TextUtils.h"
 #include "history/uAPIAnexosEntidades.h"
-#include "history/uHistorialEnvios.h"
+#include "history/uConexionHistorial.h"
+#include "history/uObservacionesServicio.h"
+#include "history/uTablasAdicionales.h"
 #include "orm/fb/uFDQuery.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0"
+#endif
 
 namespace velmora::history {
 
@@ -35,15 +40,7 @@ constexpr intptr_t kBloqueoMutuo = 335544336;        // isc_deadlock
 constexpr intptr_t kConflictoEscritura = 335544451;  // isc_update_conflict
 constexpr int kIntentosReserva = 40;
 
-constexpr const char* kColumnas =
-    "\"Iniciado\", \"Periodo\", \"AnexoEnviado\", \"Tipo\", \"Version\", \"SHA256\", \"Equipo\", "
-    "\"Usuario\", \"IdentificacionEnvioRealizado\"";
-
-TORMEntidadConexion& Conexion() {
-  TORMEntidadConexion* c = ConexionCompartida();
-  if (!c) throw std::runtime_error("La base de datos del historial no está abierta");
-  return *c;
-}
+constexpr int32_t kMillon = 1000000;
 
 // The transaction of one journal operation: rolled back unless committed, so that a failure
 // never leaves it open on the shared connection.
@@ -68,6 +65,7 @@ class TTransaccion {
   bool abierta_ = true;
 };
 
+// Parameters of the queries on "APIEnvio" (the extra tables have their own: uTablasAdicionales).
 class TParametros {
  public:
   TParametros& Texto(const char* nombre, const std::string& v) {
@@ -80,18 +78,9 @@ class TParametros {
         .SetValue(TValor::FromInteger(v));
     return *this;
   }
-  TParametros& Nulo(const char* nombre) {
-    p_.CreateParam(TFieldType::ftInteger, nombre, TParamType::ptInput).SetValue(TValor::Null());
-    return *this;
-  }
   TParametros& Fecha(const char* nombre, TDateTime v) {
     p_.CreateParam(TFieldType::ftDate, nombre, TParamType::ptInput)
         .SetValue(TValor::FromDateTime(v));
-    return *this;
-  }
-  TParametros& Bytes(const char* nombre, const std::string& v) {
-    p_.CreateParam(TFieldType::ftBlob, nombre, TParamType::ptInput)
-        .SetValue(TValor::FromBytes(TBytes(v.begin(), v.end())));
     return *this;
   }
   const TParams* P() const { return &p_; }
@@ -103,11 +92,6 @@ class TParametros {
 int32_t Entero(const TFDQuery& q, int columna) {
   if (q.IsNull(columna)) return 0;
   return q.AsVariant(columna).AsInteger(FormatSettings::Invariant());
-}
-
-std::string Texto(const TFDQuery& q, int columna) {
-  if (q.IsNull(columna)) return {};
-  return q.AsVariant(columna).AsString(FormatSettings::Invariant());
 }
 
 // The start time as the journal's key: local time to the millisecond, as the user reads it.
@@ -138,17 +122,23 @@ std::string ClaveReserva(const std::string& anexo, TDateTime periodo, int32_t ve
   return anexo + "|" + fecha + "|" + std::to_string(version);
 }
 
+// The start time of an entry ("2026-12-14T10:31:05.123") as a local moment, to the
+// millisecond; 0 when the text is not one.
+TDateTime MomentoDeInicio(const std::string& iniciado) {
+  int an = 0, me = 0, di = 0, ho = 0, mi = 0, se = 0, ms = 0;
+  if (std::sscanf(iniciado.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &an, &me, &di, &ho, &mi, &se,
+                  &ms) < 6)
+    return 0;
+  TDateTime fecha = 0, hora = 0;
+  if (!TryEncodeDate(an, me, di, fecha) || !TryEncodeTime(ho, mi, se, ms, hora)) return 0;
+  return fecha + hora;
+}
+
 // The highest rectification number known for an annex and period. The journal is read first:
 // a send confirmed in between (its record and the removal of its entry are one commit) is then
 // seen in one of the two reads whatever the moment of that commit.
 int32_t MayorRectificacion(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo) {
-  TParametros p;
-  p.Texto("ANEXO", anexo).Fecha("PERIODO", periodo);
-  auto enCurso = c.ExecuteSQL(
-      "SELECT MAX(\"Version\") FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
-      "\"Periodo\" = :PERIODO AND \"Reserva\" IS NOT NULL",
-      p.P());
-  int32_t mayor = Entero(*enCurso, 0);
+  int32_t mayor = TTablaEnCurso(c).MayorReservada(anexo, periodo);
   TParametros r;
   r.Texto("ANEXO", anexo).Fecha("PERIODO", periodo).Texto("TIPO", annex::kTipoEnvioRectificativa);
   auto registradas = c.ExecuteSQL(
@@ -157,20 +147,6 @@ int32_t MayorRectificacion(TORMEntidadConexion& c, TDateTime periodo, const std:
       r.P());
   mayor = std::max({mayor, Entero(*registradas, 0), Entero(*registradas, 1)});
   return mayor;
-}
-
-bool Registrada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo,
-                int32_t version);
-
-// Whether the number is in flight or (unless `soloEnCurso`) recorded.
-bool Usada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo, int32_t version,
-           bool soloEnCurso = false) {
-  TParametros p;
-  p.Texto("RESERVA", ClaveReserva(anexo, periodo, version));
-  auto enCurso = c.ExecuteSQL(
-      "SELECT COUNT(*) FROM \"APIEnvioEnCurso\" WHERE \"Reserva\" = :RESERVA", p.P());
-  if (Entero(*enCurso, 0) > 0) return true;
-  return !soloEnCurso && Registrada(c, periodo, anexo, version);
 }
 
 bool Registrada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo,
@@ -187,33 +163,75 @@ bool Registrada(TORMEntidadConexion& c, TDateTime periodo, const std::string& an
   return Entero(*registradas, 0) > 0;
 }
 
-std::vector<TEnvioEnCurso> Leer(TFDQuery& q) {
-  std::vector<TEnvioEnCurso> filas;
-  for (q.First(); !q.Eof(); q.Next()) {
-    TEnvioEnCurso e;
-    e.Iniciado = Texto(q, 0);
-    e.Periodo = q.AsVariant(1).AsDateTime(FormatSettings::Invariant());
-    e.AnexoEnviado = Texto(q, 2);
-    e.Tipo = Texto(q, 3);
-    e.Version = Entero(q, 4);
-    e.SHA256 = Texto(q, 5);
-    e.Equipo = Texto(q, 6);
-    e.Usuario = Texto(q, 7);
-    e.OperationId = Texto(q, 8);
-    filas.push_back(std::move(e));
-  }
-  return filas;
+// Whether the number is in flight or (unless `soloEnCurso`) recorded.
+bool Usada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo, int32_t version,
+           bool soloEnCurso = false) {
+  if (TTablaEnCurso(c).ReservaTomada(ClaveReserva(anexo, periodo, version))) return true;
+  return !soloEnCurso && Registrada(c, periodo, anexo, version);
 }
 
-ENumeroRectificacionUsado NumeroUsado(const std::string& anexo, int32_t version);
+TEnvioEnCurso DeFila(const TFilaEnCurso& f, const std::optional<TDetalleEnCurso>& detalle) {
+  TEnvioEnCurso e;
+  static_cast<TFilaEnCurso&>(e) = f;
+  if (detalle) e.Filas = detalle->Filas;
+  return e;
+}
 
-template <class F>
-auto ConMensajeDeLaBase(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const EFBError& e) {
-    throw std::runtime_error(e.what());
+std::vector<TEnvioEnCurso> ConDetalles(TORMEntidadConexion& c,
+                                       const std::vector<TFilaEnCurso>& filas) {
+  std::vector<TEnvioEnCurso> envios;
+  envios.reserve(filas.size());
+  TTablaDetalleEnCurso detalles(c);
+  for (const TFilaEnCurso& f : filas) envios.push_back(DeFila(f, detalles.Leer(f.Iniciado)));
+  return envios;
+}
+
+ENumeroRectificacionUsado NumeroUsado(const std::string& anexo, int32_t version) {
+  return ENumeroRectificacionUsado("La rectificativa " + std::to_string(version) + " de " +
+                                   NombreVisibleAnexo(anexo) +
+                                   " para ese período ya fue enviada o está en curso");
+}
+
+// What the recorder adds to the audit details of the caller: the OS account, the machine and
+// the program.
+TAuditoria AuditoriaDeEsteEquipo(const api::TAuditoriaEnvio& a) {
+  TAuditoria r;
+  r.ArchivoNombre = a.ArchivoNombre;
+  r.UsuarioServicio = a.UsuarioServicio;
+  r.ErroresAceptados = a.ErroresAceptados;
+  r.AvisosAceptados = a.AvisosAceptados;
+  r.UsuarioSistema = platform::AccountName();
+  r.Equipo = platform::MachineName();
+  r.VersionPrograma = VELMORA_VERSION;
+  return r;
+}
+
+// One send into "APIEnvio" and "APIEnvioArchivo", with its audit details, and its journal entry
+// out, inside the caller's transaction. Answers the new key.
+int32_t Grabar(TORMEntidadConexion& c, const api::TDatosEnvio& datos, TDateTime momento,
+               int32_t cantFilasEnviadas, TAuditoria auditoria) {
+  TAPIEnvio envio(nullptr, true);
+  envio.SetPeriodo(datos.Periodo);
+  envio.SetTipo(datos.Tipo);
+  envio.SetVersion(datos.Version);
+  envio.SetIdentificacionEnvioRealizado(datos.OperationId);
+  envio.SetCantFilasEnviadas(cantFilasEnviadas);
+  envio.SetMomentoEnvio(momento);
+  envio.SetAnexoEnviado(NombreAnexoAlmacenado(datos.URLMethod));
+  TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
+  archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
+  // The framework answers a failure with false and keeps the database's message.
+  if (!envio.Guardar()) {
+    const std::string& m = c.LastExceptionMessage();
+    throw std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
   }
+  auditoria.APIEnvioID = envio.APIEnvioID();
+  TTablaAuditoria(c).Insertar(auditoria);
+  if (!datos.Iniciado.empty()) {
+    TTablaEnCurso(c).Borrar(datos.Iniciado);
+    TTablaDetalleEnCurso(c).Borrar(datos.Iniciado);
+  }
+  return auditoria.APIEnvioID;
 }
 
 }  // namespace
@@ -243,6 +261,23 @@ int32_t ProximaRectificacion(TDateTime periodo, const std::string& urlPath) {
   });
 }
 
+int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
+                              const std::string& tipoEnvio) {
+  if (tipoEnvio == annex::kTipoEnvioRectificativa) return ProximaRectificacion(periodo, urlPath);
+  return ConMensajeDeLaBase([&] {
+    TParametros p;
+    p.Texto("ANEXO", NombreAnexoAlmacenado(urlPath))
+        .Fecha("PERIODO", periodo)
+        .Texto("TIPO", Utf8Left(tipoEnvio, 15));
+    // Compared as stored: the 27-character name of Vinculación y Control is kept cut to 25.
+    auto q = Conexion().ExecuteSQL(
+        "SELECT COUNT(*) FROM \"APIEnvio\" WHERE \"Periodo\" = :PERIODO AND \"AnexoEnviado\" = "
+        ":ANEXO AND \"Tipo\" = :TIPO",
+        p.P());
+    return Entero(*q, 0) + 1;
+  });
+}
+
 bool RectificacionUsada(TDateTime periodo, const std::string& urlPath, int32_t version) {
   return ConMensajeDeLaBase([&] {
     TORMEntidadConexion& c = Conexion();
@@ -256,21 +291,17 @@ bool RectificacionUsada(TDateTime periodo, const std::string& urlPath, int32_t v
 int32_t OriginalesRegistrados(TDateTime periodo, const std::string& urlPath) {
   return ConMensajeDeLaBase([&] {
     TORMEntidadConexion& c = Conexion();
+    const std::string anexo = NombreAnexoAlmacenado(urlPath);
     TParametros p;
-    p.Texto("ANEXO", NombreAnexoAlmacenado(urlPath))
-        .Fecha("PERIODO", periodo)
-        .Texto("TIPO", annex::kTipoEnvioOriginal);
+    p.Texto("ANEXO", anexo).Fecha("PERIODO", periodo).Texto("TIPO", annex::kTipoEnvioOriginal);
     TTransaccion t(c);
-    auto enCurso = c.ExecuteSQL(
-        "SELECT COUNT(*) FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO AND "
-        "\"Periodo\" = :PERIODO AND \"Tipo\" = :TIPO",
-        p.P());
+    const int32_t enCurso = TTablaEnCurso(c).Contar(anexo, periodo, annex::kTipoEnvioOriginal);
     auto registrados = c.ExecuteSQL(
         "SELECT COUNT(*) FROM \"APIEnvio\" WHERE \"Periodo\" = :PERIODO AND \"AnexoEnviado\" = "
         ":ANEXO AND \"Tipo\" = :TIPO",
         p.P());
     t.Confirmar();
-    return Entero(*enCurso, 0) + Entero(*registrados, 0);
+    return enCurso + Entero(*registrados, 0);
   });
 }
 
@@ -279,9 +310,20 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
   const std::string tipo =
       reservarProxima ? std::string(annex::kTipoEnvioRectificativa) : Utf8Left(envio.Tipo, 15);
   const bool rectificativa = tipo == annex::kTipoEnvioRectificativa;
-  const std::string sha = SHA256Hex(envio.ArchivoBytes);
-  const std::string equipo = Utf8Left(platform::MachineName(), 255);
-  const std::string usuario = Utf8Left(platform::AccountName(), 255);
+  TFilaEnCurso fila;
+  fila.Periodo = envio.Periodo;
+  fila.AnexoEnviado = anexo;
+  fila.Tipo = tipo;
+  fila.SHA256 = SHA256Hex(envio.ArchivoBytes);
+  fila.Equipo = platform::MachineName();
+  fila.Usuario = platform::AccountName();
+  TDetalleEnCurso detalle;
+  detalle.Filas = envio.Auditoria.Filas;
+  detalle.ArchivoNombre = envio.Auditoria.ArchivoNombre;
+  detalle.UsuarioServicio = envio.Auditoria.UsuarioServicio;
+  detalle.VersionPrograma = VELMORA_VERSION;
+  detalle.ErroresAceptados = envio.Auditoria.ErroresAceptados;
+  detalle.AvisosAceptados = envio.Auditoria.AvisosAceptados;
   std::minstd_rand azar(static_cast<unsigned>(platform::ProcessId()));
   for (int intento = 1;; ++intento) {
     TORMEntidadConexion& c = Conexion();
@@ -293,31 +335,16 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
       } else if (rectificativa && Usada(c, envio.Periodo, anexo, version, aceptarRegistrado)) {
         throw NumeroUsado(anexo, version);
       }
-      const std::string iniciado = MomentoInicio();
-      TParametros p;
-      p.Texto("INICIADO", iniciado)
-          .Fecha("PERIODO", envio.Periodo)
-          .Texto("ANEXO", anexo)
-          .Texto("TIPO", tipo)
-          .Entero("VERSION", version);
-      if (rectificativa) {
-        p.Texto("RESERVA", ClaveReserva(anexo, envio.Periodo, version));
-      } else {
-        p.Nulo("RESERVA");
-      }
-      p.Texto("SHA", sha).Texto("EQUIPO", equipo).Texto("USUARIO", usuario);
-      p.Bytes("ARCHIVO", envio.ArchivoBytes);
-      c.ExecuteSQLScalar(
-          "INSERT INTO \"APIEnvioEnCurso\" (\"Iniciado\", \"Periodo\", \"AnexoEnviado\", "
-          "\"Tipo\", \"Version\", \"Reserva\", \"SHA256\", \"Equipo\", \"Usuario\", \"Archivo\") "
-          "VALUES (:INICIADO, :PERIODO, :ANEXO, :TIPO, :VERSION, :RESERVA, :SHA, :EQUIPO, "
-          ":USUARIO, :ARCHIVO)",
-          p.P());
+      fila.Iniciado = MomentoInicio();
+      fila.Version = version;
+      fila.Reserva = rectificativa ? ClaveReserva(anexo, envio.Periodo, version) : std::string();
+      TTablaEnCurso(c).Insertar(fila, envio.ArchivoBytes);
+      detalle.Iniciado = fila.Iniciado;
+      TTablaDetalleEnCurso(c).Guardar(detalle);
       // Read once more after the entry is in: a send of this number confirmed since the first
       // read (its entry gone, its record made) committed before this entry could be written,
       // so it shows now, and the number is taken again.
-      if (rectificativa && !aceptarRegistrado &&
-          Registrada(c, envio.Periodo, anexo, version)) {
+      if (rectificativa && !aceptarRegistrado && Registrada(c, envio.Periodo, anexo, version)) {
         if (!reservarProxima) throw NumeroUsado(anexo, version);
         if (intento >= kIntentosReserva)
           throw std::runtime_error("No se pudo reservar un número de rectificativa");
@@ -326,7 +353,7 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
       t.Confirmar();
       envio.Tipo = tipo;
       envio.Version = version;
-      envio.Iniciado = iniciado;
+      envio.Iniciado = fila.Iniciado;
       return;
     } catch (const EFBError& e) {
       // Another sender took the same number (or the same millisecond) first: choose again; a
@@ -342,82 +369,153 @@ void AnotarEnvioEnCurso(api::TDatosEnvio& envio, bool reservarProxima, bool acep
 
 std::vector<TEnvioEnCurso> EnviosSinConfirmar() {
   return ConMensajeDeLaBase([&] {
-    auto q = Conexion().ExecuteSQL(std::string("SELECT ") + kColumnas +
-                                   " FROM \"APIEnvioEnCurso\" ORDER BY \"Iniciado\"");
-    return Leer(*q);
+    TORMEntidadConexion& c = Conexion();
+    return ConDetalles(c, TTablaEnCurso(c).Listar());
   });
 }
 
 std::vector<TEnvioEnCurso> EnviosSinConfirmar(TDateTime periodo, const std::string& urlPath) {
   return ConMensajeDeLaBase([&] {
-    TParametros p;
-    p.Texto("ANEXO", NombreAnexoAlmacenado(urlPath)).Fecha("PERIODO", periodo);
-    auto q = Conexion().ExecuteSQL(std::string("SELECT ") + kColumnas +
-                                       " FROM \"APIEnvioEnCurso\" WHERE \"AnexoEnviado\" = :ANEXO "
-                                       "AND \"Periodo\" = :PERIODO ORDER BY \"Iniciado\"",
-                                   p.P());
-    return Leer(*q);
+    TORMEntidadConexion& c = Conexion();
+    return ConDetalles(c, TTablaEnCurso(c).Listar(NombreAnexoAlmacenado(urlPath), periodo));
+  });
+}
+
+std::optional<TEnvioEnCurso> EnvioSinConfirmar(const std::string& iniciado) {
+  return ConMensajeDeLaBase([&]() -> std::optional<TEnvioEnCurso> {
+    TORMEntidadConexion& c = Conexion();
+    const auto fila = TTablaEnCurso(c).Leer(iniciado);
+    if (!fila) return std::nullopt;
+    return DeFila(*fila, TTablaDetalleEnCurso(c).Leer(iniciado));
   });
 }
 
 bool DescartarEnvioEnCurso(const std::string& iniciado) {
   return ConMensajeDeLaBase([&] {
-    TParametros p;
-    p.Texto("INICIADO", iniciado);
-    return Conexion().ExecuteSQLScalar(
-               "DELETE FROM \"APIEnvioEnCurso\" WHERE \"Iniciado\" = :INICIADO", p.P()) > 0;
+    TORMEntidadConexion& c = Conexion();
+    TTransaccion t(c);
+    const bool habia = TTablaEnCurso(c).Borrar(iniciado);
+    TTablaDetalleEnCurso(c).Borrar(iniciado);
+    t.Confirmar();
+    return habia;
   });
 }
 
 void AnotarOperacionEnCurso(const std::string& iniciado, const std::string& operationId) {
-  ConMensajeDeLaBase([&] {
-    TParametros p;
-    p.Texto("ID", Utf8Left(operationId, 30)).Texto("INICIADO", iniciado);
-    Conexion().ExecuteSQLScalar(
-        "UPDATE \"APIEnvioEnCurso\" SET \"IdentificacionEnvioRealizado\" = :ID WHERE "
-        "\"Iniciado\" = :INICIADO",
-        p.P());
-  });
+  ConMensajeDeLaBase([&] { TTablaEnCurso(Conexion()).AnotarOperacion(iniciado, operationId); });
 }
 
-bool ConfirmarEnvioEnCurso(const std::string& iniciado, const std::string& operationId) {
-  if (operationId.empty()) throw std::invalid_argument("falta el código de operación");
+bool ConfirmarEnvioEnCurso(const std::string& iniciado, const TRegularizacion& regularizacion) {
+  if (regularizacion.OperationId.empty())
+    throw std::invalid_argument("falta el código de operación");
   return ConMensajeDeLaBase([&] {
     TORMEntidadConexion& c = Conexion();
-    TParametros p;
-    p.Texto("INICIADO", iniciado);
-    auto q = c.ExecuteSQL(
-        "SELECT \"Periodo\", \"AnexoEnviado\", \"Tipo\", \"Version\", \"Archivo\" FROM "
-        "\"APIEnvioEnCurso\" WHERE \"Iniciado\" = :INICIADO",
-        p.P());
-    if (q->RecordCount() == 0) return false;
-    q->First();
+    TTransaccion t(c);
+    TTablaEnCurso journal(c);
+    const auto fila = journal.Leer(iniciado);
+    if (!fila) return false;
+    // Read inside the transaction that records: two settles of one id cannot both pass.
+    if (const auto ya = EnvioConOperacion(regularizacion.OperationId))
+      throw EOperacionYaRegistrada("El código de operación " + regularizacion.OperationId +
+                                   " ya está registrado en el " + DescripcionEnvio(*ya) +
+                                   "; el envío sin confirmar se conserva");
+    const auto detalle = TTablaDetalleEnCurso(c).Leer(iniciado);
     api::TDatosEnvio envio;
-    envio.Periodo = q->AsVariant(0).AsDateTime(FormatSettings::Invariant());
-    envio.URLMethod = Texto(*q, 1);
-    envio.Tipo = Texto(*q, 2);
-    envio.Version = Entero(*q, 3);
-    const TBytes archivo = q->BlobBytes(4);
-    envio.ArchivoBytes.assign(archivo.begin(), archivo.end());
-    envio.OperationId = operationId;
+    envio.Periodo = fila->Periodo;
+    envio.URLMethod = fila->AnexoEnviado;
+    envio.Tipo = fila->Tipo;
+    envio.Version = fila->Version;
+    envio.ArchivoBytes = journal.Archivo(iniciado);
+    envio.OperationId = regularizacion.OperationId;
     envio.Iniciado = iniciado;
-    TRegistroEnviosBD().RegistrarEnvio(envio);
+    // The audit details are the sender's, kept with the entry; the settle adds how, when and by
+    // whom.
+    TAuditoria auditoria;
+    auditoria.UsuarioSistema = fila->Usuario;
+    auditoria.Equipo = fila->Equipo;
+    if (detalle) {
+      auditoria.ArchivoNombre = detalle->ArchivoNombre;
+      auditoria.UsuarioServicio = detalle->UsuarioServicio;
+      auditoria.VersionPrograma = detalle->VersionPrograma;
+      auditoria.ErroresAceptados = detalle->ErroresAceptados;
+      auditoria.AvisosAceptados = detalle->AvisosAceptados;
+    }
+    auditoria.Regularizacion =
+        regularizacion.Verificado ? kRegularizacionVerificada : kRegularizacionSinVerificar;
+    auditoria.RegularizadoEl = AhoraLocal();
+    auditoria.RegularizadoPor = platform::AccountName() + "@" + platform::MachineName();
+    const int32_t filas = detalle ? detalle->Filas % kMillon : 0;
+    const int32_t codigo = regularizacion.Verificado ? regularizacion.CodigoEstado : 0;
+    const int32_t empaquetado = static_cast<int32_t>(static_cast<uint32_t>(filas) +
+                                                     static_cast<uint32_t>(codigo) * kMillon);
+    const TDateTime inicio = MomentoDeInicio(iniciado);
+    Grabar(c, envio, inicio != 0 ? inicio : AhoraLocal(), empaquetado, auditoria);
+    t.Confirmar();
     return true;
   });
 }
 
-namespace {
-ENumeroRectificacionUsado NumeroUsado(const std::string& anexo, int32_t version) {
-  return ENumeroRectificacionUsado("La rectificativa " + std::to_string(version) + " de " +
-                                   NombreVisibleAnexo(anexo) +
-                                   " para ese período ya fue enviada o está en curso");
-}
-}  // namespace
+// ---- TRegistroEnviosBD
 
-std::string NombreVisibleAnexo(const std::string& anexoEnviado) {
-  for (const annex::AnnexEntry& a : annex::Catalogue())
-    if (NombreAnexoAlmacenado(a.path) == anexoEnviado) return a.caption;
-  return anexoEnviado;
+void TRegistroEnviosBD::IniciarEnvio(api::TDatosEnvio& envio) { AnotarEnvioEnCurso(envio, false); }
+
+void TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos) {
+  ConMensajeDeLaBase([&] {
+    TORMEntidadConexion& c = Conexion();
+    TTransaccion t(c);
+    TParametros p;
+    p.Texto("ID", Utf8Left(datos.OperationId, 30))
+        .Texto("ANEXO", NombreAnexoAlmacenado(datos.URLMethod))
+        .Fecha("PERIODO", datos.Periodo)
+        .Texto("TIPO", Utf8Left(datos.Tipo, 15))
+        .Entero("VERSION", datos.Version);
+    const auto ya = c.ExecuteSQL(
+        "SELECT COUNT(*) FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID AND "
+        "\"AnexoEnviado\" = :ANEXO AND \"Periodo\" = :PERIODO AND \"Tipo\" = :TIPO AND "
+        "\"Version\" = :VERSION",
+        p.P());
+    if (Entero(*ya, 0) == 0) {
+      Grabar(c, datos, AhoraLocal(), datos.Rows, AuditoriaDeEsteEquipo(datos.Auditoria));
+    } else if (!datos.Iniciado.empty()) {
+      TTablaEnCurso(c).Borrar(datos.Iniciado);
+      TTablaDetalleEnCurso(c).Borrar(datos.Iniciado);
+    }
+    t.Confirmar();
+  });
+}
+
+void TRegistroEnviosBD::DescartarEnvio(const api::TDatosEnvio& envio) {
+  if (!envio.Iniciado.empty()) DescartarEnvioEnCurso(envio.Iniciado);
+}
+
+void TRegistroEnviosBD::AnotarOperacion(const api::TDatosEnvio& envio) {
+  if (!envio.Iniciado.empty()) AnotarOperacionEnCurso(envio.Iniciado, envio.OperationId);
+}
+
+bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) {
+  TORMEntidadConexion& conexion = Conexion();
+  const std::optional<TFilaEnvio> encontrado = EnvioConOperacion(idEnvio);
+  if (!encontrado) return false;
+  TAPIEnvio envio(encontrado->APIEnvioID);
+  const auto fallo = [&conexion] {
+    const std::string& m = conexion.LastExceptionMessage();
+    return std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
+  };
+  if (envio.EsNueva()) throw fallo();  // found a moment ago: its read failed
+  int32_t valor = envio.CantFilasEnviadas() % kMillon;
+  // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
+  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +
+                               static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
+  envio.SetCantFilasEnviadas(valor);
+  if (!envio.Guardar()) throw fallo();
+  return true;
+}
+
+void TRegistroEnviosBD::GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
+                                             const std::vector<std::string>& lineas) {
+  const std::optional<int32_t> id = EnvioDeOperacion(idEnvio);
+  if (!id) throw std::runtime_error("No hay un envío con el código de operación " + idEnvio);
+  history::GuardarObservaciones({*id, AhoraLocal(), codigo, lineas});
 }
 
 std::string AvisoEnvioSinConfirmar(const TEnvioEnCurso& envio) {

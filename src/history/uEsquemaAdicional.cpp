@@ -36,6 +36,37 @@ const std::vector<TTablaAdicional>& TablasAdicionales() {
         "\"CodigoEstado\" INTEGER NOT NULL, "
         "\"Lineas\" BLOB SUB_TYPE TEXT, "
         "CONSTRAINT \"PK_APIEnvioObservacion\" PRIMARY KEY (\"APIEnvioID\"))"}},
+      // What a send in flight carries beyond the journal's columns, which never change: the
+      // rows of its message (a settled send is recorded with them) and its audit details.
+      // Keyed by the journal entry's start time; removed with the entry.
+      {"APIEnvioEnCursoDetalle",
+       {"CREATE TABLE \"APIEnvioEnCursoDetalle\" ("
+        "\"Iniciado\" VARCHAR(23) NOT NULL, "
+        "\"Filas\" INTEGER NOT NULL, "
+        "\"ArchivoNombre\" VARCHAR(255), "
+        "\"UsuarioServicio\" VARCHAR(255), "
+        "\"VersionPrograma\" VARCHAR(40), "
+        "\"ErroresAceptados\" INTEGER NOT NULL, "
+        "\"AvisosAceptados\" INTEGER NOT NULL, "
+        "CONSTRAINT \"PK_APIEnvioEnCursoDetalle\" PRIMARY KEY (\"Iniciado\"))"}},
+      // The audit details of a recorded send, written in the transaction that records it: the
+      // workbook's file name, who sent it from where with which program, the review findings
+      // accepted, and for a settled send how, when and by whom. A send recorded by an older
+      // program has none. No foreign key, for the reason given above.
+      {"APIEnvioAuditoria",
+       {"CREATE TABLE \"APIEnvioAuditoria\" ("
+        "\"APIEnvioID\" INTEGER NOT NULL, "
+        "\"ArchivoNombre\" VARCHAR(255), "
+        "\"UsuarioSistema\" VARCHAR(255), "
+        "\"Equipo\" VARCHAR(255), "
+        "\"UsuarioServicio\" VARCHAR(255), "
+        "\"VersionPrograma\" VARCHAR(40), "
+        "\"ErroresAceptados\" INTEGER NOT NULL, "
+        "\"AvisosAceptados\" INTEGER NOT NULL, "
+        "\"Regularizacion\" VARCHAR(20), "
+        "\"RegularizadoEl\" TIMESTAMP, "
+        "\"RegularizadoPor\" VARCHAR(255), "
+        "CONSTRAINT \"PK_APIEnvioAuditoria\" PRIMARY KEY (\"APIEnvioID\"))"}},
   };
   return kTablas;
 }
@@ -47,6 +78,13 @@ bool ExisteTabla(orm::TFDConnection& conexion, const std::string& nombre) {
   const orm::TValor n = conexion.ExecSQLScalar(
       "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOMBRE", &params);
   return !n.EstaVacio() && n.AsInt64(FormatSettings::Invariant()) > 0;
+}
+
+std::vector<std::string> TablasAdicionalesFaltantes(orm::TFDConnection& conexion) {
+  std::vector<std::string> faltan;
+  for (const TTablaAdicional& tabla : TablasAdicionales())
+    if (!ExisteTabla(conexion, tabla.Nombre)) faltan.push_back(tabla.Nombre);
+  return faltan;
 }
 
 void AsegurarTablasAdicionales(orm::TFDConnection& conexion) {

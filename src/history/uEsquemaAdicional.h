@@ -32,6 +32,9 @@ const std::vector<TTablaAdicional>& TablasAdicionales();
 // Whether the database on `conexion` (open) holds a table of that name.
 bool ExisteTabla(orm::TFDConnection& conexion, const std::string& nombre);
 
+// The added tables the database on `conexion` (open) lacks, in the order they are created.
+std::vector<std::string> TablasAdicionalesFaltantes(orm::TFDConnection& conexion);
+
 // Creates on `conexion` (open, no transaction under way) each added table it lacks, each table
 // with its indexes in one transaction, so a table is never left without them. Another process
 // adding the same table at the same time is not an error. Raises the database's message when a

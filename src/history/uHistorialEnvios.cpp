@@ -1,16 +1,14 @@
 #include "history/uHistorialEnvios.h"
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
-#include "annex/uMensajeJSON.h"
+#include "annex/uAnexosJSONObjects.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
-#include "history/uEnviosEnCurso.h"
-#include "orm/fb/uFDQuery.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
-#include "history/uObservacionesServicio.h"
 
 namespace velmora::history {
 
@@ -41,16 +39,42 @@ class TVigiaFallos {
   std::exception_ptr antes_;
 };
 
-std::string SinBarras(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '/') out.push_back(c);
-  return out;
+TFilaEnvio FilaDe(const TAPIEnvio& e) {
+  TFilaEnvio f;
+  f.APIEnvioID = e.APIEnvioID();
+  f.Periodo = e.Periodo();
+  f.Tipo = e.Tipo();
+  f.Version = e.Version();
+  f.AnexoEnviado = e.AnexoEnviado();
+  f.IdentificacionEnvio = e.IdentificacionEnvioRealizado();
+  f.FilasEnviadas = e.CantFilasEnviadas() % kMillon;
+  f.Momento = e.MomentoEnvio();
+  f.Resultado = TextoResultado(e.CantFilasEnviadas());
+  f.CodigoEstado = e.CantFilasEnviadas() / kMillon;
+  return f;
+}
+
+std::string FechaHora(TDateTime v) {
+  const DateParts d = DecodeDate(v);
+  const TimeParts t = DecodeTime(v);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", d.day, d.month, d.year, t.hour,
+                t.minute);
+  return buf;
 }
 }  // namespace
 
 std::string NombreAnexoAlmacenado(const std::string& urlPath) {
-  return Utf8Left(SinBarras(urlPath), 25);
+  std::string sinBarras;
+  for (char c : urlPath)
+    if (c != '/') sinBarras.push_back(c);
+  return Utf8Left(sinBarras, 25);
+}
+
+std::string NombreVisibleAnexo(const std::string& anexoEnviado) {
+  for (const annex::AnnexEntry& a : annex::Catalogue())
+    if (NombreAnexoAlmacenado(a.path) == anexoEnviado) return a.caption;
+  return anexoEnviado;
 }
 
 std::string TextoResultado(int32_t valor) {
@@ -64,108 +88,6 @@ std::string TextoResultado(int32_t valor) {
     case 4: return "Proceso con errores";
     default: return "Codigo de Respuesta desconocido  " + std::to_string(codigo);
   }
-}
-
-void TRegistroEnviosBD::IniciarEnvio(api::TDatosEnvio& envio) { AnotarEnvioEnCurso(envio, false); }
-
-void TRegistroEnviosBD::RegistrarEnvio(const api::TDatosEnvio& datos) {
-  TORMEntidadConexion* conexion = ConexionCompartida();
-  if (!conexion) throw std::runtime_error("La base de datos del historial no está abierta");
-  const std::string anexo = SinBarras(datos.URLMethod);
-  conexion->BeginTransaction();
-  try {
-    TParams p;
-    const auto param = [&p](TFieldType tipo, const char* nombre, TValor valor) {
-      p.CreateParam(tipo, nombre, TParamType::ptInput).SetValue(std::move(valor));
-    };
-    param(TFieldType::ftString, "ID", TValor::FromString(Utf8Left(datos.OperationId, 30)));
-    param(TFieldType::ftString, "ANEXO", TValor::FromString(Utf8Left(anexo, 25)));
-    param(TFieldType::ftDate, "PERIODO", TValor::FromDateTime(datos.Periodo));
-    param(TFieldType::ftString, "TIPO", TValor::FromString(Utf8Left(datos.Tipo, 15)));
-    param(TFieldType::ftInteger, "VERSION", TValor::FromInteger(datos.Version));
-    const auto ya = conexion->ExecuteSQL(
-        "SELECT COUNT(*) FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID AND "
-        "\"AnexoEnviado\" = :ANEXO AND \"Periodo\" = :PERIODO AND \"Tipo\" = :TIPO AND "
-        "\"Version\" = :VERSION",
-        &p);
-    if (ya->AsVariant(0).AsInteger(FormatSettings::Invariant()) == 0) {
-      TAPIEnvio envio(nullptr, true);
-      envio.SetPeriodo(datos.Periodo);
-      envio.SetTipo(datos.Tipo);
-      envio.SetVersion(datos.Version);
-      envio.SetIdentificacionEnvioRealizado(datos.OperationId);
-      envio.SetCantFilasEnviadas(datos.Rows);
-      envio.SetMomentoEnvio(AhoraLocal());
-      envio.SetAnexoEnviado(anexo);
-      TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
-      archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
-      // The framework answers a failure with false and keeps the database's message.
-      if (!envio.Guardar()) {
-        const std::string& m = conexion->LastExceptionMessage();
-        throw std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
-      }
-    }
-    if (!datos.Iniciado.empty()) {
-      TParams q;
-      q.CreateParam(TFieldType::ftString, "INICIADO", TParamType::ptInput)
-          .SetValue(TValor::FromString(datos.Iniciado));
-      conexion->ExecuteSQLScalar("DELETE FROM \"APIEnvioEnCurso\" WHERE \"Iniciado\" = :INICIADO",
-                                 &q);
-    }
-    conexion->Commit();
-  } catch (const EFBError& e) {
-    conexion->RollBack();
-    throw std::runtime_error(e.what());
-  } catch (...) {
-    conexion->RollBack();
-    throw;
-  }
-}
-
-void TRegistroEnviosBD::DescartarEnvio(const api::TDatosEnvio& envio) {
-  if (!envio.Iniciado.empty()) DescartarEnvioEnCurso(envio.Iniciado);
-}
-
-void TRegistroEnviosBD::AnotarOperacion(const api::TDatosEnvio& envio) {
-  if (!envio.Iniciado.empty()) AnotarOperacionEnCurso(envio.Iniciado, envio.OperationId);
-}
-
-bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) {
-  TORMEntidadConexion* conexion = ConexionCompartida();
-  if (!conexion) throw std::runtime_error("La base de datos del historial no está abierta");
-  int32_t clave = 0;
-  try {
-    TParams p;
-    p.CreateParam(TFieldType::ftString, "ID", TParamType::ptInput)
-        .SetValue(TValor::FromString(Utf8Left(idEnvio, 30)));
-    const auto q = conexion->ExecuteSQL(
-        "SELECT MIN(\"APIEnvioID\") FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID",
-        &p);
-    if (q->IsNull(0)) return false;
-    clave = q->AsVariant(0).AsInteger(FormatSettings::Invariant());
-  } catch (const EFBError& e) {
-    throw std::runtime_error(e.what());
-  }
-  TAPIEnvio envio(clave);
-  const auto fallo = [conexion] {
-    const std::string& m = conexion->LastExceptionMessage();
-    return std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
-  };
-  if (envio.EsNueva()) throw fallo();  // found a moment ago: its read failed
-  int32_t valor = envio.CantFilasEnviadas() % kMillon;
-  // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
-  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +
-                               static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
-  envio.SetCantFilasEnviadas(valor);
-  if (!envio.Guardar()) throw fallo();
-  return true;
-}
-
-void TRegistroEnviosBD::GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
-                                             const std::vector<std::string>& lineas) {
-  const std::optional<int32_t> id = EnvioDeOperacion(idEnvio);
-  if (!id) throw std::runtime_error("No hay un envío con el código de operación " + idEnvio);
-  history::GuardarObservaciones({*id, AhoraLocal(), codigo, lineas});
 }
 
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
@@ -187,41 +109,40 @@ std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
     return filas;
   }
   filas.reserve(static_cast<size_t>(coleccion.Count()));
-  for (int i = 0; i < coleccion.Count(); ++i) {
-    const TAPIEnvio& e = *coleccion.GetAPIEnvio(i);
-    TFilaEnvio f;
-    f.APIEnvioID = e.APIEnvioID();
-    f.Periodo = e.Periodo();
-    f.Tipo = e.Tipo();
-    f.Version = e.Version();
-    f.AnexoEnviado = e.AnexoEnviado();
-    f.IdentificacionEnvio = e.IdentificacionEnvioRealizado();
-    f.FilasEnviadas = e.CantFilasEnviadas() % kMillon;
-    f.Momento = e.MomentoEnvio();
-    f.Resultado = TextoResultado(e.CantFilasEnviadas());
-    f.CodigoEstado = e.CantFilasEnviadas() / kMillon;
-    filas.push_back(std::move(f));
-  }
+  for (int i = 0; i < coleccion.Count(); ++i) filas.push_back(FilaDe(*coleccion.GetAPIEnvio(i)));
   return filas;
 }
 
-int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
-                              const std::string& tipoEnvio) {
-  if (tipoEnvio == annex::kTipoEnvioRectificativa) return ProximaRectificacion(periodo, urlPath);
-  TColeccionAPIEnvio coleccion;
-  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-      TCampoConsulta(TFabricaCampoAPIEnvio::Periodo()), tcIgual, TValor::FromDateTime(periodo)));
-  // Compared as stored: the 27-character name of Vinculación y Control is kept cut to 25.
-  coleccion.Condicion().Agregar(
-      std::make_unique<TCondicionComparacion>(TCampoConsulta(TFabricaCampoAPIEnvio::AnexoEnviado()),
-                                              tcIgual, TValor(NombreAnexoAlmacenado(urlPath))));
-  coleccion.Condicion().Agregar(std::make_unique<TCondicionComparacion>(
-      TCampoConsulta(TFabricaCampoAPIEnvio::Tipo()), tcIgual, TValor(Utf8Left(tipoEnvio, 15))));
-  const TVigiaFallos vigia(coleccion.Conexion());
-  const int32_t cantidad = coleccion.ObtenerCantidad();
-  // A failed count is no count: proposing 1 would number a rectification twice.
+std::optional<TFilaEnvio> ObtenerEnvio(int32_t apiEnvioID) {
+  const TVigiaFallos vigia(ConexionCompartida());
+  TAPIEnvio e(apiEnvioID);
+  // The entity answers a failed read as "not found"; the kept error tells the two apart.
   vigia.Exigir();
-  return cantidad + 1;
+  if (e.EsNueva()) return std::nullopt;
+  return FilaDe(e);
+}
+
+std::optional<TFilaEnvio> EnvioConOperacion(const std::string& operationId) {
+  const std::optional<int32_t> clave = ConMensajeDeLaBase([&]() -> std::optional<int32_t> {
+    TParams p;
+    p.CreateParam(TFieldType::ftString, "ID", TParamType::ptInput)
+        .SetValue(TValor::FromString(Utf8Left(operationId, 30)));
+    const auto q = Conexion().ExecuteSQL(
+        "SELECT MIN(\"APIEnvioID\") FROM \"APIEnvio\" WHERE \"IdentificacionEnvioRealizado\" = :ID",
+        &p);
+    if (q->IsNull(0)) return std::nullopt;
+    return q->AsVariant(0).AsInteger(FormatSettings::Invariant());
+  });
+  if (!clave) return std::nullopt;
+  return ObtenerEnvio(*clave);
+}
+
+std::string DescripcionEnvio(const TFilaEnvio& e) {
+  const DateParts d = DecodeDate(e.Periodo);
+  char periodo[16];
+  std::snprintf(periodo, sizeof periodo, "%02d/%04d", d.month, d.year);
+  return "envío " + std::to_string(e.APIEnvioID) + " (" + NombreVisibleAnexo(e.AnexoEnviado) +
+         ", período " + periodo + ")";
 }
 
 std::optional<TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID) {
@@ -230,6 +151,43 @@ std::optional<TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID) {
   vigia.Exigir();
   if (archivo.EsNueva()) return std::nullopt;
   return archivo.Archivo();
+}
+
+std::optional<TAuditoria> CargarAuditoria(int32_t apiEnvioID) {
+  return ConMensajeDeLaBase([&] { return TTablaAuditoria(Conexion()).Leer(apiEnvioID); });
+}
+
+std::map<int32_t, TAuditoria> CargarAuditorias(TDateTime desde, TDateTime hasta) {
+  return ConMensajeDeLaBase([&] { return TTablaAuditoria(Conexion()).LeerPeriodos(desde, hasta); });
+}
+
+std::vector<TLineaAuditoria> LineasAuditoria(const TAuditoria& a) {
+  const auto oNada = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+  std::vector<TLineaAuditoria> l;
+  l.push_back({"Libro", oNada(a.ArchivoNombre)});
+  l.push_back({"Usuario del servicio", oNada(a.UsuarioServicio)});
+  l.push_back({"Enviado por", oNada(a.UsuarioSistema) + " en " + oNada(a.Equipo)});
+  l.push_back({"Programa", "versión " + oNada(a.VersionPrograma)});
+  std::string revision;
+  if (a.ErroresAceptados == 0 && a.AvisosAceptados == 0) {
+    revision = "sin errores ni avisos aceptados";
+  } else {
+    revision = "enviado con " + std::to_string(a.ErroresAceptados) +
+               (a.ErroresAceptados == 1 ? " error" : " errores") + " y " +
+               std::to_string(a.AvisosAceptados) + (a.AvisosAceptados == 1 ? " aviso" : " avisos") +
+               " de la revisión aceptados";
+  }
+  l.push_back({"Revisión", revision});
+  if (!a.Regularizacion.empty()) {
+    std::string valor = "registrado a mano";
+    if (a.RegularizadoEl) valor += " el " + FechaHora(*a.RegularizadoEl);
+    valor += a.Regularizacion == kRegularizacionVerificada
+                 ? ", código verificado con el servicio"
+                 : ", código sin verificar con el servicio";
+    l.push_back({"Regularización", valor});
+    l.push_back({"Regularizado por", oNada(a.RegularizadoPor)});
+  }
+  return l;
 }
 
 }  // namespace velmora::history

@@ -1,20 +1,20 @@
-// The history's operations for the log window, the history view and the headless commands:
-// the two writes of an exchange (RegistrarEnvio after an accepted send, ActualizarCodigoRespuesta
-// after a status query), the list of recorded sends for a range of periods with their status
-// texts, the rectification number to propose, and a send's stored workbook.
+// The history's reads for the log window, the history view and the headless commands: the list
+// of recorded sends for a range of periods with their status texts, one send by its key or by its
+// operation id, a send's stored workbook, and its audit details. Recording a send belongs to the
+// recorder (uEnviosEnCurso.h), which uses these.
 //
-// All of them use the shared connection wrapper made by ConfigurarConexionBD. The writes raise
-// std::runtime_error with the database's message when the database fails; the reads answer as
-// each says below.
+// All of them use the shared connection wrapper made by ConfigurarConexionBD and answer as each
+// says below.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "api/uLogEnvio.h"
 #include "core/DateTime.h"
+#include "history/uTablasAdicionales.h"
 #include "orm/uValor.h"
 
 namespace velmora::history {
@@ -22,28 +22,6 @@ namespace velmora::history {
 // The status text of a packed row count: "Pendiente" below 1,000,000, else the name of the
 // status code, or "Codigo de Respuesta desconocido  " and the code.
 std::string TextoResultado(int32_t cantFilasEnviadas);
-
-// The history writes of the log window over the database (the journal: uEnviosEnCurso.h).
-class TRegistroEnviosBD : public api::IRegistroEnvios {
- public:
-  // Journals the send with the number it carries (AnotarEnvioEnCurso).
-  void IniciarEnvio(api::TDatosEnvio& envio) override;
-  // Records the send and its workbook (envio.ArchivoBytes), the send's key from the generator
-  // "APIEnvio", and removes its journal entry (envio.Iniciado, when set), in one transaction.
-  // A send already recorded with the same operation id, annex, period, kind and number (settled
-  // by hand while its answer was on the way) is not recorded twice: only the entry goes.
-  void RegistrarEnvio(const api::TDatosEnvio& envio) override;
-  void DescartarEnvio(const api::TDatosEnvio& envio) override;
-  void AnotarOperacion(const api::TDatosEnvio& envio) override;
-  // Replaces the status part of CantFilasEnviadas of the first send (lowest key) with that
-  // operation id (the id is compared cut to its column's 30 characters). False when there is
-  // none.
-  bool ActualizarCodigoRespuesta(const std::string& idEnvio, int32_t codigo) override;
-  // Keeps the answer's lines, its code and the time with that same send
-  // (uObservacionesServicio); raises the database's message when they cannot be kept.
-  void GuardarObservaciones(const std::string& idEnvio, int32_t codigo,
-                            const std::vector<std::string>& lineas) override;
-};
 
 // One row of the history grid.
 struct TFilaEnvio {
@@ -68,17 +46,39 @@ struct TFilaEnvio {
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
                                                std::string* error = nullptr);
 
-// The number to propose: for a rectification, one more than the highest of the recorded
-// rectifications of that period and annex (endpoint path without "/", cut to the stored 25
-// characters), counted and by number, and of those in flight (ProximaRectificacion); for another
-// kind, the count of its recorded sends plus 1. A failure raises std::runtime_error with the
-// database's message.
-int32_t ObtenerProximaVersion(TDateTime periodo, const std::string& urlPath,
-                              const std::string& tipoEnvio);
+// The send with that APIEnvioID as the history grid shows it; none when there is no such send.
+// A database error raises std::runtime_error with the database's message.
+std::optional<TFilaEnvio> ObtenerEnvio(int32_t apiEnvioID);
+
+// The first send (lowest key) recorded with that operation id (compared cut to its column's 30
+// characters); none when there is none. A database error raises std::runtime_error.
+std::optional<TFilaEnvio> EnvioConOperacion(const std::string& operationId);
+
+// "envío 12 (Anexo D, período 05/2024)": how a message names a recorded send.
+std::string DescripcionEnvio(const TFilaEnvio& envio);
+
+// The audit details of a recorded send (who sent it, from which workbook, the findings accepted,
+// how it was settled); none for a send recorded by a program that did not keep them. The second
+// form loads those of the sends whose period lies in [desde, hasta], by APIEnvioID. A database
+// error raises std::runtime_error.
+std::optional<TAuditoria> CargarAuditoria(int32_t apiEnvioID);
+std::map<int32_t, TAuditoria> CargarAuditorias(TDateTime desde, TDateTime hasta);
+
+// The audit details as the receipt and the history view show them, one labelled line each
+// ("Libro", "Enviado por", ...); a settled send's line says how it was settled.
+struct TLineaAuditoria {
+  std::string Rotulo;
+  std::string Valor;
+};
+std::vector<TLineaAuditoria> LineasAuditoria(const TAuditoria& auditoria);
 
 // The workbook stored with a send; none when the send has no file row. A database error raises
 // std::runtime_error with the database's message.
 std::optional<orm::TBytes> ObtenerArchivoEnviado(int32_t apiEnvioID);
+
+// The user-facing name of a stored annex name ("anexo_d" -> "Anexo D"); the name itself when the
+// catalogue has none.
+std::string NombreVisibleAnexo(const std::string& anexoEnviado);
 
 // The stored annex name of an endpoint path: every "/" removed, cut to 25 characters.
 std::string NombreAnexoAlmacenado(const std::string& urlPath);

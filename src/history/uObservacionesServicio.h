@@ -14,15 +14,9 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "history/uTablasAdicionales.h"
 
 namespace velmora::history {
-
-struct TObservacionesServicio {
-  int32_t APIEnvioID = 0;
-  TDateTime MomentoConsulta = 0;  // local time of the answer
-  int32_t CodigoEstado = 0;       // the status code that answer gave
-  std::vector<std::string> Lineas;
-};
 
 // Replaces the stored answer of that send.
 void GuardarObservaciones(const TObservacionesServicio& observaciones);
@@ -40,10 +34,5 @@ std::optional<int32_t> EnvioDeOperacion(const std::string& idEnvio);
 // The history grid's cell: the first line and, when there are more, how many there are in all
 // ("Fila 3: CUIT (3 en total)"); empty without lines.
 std::string ResumenObservaciones(const std::vector<std::string>& lineas);
-
-// Lines to stored text and back: joined with line feeds (a line of listaErrores never holds
-// one); no lines is no text.
-std::string UnirLineas(const std::vector<std::string>& lineas);
-std::vector<std::string> SepararLineas(const std::string& texto);
 
 }  // namespace velmora::history

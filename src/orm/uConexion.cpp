@@ -1,6 +1,6 @@
 #include "orm/uConexion.h"
 
-#include <fstream>
+#include "core/Platform.h"
 
 namespace velmora::orm {
 
@@ -20,9 +20,9 @@ TORMEntidadConexion::~TORMEntidadConexion() {
 void TORMEntidadConexion::RegistrarSQL(const std::string& sql) {
   FLastSQLExecuted = sql;
   if (FSQLLog.empty()) return;
-  // The log is for support; failing to write it must not fail the command.
-  std::ofstream log(FSQLLog, std::ios::app | std::ios::binary);
-  if (log) log << sql << '\n';
+  // The log is for support; failing to write it must not fail the command. It shows the
+  // history's contents, so only its owner may read it.
+  platform::AppendToFile(FSQLLog, sql + '\n', platform::FileAccess::OwnerOnly);
 }
 
 std::unique_ptr<TFDQuery> TORMEntidadConexion::ExecuteSQL(const std::string& sSQL,

@@ -145,7 +145,7 @@ std::string ConstanciaPDF(const TDatosConstancia& datos) {
 
 void GuardarConstanciaPDF(const TDatosConstancia& datos, const std::string& path) {
   // The whole document is made before the file is touched, then written in one atomic step.
-  platform::WriteFileAtomically(path, ConstanciaPDF(datos));
+  platform::WriteFileAtomically(path, ConstanciaPDF(datos), platform::FileAccess::OwnerOnly);
 }
 
 }  // namespace velmora::receipt

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "annex/uAnexosJSONObjects.h"
-#include "history/uConsultaEnvio.h"
+#include "history/uHistorialEnvios.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "receipt/HuellaSHA256.h"

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include <charconv>
 #include <filesystem>
 
 namespace velmora::settings {
@@ -41,6 +42,23 @@ TConfiguracionBD LeerConfiguracionBD(const TIniFile& ini) {
   c.Password = ValueOr(ini, kSeccionBD, "Password", "quillfern");
   c.SQLLog = ini.ReadString(kSeccionBD, "SQLLog");
   return c;
+}
+
+TCopiasAutomaticas LeerCopiasAutomaticas(const TIniFile& ini) {
+  namespace fs = std::filesystem;
+  TCopiasAutomaticas a;
+  a.Carpeta = ini.ReadString(kSeccionCopias, "Carpeta");
+  if (!a.Carpeta.empty() && fs::path(a.Carpeta).is_relative() && !ini.FileName().empty()) {
+    std::error_code ec;
+    const fs::path carpeta = fs::absolute(fs::path(ini.FileName()), ec).parent_path();
+    if (!ec) a.Carpeta = (carpeta / a.Carpeta).lexically_normal().string();
+  }
+  const std::string n = ini.ReadString(kSeccionCopias, "Conservar");
+  int valor = 0;
+  const auto [fin, ec] = std::from_chars(n.data(), n.data() + n.size(), valor);
+  // A mistyped count keeps the default rather than deleting every backup but one.
+  if (ec == std::errc() && fin == n.data() + n.size() && valor >= 1) a.Conservar = valor;
+  return a;
 }
 
 }  // namespace velmora::settings

@@ -42,4 +42,14 @@ struct TConfiguracionBD {
 };
 TConfiguracionBD LeerConfiguracionBD(const TIniFile& ini);
 
+// Automatic weekly backups of the history: off unless a folder is given.
+inline constexpr const char* kSeccionCopias = "CopiaSeguridad";
+struct TCopiasAutomaticas {
+  // Where the weekly backups go; empty: none are made. A relative folder is taken from the
+  // settings file's folder.
+  std::string Carpeta;
+  int Conservar = 8;  // how many of them are kept (at least 1)
+};
+TCopiasAutomaticas LeerCopiasAutomaticas(const TIniFile& ini);
+
 }  // namespace velmora::settings

@@ -231,10 +231,14 @@ void TIniFile::UpdateFile() const {
   if (path_.empty()) throw EIniFile("El archivo de configuración no tiene ruta");
   namespace fs = std::filesystem;
   const fs::path target(path_);
-  if (target.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) throw EIniFile(SysError("crear la carpeta de", path_, ec.value()));
+  // A folder made for the settings is the user's alone; one that was there is left as it is.
+  std::error_code ec;
+  if (target.has_parent_path() && !fs::exists(target.parent_path(), ec)) {
+    try {
+      platform::MakePrivateFolder(target.parent_path().string());
+    } catch (const std::runtime_error& e) {
+      throw EIniFile(e.what());
+    }
   }
   try {
     platform::WriteFileAtomically(path_, ToBytes(), platform::FileAccess::OwnerOnly);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Platform.h"
 #include "core/TextUtils.h"
 #include "settings/Settings.h"
 
@@ -84,9 +85,13 @@ std::optional<std::string> DesencriptarTexto(std::string_view key, std::string_v
     prev = &cipher[off];
   }
   const uint8_t pad = plain.back();
-  if (pad < 1 || pad > DES_BLOCK_SIZE) return std::nullopt;
-  return std::string(plain.begin(), plain.end() - pad);
+  std::optional<std::string> text;
+  if (pad >= 1 && pad <= DES_BLOCK_SIZE) text.emplace(plain.begin(), plain.end() - pad);
+  platform::WipeMemory(plain.data(), plain.size());
+  return text;
 }
+
+TCredenciales::~TCredenciales() { platform::WipeText(Clave); }
 
 namespace {
 TCredenciales LeerLineas(std::string_view plaintext, bool& haveUser) {
@@ -123,25 +128,32 @@ TCredenciales LeerLineasCredenciales(std::string_view plaintext) {
   return LeerLineas(plaintext, haveUser);
 }
 
+std::string BlobCredenciales(std::string_view exeName, std::string_view usuario,
+                             std::string_view clave) {
+  std::string plain =
+      "Usuario=" + std::string(usuario) + "\r\nClave=" + std::string(clave) + "\r\n";
+  std::string blob = EncriptarTexto(exeName, plain);
+  platform::WipeText(plain);
+  ReplaceAll(blob, "\r\n", "");
+  return blob;
+}
+
 void GuardarCredenciales(const std::string& settingsPath, std::string_view exeName,
                          std::string_view usuario, std::string_view clave) {
   TIniFile ini(settingsPath);
-  const std::string plain =
-      "Usuario=" + std::string(usuario) + "\r\nClave=" + std::string(clave) + "\r\n";
-  std::string blob = EncriptarTexto(exeName, plain);
-  ReplaceAll(blob, "\r\n", "");
-  ini.WriteString(kSeccionAPI, kClaveCredenciales, blob);
+  ini.WriteString(kSeccionAPI, kClaveCredenciales, BlobCredenciales(exeName, usuario, clave));
   ini.UpdateFile();
 }
 
 std::optional<TCredenciales> LeerCredenciales(const TIniFile& ini, std::string_view exeName) {
   const std::string blob = ini.ReadString(kSeccionAPI, kClaveCredenciales);
-  const auto plain = DesencriptarTexto(exeName, blob);
+  auto plain = DesencriptarTexto(exeName, blob);
   if (!plain) return std::nullopt;
   // A blob made under another key decrypts, one time in eight or so, to bytes that merely end
   // in a valid padding: without a "Usuario" line they are not credentials.
   bool haveUser = false;
   TCredenciales cred = LeerLineas(*plain, haveUser);
+  platform::WipeText(*plain);
   if (!haveUser) return std::nullopt;
   return cred;
 }

@@ -25,14 +25,20 @@ std::string EncriptarTexto(std::string_view key, std::string_view text);
 // before the last are not checked.
 std::optional<std::string> DesencriptarTexto(std::string_view key, std::string_view blob);
 
+// An account. The password's memory is wiped when the object goes.
 struct TCredenciales {
   std::string Usuario;
   std::string Clave;
+  ~TCredenciales();
 };
 
 // The plaintext lines' values: name before the first "=", matched without regard to case,
 // the first "Usuario" and the first "Clave" line win.
 TCredenciales LeerLineasCredenciales(std::string_view plaintext);
+
+// The value of StringConexion for these credentials (the blob without line breaks).
+std::string BlobCredenciales(std::string_view exeName, std::string_view usuario,
+                             std::string_view clave);
 
 // Stores the credentials as StringConexion of section APIAnexos (creating the file when
 // missing) and rewrites the file. Raises EIniFile when it cannot be written.

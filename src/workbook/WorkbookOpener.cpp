@@ -6,7 +6,8 @@
 #include <memory>
 #include <streambuf>
 
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
+#include "workbook/model/XLSErrors.h"
 #include "xlsx/XLSXReader.h"
 
 namespace velmora::workbook {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "xls/XLSReader.h"
+#include "workbook/model/XLSFile.h"
 
 namespace velmora::workbook {
 

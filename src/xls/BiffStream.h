@@ -16,7 +16,7 @@
 
 #include <nettle/arcfour.h>
 
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
 
 namespace velmora::xls {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
-#include "xls/XLSErrors.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSErrors.h"
+#include "workbook/model/XLSWorkbook.h"
 
 namespace velmora::xls {
 

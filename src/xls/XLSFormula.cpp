@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
+#include "workbook/model/ReaderSettings.h"
 
 namespace velmora::xls {
 

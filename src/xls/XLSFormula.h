@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "xls/XLSNames.h"
+#include "workbook/model/XLSNames.h"
 
 namespace velmora::xls {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/TextUtils.h"
+#include "workbook/model/ReaderSettings.h"
 #include "xls/XLSDrawing.h"
 
 namespace velmora::xls {
@@ -99,8 +100,6 @@ std::string ReadRecordText(TEasyStream& d, size_t count, bool wide) {
 
 // ---- TXLSFile ----
 
-TXLSFile::TXLSFile() : FWorkbook(std::make_unique<TWorkbook>(1)), FCodePage(ReaderCodePage()) {}
-
 void TXLSFile::OpenFile(const std::string& fileName) { OpenProtectedFile(fileName, ""); }
 
 void TXLSFile::OpenProtectedFile(const std::string& fileName, const std::string& password) {
@@ -117,21 +116,6 @@ void TXLSFile::OpenProtectedStream(std::istream* stream, const std::string& pass
   reader.OnProgress = OnProgress;
   reader.ReadFromStream(stream, password, FReaderOptions);
   FDataFromFile = true;
-}
-
-void TXLSFile::Clear() {
-  FWorkbook->Clear();
-  FDataFromFile = false;
-}
-
-void TXLSFile::SetCodePage(int codePage) {
-  FCodePage = codePage;
-  SetReaderCodePage(codePage);
-}
-
-void TXLSFile::SetListSeparator(char separator) {
-  FListSeparator = separator;
-  SetReaderListSeparator(separator);
 }
 
 // ---- TXLSReader: loading sequence ----

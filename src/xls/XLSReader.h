@@ -1,8 +1,8 @@
-// Loading an Excel 97-2003 workbook. TXLSFile is the object the worksheet import holds: it owns
-// the workbook model and opens a file or stream into it. TXLSReader walks the BIFF8 records of
-// the "Workbook" stream once and fills sheets, cells, number formats, XF and font tables and
-// sheet settings; the records of defined names, external links, hyperlinks, data validation and
-// drawings go to the link table, the cells and the sheets' validations, images and comments.
+// Loading an Excel 97-2003 workbook into a TXLSFile (workbook/model/XLSFile.h), whose Open
+// members are defined here. TXLSReader walks the BIFF8 records of the "Workbook" stream once and
+// fills sheets, cells, number formats, XF and font tables and sheet settings; the records of
+// defined names, external links, hyperlinks, data validation and drawings go to the link table, the
+// cells and the sheets' validations, images and comments.
 //
 // Workbooks are read as Excel and other programs really write them: the cached values of a chart
 // (a chart sheet, or a chart embedded in a worksheet) never become cells; drawing records cut into
@@ -20,60 +20,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cfb/CFile.h"
+#include "workbook/model/XLSErrors.h"
+#include "workbook/model/XLSFile.h"
+#include "workbook/model/XLSWorkbook.h"
 #include "xls/BiffStream.h"
-#include "xls/CFile.h"
 #include "xls/XLSFormula.h"
-#include "xls/XLSWorkbook.h"
 
 namespace velmora::xls {
 
 class TMSOData;
-
-using TProgressEvent = std::function<void(double progressRate)>;
-
-struct TReaderOptions {
-  bool ReadEmptyCells = true;
-  bool ReadRowFormats = true;
-  bool ReadColumnFormats = true;
-  bool ReadFormulas = true;
-  bool RaiseErrorOnReadUnknownFormula = false;
-  bool ReadDrawings = true;
-};
-
-class TXLSFile {
- public:
-  TXLSFile();
-
-  TWorkbook& Workbook() { return *FWorkbook; }
-  const TWorkbook& Workbook() const { return *FWorkbook; }
-
-  // OpenProtectedFile(fileName, "").
-  void OpenFile(const std::string& fileName);
-  // Empties the workbook and loads the file; a failure leaves as an exception and the workbook
-  // keeps what was read before it. The password opens an RC4-encrypted workbook.
-  void OpenProtectedFile(const std::string& fileName, const std::string& password);
-  // The same from a stream (read from its start); a null stream reads nothing.
-  void OpenStream(std::istream* stream);
-  void OpenProtectedStream(std::istream* stream, const std::string& password);
-  // Empties the workbook; DataFromFile becomes false.
-  void Clear();
-
-  bool DataFromFile() const { return FDataFromFile; }
-  int CodePage() const { return FCodePage; }
-  // Also sets the reader-wide code page.
-  void SetCodePage(int codePage);
-  char ListSeparator() const { return FListSeparator; }
-  void SetListSeparator(char separator);
-  TReaderOptions& Options() { return FReaderOptions; }
-  TProgressEvent OnProgress;
-
- private:
-  std::unique_ptr<TWorkbook> FWorkbook;
-  bool FDataFromFile = false;
-  int FCodePage = 1252;
-  char FListSeparator = ',';
-  TReaderOptions FReaderOptions;
-};
 
 class TXLSReader {
  public:

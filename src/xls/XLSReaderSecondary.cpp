@@ -1,9 +1,10 @@
 // The reader's handlers for the secondary records: link table and names, hyperlinks, data
 // validations, drawings and comments, and the formula-text step after loading.
+#include "workbook/model/ReaderSettings.h"
 #include "xls/XLSDrawing.h"
-#include "xls/XLSErrors.h"
-#include "xls/XLSHyperlink.h"
-#include "xls/XLSNames.h"
+#include "workbook/model/XLSErrors.h"
+#include "xls/XLSHyperlinkRecord.h"
+#include "workbook/model/XLSNames.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSValidation.h"
 

@@ -1,8 +1,8 @@
 #include "xls/XLSValidation.h"
 
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
-#include "xls/XLSErrors.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::xls {
 

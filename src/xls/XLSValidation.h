@@ -4,7 +4,7 @@
 
 #include "xls/BiffStream.h"
 #include "xls/XLSFormula.h"
-#include "xls/XLSSheetItems.h"
+#include "workbook/model/XLSSheetItems.h"
 
 namespace velmora::xls {
 

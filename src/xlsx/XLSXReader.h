@@ -32,7 +32,7 @@
 #include <cstddef>
 #include <string>
 
-#include "xls/XLSReader.h"
+#include "workbook/model/XLSFile.h"
 #include "xlsx/XLSXErrors.h"
 #include "xlsx/XLSXPackage.h"
 

@@ -11,7 +11,8 @@
 #include "annex/ImportarExcel.h"
 #include "core/Conversions.h"
 #include "support/TempFolder.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
+#include "workbook/model/XLSErrors.h"
 #include "xlsx/XLSXErrors.h"
 
 namespace velmora::annex {

@@ -11,7 +11,8 @@
 #include "support/XlsTestWriter.h"
 #include "core/FloatPicture.h"
 #include "support/TempFolder.h"
-#include "xls/XLSErrors.h"
+#include "cfb/CFileErrors.h"
+#include "workbook/model/XLSErrors.h"
 
 namespace velmora::annex {
 namespace {

@@ -36,15 +36,15 @@ class CmdSendJournalTest : public velmora::testing::CommandFixture {
                        << "\n";
     server.AnswerFor("/api/v1.1/login?", 200, R"({"success":{"token":"tok-9"}})");
     ASSERT_EQ(Run({"init-db"}), 0) << err.str();
-    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "x\n"), 0)
+    ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--store-in-file"}, "x\n"),
+              0)
         << err.str();
   }
 
   int Send(std::vector<std::string> extra = {}) {
     // The shared workbook has rows the review flags; what is tested here is what comes after it.
-    std::vector<std::string> args{"send",     "--annex",    "anexo_6",
-                                  "--workbook", kWorkbook,  "--period",
-                                  "2024-05-01", "--accept-findings"};
+    std::vector<std::string> args{"send",    "--annex",  "anexo_6",    "--workbook",
+                                  kWorkbook, "--period", "2024-05-01", "--accept-findings"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }
@@ -275,9 +275,10 @@ TEST_F(CmdSendJournalTest, TheTimeOutBoundsTheWholeWaitAndTheSendStaysUnconfirme
 TEST_F(CmdSendJournalTest, AClosedOutputPipeDoesNotCostTheRecord) {
   server.Answer(200, R"({"success":true,"data":{"operation_id":"op-pipe","rows":1}})");
   // The reader of the output is gone before the first line: every write fails with EPIPE.
-  const std::string cmd = "echo x | '" + std::string(VELMORA_CLI_EXECUTABLE) + "' --settings '" +
-                          ini + "' send --annex anexo_6 --workbook '" + kWorkbook +
-                          "' --period 2024-05-01 --accept-findings --user a --password-stdin 2>/dev/null | true";
+  const std::string cmd =
+      "echo x | '" + std::string(VELMORA_CLI_EXECUTABLE) + "' --settings '" + ini +
+      "' send --annex anexo_6 --workbook '" + kWorkbook +
+      "' --period 2024-05-01 --accept-findings --user a --password-stdin 2>/dev/null | true";
   std::system(cmd.c_str());
   const auto registrados = Registrados();
   ASSERT_EQ(registrados.size(), 1u);

@@ -36,7 +36,8 @@ class CmdSendStatusTest : public velmora::testing::CommandFixture {
 
 TEST_F(CmdSendStatusTest, LoginSendHistoryAndStatus) {
   ASSERT_EQ(Run({"init-db"}), 0) << err.str();
-  ASSERT_EQ(Run({"login", "--user", "ana@x.com", "--password-stdin", "--save"}, "ñ&=+ %\n"), 0)
+  ASSERT_EQ(
+      Run({"login", "--user", "ana@x.com", "--password-stdin", "--store-in-file"}, "ñ&=+ %\n"), 0)
       << err.str();
 
   ASSERT_EQ(

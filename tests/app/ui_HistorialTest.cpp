@@ -16,8 +16,11 @@
 #include "app/ui/uGrillaDatos.h"
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uModeloEnvios.h"
+#include "app/ui/uPanelCopia.h"
 #include "core/DateTime.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
+#include "history/uObservacionesServicio.h"
 #include "ui_VentanaPrueba.h"
 
 using namespace velmora;
@@ -49,6 +52,7 @@ class HistorialTest : public QObject {
   void sendListConsultAndDownload();
   void rectificationProposalCountsRecordedRectifications();
   void downloadProposesTheStoredWorkbooksExtension();
+  void backupAndRestoreFromTheHistoryPage();
 
  private:
   std::unique_ptr<TVentanaPrueba> v_;
@@ -242,6 +246,49 @@ void HistorialTest::downloadProposesTheStoredWorkbooksExtension() {
   QCOMPARE(v_->dialogos.ultimaExtension, QString("xlsx"));
   QCOMPARE(v_->dialogos.ultimoPropuesto, QString("anexo_d_2023-06_X-1.xlsx"));
   QCOMPARE(Leer(copia), Leer(libro));
+}
+
+void HistorialTest::backupAndRestoreFromTheHistoryPage() {
+  QTest::mouseClick(Hijo<QToolButton>("ebtnVerEnvios"), Qt::LeftButton);
+  auto* grilla = Hijo<TNxGrilla>("nxtgrdEnviosRealizados");
+  QTest::mouseClick(Hijo<QPushButton>("btnFiltrar"), Qt::LeftButton);
+  const int filas = grilla->model()->rowCount();
+  QVERIFY(filas > 0);
+  auto* panel = Hijo<TPanelCopia>("pnlCopia");
+  QSignalSpy terminado(panel, &TPanelCopia::terminado);
+
+  const QString copia = v_->conf.Archivo("copia.fbk");
+  v_->dialogos.archivos.push_back(copia);
+  QTest::mouseClick(Hijo<QPushButton>("btnCopiaSeguridad"), Qt::LeftButton);
+  QVERIFY(!Hijo<QPushButton>("btnFiltrar")->isEnabled());  // the history is the work's
+  QVERIFY(terminado.wait(60000));
+  QVERIFY(terminado.last().at(0).toBool());
+  QVERIFY(QFile::exists(copia));
+  QVERIFY(Hijo<QPushButton>("btnFiltrar")->isEnabled());
+  QCOMPARE(grilla->model()->rowCount(), filas);  // a backup leaves the list as it was
+
+  // A send recorded after the backup is gone once the backup is restored over the history.
+  api::TDatosEnvio e;
+  e.Periodo = EncodeDate(2024, 12, 1);
+  e.Tipo = "original";
+  e.URLMethod = "/anexo_6";
+  e.OperationId = "OP-DESPUES";
+  e.ArchivoBytes = "libro";
+  history::TRegistroEnviosBD().RegistrarEnvio(e);
+  QVERIFY(history::EnvioDeOperacion("OP-DESPUES").has_value());
+  QTest::mouseClick(Hijo<QPushButton>("btnFiltrar"), Qt::LeftButton);
+
+  QSignalSpy reabierta(v_->w.get(), &TFrmAPIAnexosMain::baseDeDatosPreparada);
+  v_->dialogos.archivos.push_back(copia);
+  v_->dialogos.respuestas.push_back(true);
+  QTest::mouseClick(Hijo<QPushButton>("btnRestaurar"), Qt::LeftButton);
+  QVERIFY(terminado.wait(60000));
+  QVERIFY2(terminado.last().at(0).toBool(), qPrintable(terminado.last().at(1).toString()));
+  QTRY_COMPARE_WITH_TIMEOUT(reabierta.size(), 1, 30000);
+  QCOMPARE(reabierta.first().at(0).toBool(), true);
+  QTRY_COMPARE(grilla->model()->rowCount(), filas);
+  QVERIFY(Hijo<QPushButton>("btnFiltrar")->isEnabled());
+  QVERIFY(!history::EnvioDeOperacion("OP-DESPUES").has_value());
 }
 
 QTEST_MAIN(HistorialTest)

@@ -32,6 +32,7 @@
 #include "app/ui/uMainAPIAnexos.h"
 #include "app/ui/uModeloEnvios.h"
 #include "app/ui/uModeloHojaCalculo.h"
+#include "settings/uCredencialesGuardadas.h"
 #include "ui_VentanaPrueba.h"
 
 using namespace velmora;
@@ -179,19 +180,35 @@ void MainTest::startupSignsInWithStoredCredentialsAfterADatabaseError() {
 void MainTest::manualSignInEnablesAnnexesAndStoresCredentials() {
   TVentanaPrueba e;
   QTRY_VERIFY(!e.w->LoginAutomaticoEnCurso());
-  e.dialogos.respuestas.push_back(true);  // store the credentials
-  AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) {
-    d->findChild<QLineEdit*>("edtUsuario")->setText("bea@x.com");
-    d->findChild<QLineEdit*>("edtClave")->setText(QString::fromUtf8("contraseña=1"));
-    QTest::mouseClick(d->findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
-  });
-  QTest::mouseClick(e.Boton("ebtnLogin"), Qt::LeftButton);
+  const auto firmar = [&e] {
+    AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) {
+      d->findChild<QLineEdit*>("edtUsuario")->setText("bea@x.com");
+      d->findChild<QLineEdit*>("edtClave")->setText(QString::fromUtf8("contraseña=1"));
+      QTest::mouseClick(d->findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
+    });
+    QTest::mouseClick(e.Boton("ebtnLogin"), Qt::LeftButton);
+  };
+  // No keyring answers in these tests: after "store", the window says that the file only hides
+  // the password, and its default keeps it for the session only.
+  e.dialogos.respuestas = {true, false};
+  firmar();
   QCOMPARE(e.w->Token(), std::string("tok-1"));
   QVERIFY(e.AnexosHabilitados());
-  QCOMPARE(e.dialogos.Textos("pregunta"),
-           QStringList({QString::fromUtf8(
-               "La conexión ha sido exitosa. \n¿Desea crear un archivo de configuración con sus "
-               "credenciales para realizar un login automático?")}));
+  const QStringList preguntas = e.dialogos.Textos("pregunta");
+  QCOMPARE(preguntas.size(), 2);
+  QCOMPARE(preguntas[0],
+           QString::fromUtf8("La conexión ha sido exitosa. \n¿Desea crear un archivo de "
+                             "configuración con sus credenciales para realizar un login "
+                             "automático?"));
+  QVERIFY(preguntas[1].startsWith(
+      QString::fromUtf8("No hay un llavero del escritorio (Secret Service) disponible")));
+  QVERIFY(preguntas[1].contains(QString::fromUtf8(settings::kAvisoClaveEnArchivo)));
+  QVERIFY(preguntas[1].contains(QString::fromUtf8("solo durante esta sesión")));
+  QVERIFY(!settings::HayCredencialesGuardadas(settings::TIniFile(e.conf.ruta)));
+
+  // Yes to both: the blob.
+  e.dialogos.respuestas = {true, true};
+  firmar();
   const auto guardadas =
       settings::LeerCredenciales(settings::TIniFile(e.conf.ruta), kEjecutablePrueba);
   QVERIFY(guardadas.has_value());
@@ -202,7 +219,7 @@ void MainTest::manualSignInEnablesAnnexesAndStoresCredentials() {
   AlAbrirseModal<TFrmLogin>([](TFrmLogin* d) { d->reject(); });
   QTest::mouseClick(e.Boton("ebtnLogin"), Qt::LeftButton);
   QCOMPARE(e.w->Token(), std::string("tok-1"));
-  QCOMPARE(e.dialogos.Textos("pregunta").size(), 1);
+  QCOMPARE(e.dialogos.Textos("pregunta").size(), 4);
 }
 
 void MainTest::annexSelectionBuildsTheColumns() {

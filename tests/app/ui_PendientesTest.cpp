@@ -11,6 +11,7 @@
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
 #include "history/uBaseDatosHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "support/TestHttpsServer.h"

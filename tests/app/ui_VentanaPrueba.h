@@ -33,6 +33,8 @@ struct TVentanaPrueba {
     // very first time (baseDatos is then not used).
     bool baseDatosPorDefecto = false;
     bool retenerPedidos = false;  // the server holds every request until Release()
+    // [CopiaSeguridad] Carpeta (relative to the settings file); empty: no automatic backups.
+    QString carpetaCopias;
   };
 
   TDialogosPrueba dialogos;
@@ -53,6 +55,8 @@ struct TVentanaPrueba {
     } else {
       ini.WriteString("BD", "DataBase", conf.Archivo(o.baseDatos).toStdString());
     }
+    if (!o.carpetaCopias.isEmpty())
+      ini.WriteString("CopiaSeguridad", "Carpeta", o.carpetaCopias.toStdString());
     ini.UpdateFile();
     if (o.credenciales) conf.GuardarCredenciales("ana@x.com", "clave");
     TFrmAPIAnexosMain::TArranque a;

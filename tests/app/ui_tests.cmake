@@ -24,7 +24,7 @@ function(velmora_qtest name)
     VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    ENVIRONMENT "${VELMORA_TEST_ENVIRONMENT}"
     TIMEOUT 300)
 endfunction()
 
@@ -73,6 +73,11 @@ velmora_qtest(ui_pendientes_tests
   SOURCES ui_PendientesTest.cpp
   LIBS velmora_ui)
 
+# "Copia de seguridad…" and "Restaurar…" of the history view, on a real embedded database.
+velmora_qtest(ui_copia_tests
+  SOURCES ui_CopiaTest.cpp
+  LIBS velmora_ui)
+
 velmora_qtest(ui_quit_on_signal_tests
   SOURCES ui_QuitOnSignalTest.cpp ${PROJECT_SOURCE_DIR}/src/app/QuitOnSignal.cpp
   LIBS velmora_ui)
@@ -103,3 +108,14 @@ add_test(NAME app_demo_server_usage_test
 velmora_qtest(ui_envio_tests
   SOURCES ui_EnvioTest.cpp
   LIBS velmora_ui)
+
+# The window's remembered account in a real Secret Service, started for the run by
+# support/con_llavero.sh (never the user's keyring).
+add_executable(ui_llavero_tests ui_LlaveroTest.cpp)
+set_target_properties(ui_llavero_tests PROPERTIES AUTOMOC ON)
+target_link_libraries(ui_llavero_tests PRIVATE velmora_ui velmora_test_support Qt6::Widgets Qt6::Test)
+target_compile_definitions(ui_llavero_tests PRIVATE VELMORA_FIXTURES="${VELMORA_FIXTURES}")
+add_test(NAME ui_llavero_tests
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/con_llavero.sh $<TARGET_FILE:ui_llavero_tests>)
+set_tests_properties(ui_llavero_tests PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)

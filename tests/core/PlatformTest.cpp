@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +89,51 @@ TEST_F(AtomicWrite, ReplacesTheContentAndKeepsWhoMayReadIt) {
   WriteFileAtomically(target.string(), "clave", FileAccess::OwnerOnly);
   EXPECT_EQ(Mode(target), 0600u);
   EXPECT_EQ(Names(), std::vector<std::string>{"mensaje.json"});
+}
+
+TEST_F(AtomicWrite, AnOwnerOnlyAppendNarrowsTheFileAndOthersReadingItIsToldApart) {
+  const fs::path log = folder_ / "sql.log";
+  const mode_t mask = ::umask(0);
+  EXPECT_TRUE(AppendToFile(log.string(), "uno\n", FileAccess::OwnerOnly));
+  EXPECT_EQ(Mode(log), 0600u);
+  EXPECT_FALSE(ReadableByOthers(log.string()));
+  // A log made wider by hand is narrowed at the next line, and keeps what it had.
+  ::chmod(log.c_str(), 0644);
+  EXPECT_TRUE(ReadableByOthers(log.string()));
+  EXPECT_TRUE(AppendToFile(log.string(), "dos\n", FileAccess::OwnerOnly));
+  ::umask(mask);
+  EXPECT_EQ(Mode(log), 0600u);
+  EXPECT_EQ(Read(log), "uno\ndos\n");
+  EXPECT_FALSE(AppendToFile((folder_ / "no" / "hay.log").string(), "x", FileAccess::OwnerOnly));
+  EXPECT_FALSE(ReadableByOthers((folder_ / "no" / "hay.log").string()));
+}
+
+TEST(Secrets, AWipedTextLeavesNoByteOfItInItsBuffer) {
+  for (const std::string clave : {std::string("corta"), std::string(200, 'k')}) {
+    std::string texto = clave;
+    const char* buffer = texto.data();
+    const size_t capacidad = texto.capacity();
+    WipeText(texto);
+    EXPECT_TRUE(texto.empty());
+    EXPECT_EQ(texto.data(), buffer);  // the same buffer, now zeros
+    EXPECT_TRUE(std::all_of(buffer, buffer + capacidad, [](char c) { return c == 0; }));
+  }
+}
+
+TEST(Secrets, ACoreDumpIsForbiddenAfterForbidCoreDumps) {
+  // In a child of its own: the test program itself stays as it was.
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    ForbidCoreDumps();
+    struct rlimit core {};
+    const bool sinVolcado =
+        ::prctl(PR_GET_DUMPABLE) == 0 && ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0;
+    ::_exit(sinVolcado ? 0 : 1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
 }
 
 TEST_F(AtomicWrite, ALinkStaysAndTheFileItNamesIsReplaced) {

@@ -9,6 +9,7 @@
 
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "support/CommandRunner.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "history/HistoryTestDatabase.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDQuery.h"
 #include "support/CommandRunner.h"

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "history/HistoryTestDatabase.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "support/ChildProcess.h"
 

@@ -256,9 +256,9 @@ TEST(HistoryJournal, SettlingRecordsTheSendWithItsWorkbookOrDiscardsIt) {
   api::TDatosEnvio b = Envio("original", 0);
   AnotarEnvioEnCurso(b, false);
 
-  EXPECT_THROW(ConfirmarEnvioEnCurso(a.Iniciado, ""), std::invalid_argument);
-  EXPECT_FALSE(ConfirmarEnvioEnCurso("2000-01-01T00:00:00.000", "op-x"));
-  ASSERT_TRUE(ConfirmarEnvioEnCurso(a.Iniciado, "op-found"));
+  EXPECT_THROW(ConfirmarEnvioEnCurso(a.Iniciado, {""}), std::invalid_argument);
+  EXPECT_FALSE(ConfirmarEnvioEnCurso("2000-01-01T00:00:00.000", {"op-x"}));
+  ASSERT_TRUE(ConfirmarEnvioEnCurso(a.Iniciado, {"op-found"}));
   const auto filas = CargarEnviosRealizados(kMayo, kMayo);
   ASSERT_EQ(filas.size(), 1u);
   EXPECT_EQ(filas[0].IdentificacionEnvio, "op-found");
@@ -268,7 +268,7 @@ TEST(HistoryJournal, SettlingRecordsTheSendWithItsWorkbookOrDiscardsIt) {
   const auto libro = ObtenerArchivoEnviado(filas[0].APIEnvioID);
   ASSERT_TRUE(libro.has_value());
   EXPECT_EQ(std::string(libro->begin(), libro->end()), a.ArchivoBytes);
-  EXPECT_FALSE(ConfirmarEnvioEnCurso(a.Iniciado, "op-found"));  // settled once only
+  EXPECT_FALSE(ConfirmarEnvioEnCurso(a.Iniciado, {"op-found"}));  // settled once only
 
   // The answer arrives after all, once the user has settled it: not recorded twice.
   a.OperationId = "op-found";

@@ -8,6 +8,7 @@
 
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 
 int main(int argc, char** argv) {

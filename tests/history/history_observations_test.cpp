@@ -7,6 +7,7 @@
 
 #include "history/HistoryTestDatabase.h"
 #include "history/uEsquemaAdicional.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "orm/fb/uFDConnection.h"

@@ -7,6 +7,7 @@
 
 #include "history/HistoryTestDatabase.h"
 #include "history/uActualizarPendientes.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uObservacionesServicio.h"
 #include "support/TestHttpsServer.h"
 

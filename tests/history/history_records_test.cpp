@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDQuery.h"
 #include "history/HistoryTestDatabase.h"
@@ -201,8 +202,11 @@ TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
     EXPECT_FALSE(lines[i].rfind("SELECT", 0) == 0 &&
                  lines[i].find("APIEnvioArchivo") != std::string::npos)
         << lines[i];
-  ASSERT_GE(lines.size(), 2u);
-  const std::vector<std::string> ultimas(lines.end() - 2, lines.end());
+  std::vector<std::string> ultimas;
+  for (size_t i = antes; i < lines.size(); ++i)
+    if (lines[i].rfind("INSERT", 0) == 0) ultimas.push_back(lines[i]);
+  // The send, its workbook, then its audit details.
+  ASSERT_EQ(ultimas.size(), 3u);
   EXPECT_EQ(ultimas[0],
             "INSERT INTO \"APIEnvio\" (\"APIEnvio\".\"APIEnvioID\", \"APIEnvio\".\"Periodo\", "
             "\"APIEnvio\".\"Tipo\", "
@@ -215,6 +219,7 @@ TEST(HistoryRecords, TheInsertTextsAreLoggedAsSentWithoutValues) {
             "INSERT INTO \"APIEnvioArchivo\" (\"APIEnvioArchivo\".\"ApiEnvioID\", "
             "\"APIEnvioArchivo\".\"Archivo\") "
             "values (:Param1, :Param2)");
+  EXPECT_EQ(ultimas[2].rfind("INSERT INTO \"APIEnvioAuditoria\" (", 0), 0u) << ultimas[2];
   for (const auto& l : lines) EXPECT_EQ(l.find("secret-op"), std::string::npos) << l;
 }
 

@@ -10,6 +10,7 @@
 #include "history/HistoryWorkbookBytes.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include "history/HistoryTestDatabase.h"
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "orm/fb/uFDConnection.h"
 #include "support/CommandRunner.h"

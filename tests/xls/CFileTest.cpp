@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "support/XlsTestWriter.h"
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
 
 using namespace velmora::xls;
 using namespace velmora::testing;

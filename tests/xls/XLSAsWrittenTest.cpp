@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/TextUtils.h"
+#include "workbook/model/ReaderSettings.h"
 #include "support/XlsTestWriter.h"
 #include "xls/XLSReader.h"
 

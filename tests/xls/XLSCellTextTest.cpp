@@ -1,4 +1,4 @@
-#include "xls/XLSCellText.h"
+#include "workbook/model/XLSCellText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/Locales.h"
 #include "xls/XLSReader.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/XLSWorkbook.h"
 
 namespace velmora::xls {
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
+#include "workbook/model/ReaderSettings.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;

@@ -10,9 +10,9 @@
 
 #include "core/TextUtils.h"
 #include "support/XlsTestWriter.h"
-#include "xls/XLSErrors.h"
+#include "workbook/model/XLSErrors.h"
 #include "xls/XLSFormula.h"
-#include "xls/XLSHyperlink.h"
+#include "xls/XLSHyperlinkRecord.h"
 #include "xls/XLSReader.h"
 
 using namespace velmora::xls;

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "core/TextUtils.h"
-#include "xls/XLSErrors.h"
-#include "xls/XLSWorkbook.h"
+#include "workbook/model/XLSErrors.h"
+#include "workbook/model/XLSWorkbook.h"
 
 using namespace velmora::xls;
 

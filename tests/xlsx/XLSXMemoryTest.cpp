@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "xls/XLSReader.h"
+#include "workbook/model/XLSFile.h"
 #include "xlsx/XLSXReader.h"
 #include "XlsxTestWriter.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/FloatText.h"
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
+#include "cfb/CFile.h"
 #include "xlsx/XLSXReader.h"
 #include "XlsxSnapshot.h"
 #include "XlsxTestWriter.h"

@@ -9,7 +9,7 @@
 #include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
-#include "xls/CFile.h"
+#include "workbook/model/ReaderSettings.h"
 #include "xlsx/XLSXReader.h"
 #include "XlsxTestWriter.h"
 
@@ -70,8 +70,9 @@ inline std::string Snapshot(const Parts& parts, bool plainScanner) {
 // Styles for the shape tests: general, a number format, general again, a date, and a filled one.
 inline std::string ShapeStyles() {
   return StylesXml(
-      "", "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-          "<xf numFmtId=\"0\" fillId=\"1\"/>",
+      "",
+      "<xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+      "<xf numFmtId=\"0\" fillId=\"1\"/>",
       "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
       "<fill><patternFill patternType=\"solid\"/></fill></fills>");
 }

@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
+#include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
 
@@ -32,14 +33,21 @@ settings::TCredenciales CredencialesDelComando(CommandContext& ctx, const Comman
     if (!std::getline(ctx.in, clave))
       throw UsageError("no se recibió la contraseña por la entrada estándar");
     if (!clave.empty() && clave.back() == '\r') clave.pop_back();
-    return {*user, clave};
+    settings::TCredenciales cred{*user, clave};
+    platform::WipeText(clave);
+    return cred;
   }
   const settings::TIniFile ini(ctx.settingsPath);
-  const auto stored = settings::LeerCredenciales(ini, ClaveCredenciales());
-  if (!ini.Existed() || !stored)
+  // Keyring first, then a blob written before the keyring or by choice; never a prompt.
+  auto stored = settings::LeerCredencialesGuardadas(ini, ClaveCredenciales(), URLDelLlavero(ini),
+                                                    settings::TModoLlavero::SinPreguntar);
+  if (!stored.Credenciales) {
+    if (!stored.Problema.empty())
+      throw std::runtime_error(stored.Problema + "; use --user EMAIL --password-stdin");
     throw std::runtime_error("no hay credenciales guardadas en " + ctx.settingsPath +
                              "; use --user EMAIL --password-stdin");
-  return *stored;
+  }
+  return std::move(*stored.Credenciales);
 }
 
 api::TLimitesEspera LimitesDelComando(const CommandArgs& args) {

@@ -115,7 +115,8 @@ int CmdHistoryFile(CommandContext& ctx) {
     return 1;
   }
   platform::WriteFileAtomically(
-      salida, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      salida, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+      platform::FileAccess::OwnerOnly);
   return 0;
 }
 

@@ -39,7 +39,8 @@ int CmdMessage(CommandContext& ctx) {
                               rectification ? static_cast<int32_t>(*rectification) : 0, table, fs);
 
   if (output) {
-    platform::WriteFileAtomically(*output, annex::MensajeJSONComoTexto(message));
+    platform::WriteFileAtomically(*output, annex::MensajeJSONComoTexto(message),
+                                  platform::FileAccess::OwnerOnly);
     return 0;
   }
   if (args.Flag("--indented"))

@@ -22,7 +22,7 @@ int CmdSettle(CommandContext& ctx) {
 
   ConexionHistorialComando conexion(ConfiguracionBDDelComando(ctx));
   const bool hecho = descartar ? history::DescartarEnvioEnCurso(iniciado)
-                               : history::ConfirmarEnvioEnCurso(iniciado, *id);
+                               : history::ConfirmarEnvioEnCurso(iniciado, {*id});
   if (!hecho) {
     ctx.err << "No hay un envío sin confirmar iniciado el " << iniciado << "\n";
     return 1;

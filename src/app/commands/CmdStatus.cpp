@@ -10,6 +10,7 @@
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
 #include "history/uAPIAnexosEntidades.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"

@@ -17,6 +17,7 @@
 #include "history/uAPIAnexosEntidades.h"
 #include "history/uConexionHistorial.h"
 #include "history/uActualizarPendientes.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"

@@ -8,7 +8,7 @@
 #include "app/commands/CommandSupport.h"
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
-#include "history/uConsultaEnvio.h"
+#include "history/uHistorialEnvios.h"
 #include "history/uHistorialEnvios.h"
 #include "receipt/HuellaSHA256.h"
 

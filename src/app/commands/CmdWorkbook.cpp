@@ -10,8 +10,9 @@
 #include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/TextUtils.h"
-#include "xls/XLSCellText.h"
-#include "xls/XLSReader.h"
+#include "workbook/model/ReaderSettings.h"
+#include "workbook/model/XLSCellText.h"
+#include "workbook/model/XLSFile.h"
 #include "workbook/WorkbookOpener.h"
 
 namespace velmora::app {

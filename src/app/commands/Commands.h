@@ -19,5 +19,7 @@ int CmdCheck(CommandContext& ctx);
 int CmdSettle(CommandContext& ctx);
 int CmdReceipt(CommandContext& ctx);
 int CmdVerify(CommandContext& ctx);
+int CmdBackup(CommandContext& ctx);
+int CmdRestore(CommandContext& ctx);
 
 }  // namespace velmora::app

@@ -6,6 +6,7 @@
 #include "app/ui/uTrabajoFondo.h"
 #include "history/uBaseDatosHistorial.h"
 #include "history/uConexionHistorial.h"
+#include "history/uEnviosEnCurso.h"
 #include "history/uHistorialEnvios.h"
 #include "history/uObservacionesServicio.h"
 #include "settings/Settings.h"

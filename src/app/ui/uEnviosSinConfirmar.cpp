@@ -155,7 +155,7 @@ void TFrmEnviosSinConfirmar::btnRegistrarClick() {
   const std::string codigo = edtCodigo->text().trimmed().toStdString();
   if (!e || codigo.empty()) return;
   const std::string iniciado = e->Iniciado;
-  if (Mostrando(this, [&] { history::ConfirmarEnvioEnCurso(iniciado, codigo); }))
+  if (Mostrando(this, [&] { history::ConfirmarEnvioEnCurso(iniciado, {codigo}); }))
     edtCodigo->clear();
   Cargar();
 }

@@ -1,8 +1,10 @@
 // The window itself: its making and ending, the side bar's sign-in, annex buttons and About box,
 // and what the other units of the window share (the service's address, the dates of the fields).
 #include "app/ui/uMainAPIAnexos.h"
+#include "app/ui/uPanelCopia.h"
 #include "app/ui/uPanelPendientes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
 #include <QDateEdit>
@@ -25,6 +27,7 @@
 #include "settings/Settings.h"
 #include "settings/TIniFile.h"
 #include "settings/uCredenciales.h"
+#include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
 
@@ -77,6 +80,8 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   // A refresh of pending statuses writes through FHistorial: it stops and ends before that goes.
   delete pnlPendientes;
   pnlPendientes = nullptr;
+  // A backup or restore under way is cancelled, and ends, before the window goes.
+  if (pnlCopia) pnlCopia->Detener();
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();
@@ -124,8 +129,48 @@ void TFrmAPIAnexosMain::ebtnLoginClick() {
 }
 
 void TFrmAPIAnexosMain::GuardarCredenciales(const QString& usuario, const QString& clave) {
-  settings::GuardarCredenciales(FSettingsPath, FArranque.nombreEjecutable, usuario.toStdString(),
-                                clave.toStdString());
+  settings::TCredenciales cred{usuario.toStdString(), clave.toStdString()};
+  const std::string url = URLDelLlavero(settings::TIniFile(FSettingsPath));
+  QString motivo;
+  try {
+    // The desktop may ask the user to unlock the keyring meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    settings::GuardarCredencialesEnLlavero(FSettingsPath, url, cred,
+                                           settings::TModoLlavero::PuedePreguntar);
+    QApplication::restoreOverrideCursor();
+    return;
+  } catch (const settings::ELlaveroNoDisponible& e) {
+    QApplication::restoreOverrideCursor();
+    motivo = QString::fromUtf8(e.what());
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  // No keyring: the file only hides the password, so keeping it for this session is the default.
+  if (Dialogos().PreguntaNoPorDefecto(
+          this, QStringLiteral("Confirmar"),
+          motivo + QStringLiteral(".\n") + QString::fromUtf8(settings::kAvisoClaveEnArchivo) +
+              QString::fromUtf8("\n¿Desea guardarla igualmente en el archivo? Con «No» la clave "
+                                "se usa solo durante esta sesión.")))
+    settings::GuardarCredencialesEnArchivo(FSettingsPath, FArranque.nombreEjecutable, url, cred);
+}
+
+void TFrmAPIAnexosMain::OlvidarCuentaGuardada() {
+  Proteger([this] {
+    const settings::TIniFile ini(FSettingsPath);
+    if (!settings::HayCredencialesGuardadas(ini)) {
+      Dialogos().Informacion(this, QString::fromUtf8("Información"),
+                             QString::fromUtf8("No hay una cuenta guardada."));
+      return;
+    }
+    if (!Dialogos().PreguntaNoPorDefecto(
+            this, QStringLiteral("Confirmar"),
+            QString::fromUtf8("¿Olvidar la cuenta guardada? Al abrir el programa ya no se "
+                              "iniciará la sesión solo; la sesión de ahora sigue abierta.")))
+      return;
+    settings::OlvidarCredenciales(FSettingsPath, URLDelLlavero(ini),
+                                  settings::TModoLlavero::PuedePreguntar);
+  });
 }
 
 void TFrmAPIAnexosMain::ebtnSobreVelmoraClick() {

@@ -62,6 +62,7 @@ class TNxGrilla;
 class TRevisionHoja;
 class TAccesoHistorial;
 class TPanelPendientes;
+class TPanelCopia;
 
 // Where the window opens: its designed size, smaller when the screen's free area (`disponible`,
 // without panels) is smaller, placed so that the whole window and its title bar are inside it.
@@ -111,6 +112,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // uMainAPIAnexos.cpp
   void ebtnLoginClick();
   void ebtnSobreVelmoraClick();
+  // Deletes the remembered account (keyring item and settings), after asking; the session goes on.
+  void OlvidarCuentaGuardada();
   // uMainAPIAnexosEnvio.cpp
   void edtPeriodoExit();
   void chkRectificatoriaClick();
@@ -136,6 +139,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QFrame* CrearCabecera();
   QFrame* CrearFiltros();
   TPanelPendientes* CrearPanelPendientes(QWidget* padre);  // uMainAPIAnexosHistorial.cpp
+  QWidget* CrearPanelCopia(QWidget* padre);                // uMainAPIAnexosHistorial.cpp
   QFrame* CrearPanelArchivo();
   void CrearGrillas(QVBoxLayout* app);
   QFrame* CrearPie();
@@ -149,6 +153,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void FormCreate();
   void PrepararBaseDeDatos();
   void LoginAutomatico();
+  // After an automatic sign-in with a blob: once, the offer to move it into the keyring.
+  void OfrecerPasarAlLlavero();
 
   // The side bar (uMainAPIAnexos.cpp).
   void AnexoClick(const annex::AnnexEntry& entry, QToolButton* boton);
@@ -177,6 +183,10 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void ConsultarEnvio();
   void GuardarArchivoEnviado();
   void CopiarCeldaPortapapeles();
+  // What the history's backups have to say (a backup before new tables), and the week's
+  // automatic backup when the settings ask for one.
+  void AvisarCopias();
+  void IniciarCopiaSemanal();
 
   api::TAPIEndpoint Endpoint() const;
   TDateTime FechaDe(const QDateEdit* edit) const;
@@ -209,6 +219,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   bool FEnLoginAuto = false;
   bool FEnPreparacionBD = false;
   api::TCancelacion FCancelarLoginAuto;
+  TTrabajoFondo FCopiaSemanal;
+  bool FCopiaSemanalHecha = false;
 
   TModeloHojaCalculo* FModeloContenido = nullptr;
   TRevisionHoja* FRevision = nullptr;  // the review's marks, list and count (uRevisionHoja)
@@ -245,6 +257,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
   TPanelPendientes* pnlPendientes = nullptr;
   QPushButton* btnSinConfirmar = nullptr;
+  TPanelCopia* pnlCopia = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;
   QLabel* lblFilas = nullptr;

@@ -13,7 +13,9 @@
 #include "app/ui/uMainAPIAnexosComun.h"
 #include "app/ui/uSesionGuardada.h"
 #include "settings/TIniFile.h"
+#include "app/EndpointAPI.h"
 #include "settings/uCredenciales.h"
+#include "settings/uCredencialesGuardadas.h"
 
 namespace velmora::app {
 
@@ -27,6 +29,9 @@ void TFrmAPIAnexosMain::FormCreate() {
   // opened aside: a server that does not answer would otherwise keep the window from showing
   // until Firebird gives up.
   PrepararBaseDeDatos();
+  // Said once at start: whoever else reads the file reads the secret in it.
+  if (const std::string aviso = settings::AvisoConfiguracionLegible(FSettingsPath); !aviso.empty())
+    Dialogos().Informacion(this, QStringLiteral("Aviso"), Utf8(aviso));
   Proteger([this] {
     if (QFileInfo::exists(QString::fromStdString(FSettingsPath))) LoginAutomatico();
   });
@@ -54,6 +59,8 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
           // Sends whose fate is unknown are said before anything is sent again.
           AvisarEnviosSinConfirmar(this);
           ActualizarBotonSinConfirmar();
+          AvisarCopias();
+          IniciarCopiaSemanal();
           // The very first run made the history: the user learns where it lives.
           if (!creada.empty())
             Dialogos().Informacion(
@@ -67,20 +74,19 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
 void TFrmAPIAnexosMain::LoginAutomatico() {
   FEnLoginAuto = true;
   // Only a stored account makes a sign-in worth announcing; without one nothing is asked.
-  const bool conCuenta =
-      settings::LeerCredenciales(settings::TIniFile(FSettingsPath), FArranque.nombreEjecutable)
-          .has_value();
+  const bool conCuenta = settings::HayCredencialesGuardadas(settings::TIniFile(FSettingsPath));
   if (conCuenta) lblSesion->setText(QStringLiteral("Conectando..."));
   auto token = std::make_shared<std::string>();
+  auto detalle = std::make_shared<TSesionGuardada>();
   const std::string settingsPath = FSettingsPath;
   const std::string exe = FArranque.nombreEjecutable;
   api::TCancelacion* cancelacion = &FCancelarLoginAuto;
   FLoginAuto.Iniciar(
       this,
-      [token, settingsPath, exe, cancelacion] {
-        *token = IniciarSesionGuardada(settingsPath, exe, cancelacion);
+      [token, detalle, settingsPath, exe, cancelacion] {
+        *token = IniciarSesionGuardada(settingsPath, exe, cancelacion, detalle.get());
       },
-      [this, token, conCuenta](std::exception_ptr error) {
+      [this, token, detalle, conCuenta](std::exception_ptr error) {
         FEnLoginAuto = false;
         if (error) {
           if (!FCancelarLoginAuto.Cancelado()) {
@@ -93,12 +99,35 @@ void TFrmAPIAnexosMain::LoginAutomatico() {
           FToken = *token;
           HabilitarAnexos();
           lblSesion->setText(QString::fromUtf8("Sesión iniciada"));
+          if (detalle->PuedePasarseAlLlavero) OfrecerPasarAlLlavero();
+        } else if (token->empty() && !detalle->Problema.empty() && FToken.empty()) {
+          lblSesion->setText(QString::fromUtf8("No se pudo iniciar la sesión automática: ") +
+                             Utf8(detalle->Problema));
         } else if (token->empty() && conCuenta && FToken.empty()) {
           lblSesion->setText(QString::fromUtf8(
               "No se pudo iniciar la sesión automática: el servicio rechazó la cuenta guardada"));
         }
         emit loginAutomaticoTerminado();
       });
+}
+
+void TFrmAPIAnexosMain::OfrecerPasarAlLlavero() {
+  Proteger([this] {
+    settings::TIniFile ini(FSettingsPath);
+    // Asked once, whatever the answer.
+    ini.WriteString(settings::kSeccionAPI, settings::kClaveOfertaLlavero, "1");
+    ini.UpdateFile();
+    const auto cred = settings::LeerCredenciales(ini, FArranque.nombreEjecutable);
+    if (!cred) return;
+    if (!Dialogos().Pregunta(
+            this, QStringLiteral("Confirmar"),
+            QString::fromUtf8("La clave del inicio automático está guardada en el archivo de "
+                              "configuración, donde solo queda oculta, no protegida.\n¿Desea "
+                              "pasarla al llavero del escritorio y quitarla del archivo?")))
+      return;
+    settings::GuardarCredencialesEnLlavero(FSettingsPath, URLDelLlavero(ini), *cred,
+                                           settings::TModoLlavero::PuedePreguntar);
+  });
 }
 
 }  // namespace velmora::app

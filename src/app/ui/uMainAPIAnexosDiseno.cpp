@@ -78,6 +78,12 @@ QWidget* TFrmAPIAnexosMain::CrearBarraLateral() {
   };
   ebtnLogin = boton(QStringLiteral("ebtnLogin"), QStringLiteral("Login"), 0);
   connect(ebtnLogin, &QToolButton::clicked, this, &TFrmAPIAnexosMain::ebtnLoginClick);
+  // Signing out of the remembered account: the button's context menu (right click, menu key).
+  ebtnLogin->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* actOlvidar = new QAction(QString::fromUtf8("Olvidar la cuenta guardada"), ebtnLogin);
+  actOlvidar->setObjectName(QStringLiteral("actOlvidarCuenta"));
+  ebtnLogin->addAction(actOlvidar);
+  connect(actOlvidar, &QAction::triggered, this, &TFrmAPIAnexosMain::OlvidarCuentaGuardada);
   for (const annex::AnnexEntry& entry : annex::Catalogue()) {
     QToolButton* b = boton(QLatin1String(entry.button), QString::fromUtf8(entry.caption), 1);
     b->setEnabled(false);
@@ -147,10 +153,19 @@ QFrame* TFrmAPIAnexosMain::CrearCabecera() {
 }
 
 QFrame* TFrmAPIAnexosMain::CrearFiltros() {
+  // Two rows, so that the page stays narrower than a laptop's screen whatever buttons it gains:
+  // the range and its refresh above, the history's other actions below.
   pnlFiltros = Panel(pnlApp, "pnlFiltros", 41);
-  auto* filtros = new QHBoxLayout(pnlFiltros);
-  filtros->setContentsMargins(10, 6, 10, 6);
+  pnlFiltros->setFixedHeight(76);
+  auto* filas = new QVBoxLayout(pnlFiltros);
+  filas->setContentsMargins(10, 6, 10, 6);
+  filas->setSpacing(6);
+  auto* filtros = new QHBoxLayout;
   filtros->setSpacing(8);
+  auto* acciones = new QHBoxLayout;
+  acciones->setSpacing(8);
+  filas->addLayout(filtros);
+  filas->addLayout(acciones);
   auto* lblInicio = new QLabel(QStringLiteral("Fecha &Inicio"), pnlFiltros);
   edtFechaInicio = CampoFecha(pnlFiltros, "edtFechaInicio");
   lblInicio->setBuddy(edtFechaInicio);
@@ -172,7 +187,9 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   // The sends whose fate is unknown, to settle or discard.
   btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
   btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
-  filtros->addWidget(btnSinConfirmar);
+  acciones->addWidget(btnSinConfirmar);
+  acciones->addWidget(CrearPanelCopia(pnlFiltros));
+  acciones->addStretch(1);
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {

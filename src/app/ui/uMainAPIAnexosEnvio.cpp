@@ -76,7 +76,8 @@ void TFrmAPIAnexosMain::btnGuardarClick() {
     if (archivo.isEmpty()) return;
     // Rendered whole before the file is touched: a rendering error leaves any old file alone.
     platform::WriteFileAtomically(archivo.toStdString(),
-                                  annex::MensajeJSONComoTexto(ArmarMensajeJSON()));
+                                  annex::MensajeJSONComoTexto(ArmarMensajeJSON()),
+                                  platform::FileAccess::OwnerOnly);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <vector>
@@ -20,7 +21,12 @@
 #include "app/ui/uRevisionHoja.h"
 #include "app/ui/uNombreArchivoEnviado.h"
 #include "app/ui/uConstanciaVentana.h"
+#include "app/ui/uPanelCopia.h"
 #include "app/ui/uPanelPendientes.h"
+#include "history/uConexionHistorial.h"
+#include "history/uCopiaHistorial.h"
+#include "settings/Settings.h"
+#include "settings/TIniFile.h"
 #include "core/Platform.h"
 
 namespace velmora::app {
@@ -128,7 +134,7 @@ void TFrmAPIAnexosMain::GuardarArchivoEnviado() {
       xlsx ? QStringLiteral("Archivos excel (*.xlsx)") : QStringLiteral("Archivos excel (*.xls)"),
       xlsx ? QStringLiteral("xlsx") : QStringLiteral("xls"));
   if (archivo.isEmpty()) return;
-  platform::WriteFileAtomically(archivo.toStdString(), bytes);
+  platform::WriteFileAtomically(archivo.toStdString(), bytes, platform::FileAccess::OwnerOnly);
 }
 
 TPanelPendientes* TFrmAPIAnexosMain::CrearPanelPendientes(QWidget* padre) {
@@ -156,6 +162,63 @@ TPanelPendientes* TFrmAPIAnexosMain::CrearPanelPendientes(QWidget* padre) {
     CargarEnviosRealizados();
   });
   return panel;
+}
+
+QWidget* TFrmAPIAnexosMain::CrearPanelCopia(QWidget* padre) {
+  TPanelCopia::TOrigen origen;
+  origen.Configuracion = [this] {
+    return settings::LeerConfiguracionBD(settings::TIniFile(FSettingsPath));
+  };
+  // The restore replaces the file only when nobody has it open, this window included.
+  origen.Soltar = [] { history::LiberarConexionBD(); };
+  origen.Reabrir = [this] { PrepararBaseDeDatos(); };
+  pnlCopia = new TPanelCopia(std::move(origen), padre);
+  const auto habilitar = [this](bool si) {
+    jvxprsMenu->setEnabled(si);
+    btnFiltrar->setEnabled(si);
+    nxtgrdEnviosRealizados->setEnabled(si);
+    if (pnlPendientes) pnlPendientes->setEnabled(si);
+  };
+  connect(pnlCopia, &TPanelCopia::iniciado, this, [habilitar] { habilitar(false); });
+  connect(pnlCopia, &TPanelCopia::terminado, this,
+          [habilitar](bool, const QString&) { habilitar(true); });
+  // The restored history is listed once it is open again.
+  connect(this, &TFrmAPIAnexosMain::baseDeDatosPreparada, this, [this](bool ok) {
+    if (ok && nxtgrdEnviosRealizados->isVisible()) CargarEnviosRealizados();
+  });
+  return pnlCopia;
+}
+
+void TFrmAPIAnexosMain::AvisarCopias() {
+  const auto avisos = history::TomarAvisosCopia();
+  if (avisos.empty()) return;
+  QString texto;
+  for (const auto& a : avisos) texto += (texto.isEmpty() ? "" : "\n\n") + Utf8(a);
+  Dialogos().Informacion(this, QString::fromUtf8("Información"), texto);
+}
+
+void TFrmAPIAnexosMain::IniciarCopiaSemanal() {
+  if (FCopiaSemanalHecha) return;
+  FCopiaSemanalHecha = true;
+  const settings::TIniFile ini(FSettingsPath);
+  const settings::TCopiasAutomaticas automaticas = settings::LeerCopiasAutomaticas(ini);
+  if (automaticas.Carpeta.empty()) return;
+  const settings::TConfiguracionBD c = settings::LeerConfiguracionBD(ini);
+  FCopiaSemanal.Iniciar(
+      this,
+      [c, automaticas, hoy = FArranque.hoy] {
+        history::CopiaSemanalSiCorresponde(c, automaticas,
+                                           EncodeDate(hoy.year(), hoy.month(), hoy.day()));
+      },
+      [this](std::exception_ptr) {
+        // Said in the status line: a box every week would be a nuisance; a failure is a box.
+        for (const auto& a : history::TomarAvisosCopia()) {
+          if (a.rfind("No se pudo", 0) == 0)
+            Dialogos().Error(this, Utf8(a));
+          else
+            lblBaseDatos->setText(Utf8(a));
+        }
+      });
 }
 
 void TFrmAPIAnexosMain::ConstanciaEnvioPDF1Click() {

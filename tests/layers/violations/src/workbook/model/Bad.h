@@ -1,0 +1,4 @@
+#pragma once
+
+#include "workbook/model/XLSWorkbook.h"
+#include "xlsx/XLSXReader.h"

@@ -1,0 +1,3 @@
+#include "workbook/model/XLSFile.h"
+#include "xlsx/XLSXReader.h"
+#include "xls/XLSReader.h"
