@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every window (main window with a workbook imported, log window after a send,
 # login dialog, About box, history view, the review of an import: marked header and cells, the
-# findings list and the question before sending with errors), taken under Xvfb against the
+# findings list and the question before sending with errors; the summary before a send, the
+# window at a 1366x768 laptop's size, the list of unconfirmed sends), taken under Xvfb against the
 # demonstration server, and the receipt of the send made there, rendered from its PDF (pdftoppm,
 # poppler-utils).
 #   bash scripts/screenshots.sh [OUTDIR]      (default docs/screenshots)
