@@ -2,8 +2,9 @@
 # Pictures of every window (main window with a workbook imported, log window after a send,
 # login dialog, About box, history view with its "Exportar…" button, the review of an import:
 # marked header and cells, the findings list and the question before sending with errors, an
-# annex template opened in the grid), taken under Xvfb against the demonstration server, and the
-# receipt of the send made there, rendered from its PDF (pdftoppm, poppler-utils).
+# annex template opened in the grid; the summary before a send, the window at a 1366x768
+# laptop's size, the list of unconfirmed sends), taken under Xvfb against the demonstration
+# server, and the receipt of the send made there, rendered from its PDF (pdftoppm, poppler-utils).
 #   bash scripts/screenshots.sh [OUTDIR]      (default docs/screenshots)
 # Needs the build (scripts/setup.sh) and the xvfb package.
 set -euo pipefail

@@ -65,6 +65,7 @@ const CurlApi& Curl() {
 struct Transfer {
   THttpRespuesta* answer;
   const TCancelacion* cancelacion;
+  std::atomic<int64_t>* enviados = nullptr;
   bool tooLarge = false;
 };
 
@@ -89,8 +90,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t subidos) {
   const auto* t = static_cast<Transfer*>(user);
+  if (t->enviados) t->enviados->store(static_cast<int64_t>(subidos), std::memory_order_relaxed);
   return (t->cancelacion && t->cancelacion->Cancelado()) ? 1 : 0;
 }
 
@@ -135,7 +137,7 @@ THttpRespuesta EjecutarPedido(const THttpPedido& pedido) {
   if (!curl) throw EAPITransporte("No se pudo iniciar la conexión HTTP");
 
   THttpRespuesta answer;
-  Transfer transfer{&answer, pedido.cancelacion};
+  Transfer transfer{&answer, pedido.cancelacion, pedido.enviados};
   char errorText[CURL_ERROR_SIZE] = {};
 
   std::unique_ptr<curl_slist, SlistDeleter> headers;

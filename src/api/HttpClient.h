@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,6 +80,8 @@ struct THttpPedido {
   std::string caFile;                // when set, the only CA certificates trusted
   const TCancelacion* cancelacion = nullptr;
   TLimitesEspera limites;
+  // When set, the bytes of the body sent so far, for a progress line on another thread.
+  std::atomic<int64_t>* enviados = nullptr;
 };
 
 struct THttpRespuesta {

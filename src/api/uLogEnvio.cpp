@@ -79,6 +79,7 @@ bool TLogEnvio::EjecutarEnvio() {
   pedido.caFile = endpoint_.CAFile;
   pedido.cancelacion = &cancelacion_;
   pedido.limites = Limites;
+  pedido.enviados = BytesEnviados;
   THttpRespuesta answer;
   try {
     answer = EjecutarPedido(pedido);

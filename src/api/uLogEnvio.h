@@ -146,6 +146,8 @@ class TLogEnvio {
   // Send mode: journaled and recorded with the send.
   TAuditoriaEnvio Auditoria;
   TLimitesEspera Limites;  // how long the request may wait
+  // Send mode, when set: the bytes of the message sent so far (read from any thread).
+  std::atomic<int64_t>* BytesEnviados = nullptr;
 
   // Runs the one exchange of the mode (MostrarEstadoEnvio or EjecutarEnvio).
   void Ejecutar();

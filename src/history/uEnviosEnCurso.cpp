@@ -173,7 +173,10 @@ bool Usada(TORMEntidadConexion& c, TDateTime periodo, const std::string& anexo, 
 TEnvioEnCurso DeFila(const TFilaEnCurso& f, const std::optional<TDetalleEnCurso>& detalle) {
   TEnvioEnCurso e;
   static_cast<TFilaEnCurso&>(e) = f;
-  if (detalle) e.Filas = detalle->Filas;
+  if (detalle) {
+    e.Filas = detalle->Filas;
+    e.ArchivoNombre = detalle->ArchivoNombre;
+  }
   return e;
 }
 

@@ -37,7 +37,8 @@ namespace velmora::history {
 // One send in flight (or of unknown fate): its journal entry and the rows of its message (0 when
 // an older program journaled it).
 struct TEnvioEnCurso : TFilaEnCurso {
-  int32_t Filas = 0;
+  int32_t Filas = 0;          // rows of the journaled message; 0 when an older program journaled it
+  std::string ArchivoNombre;  // the workbook's file name, without its folder; "" likewise
 };
 
 // A rectification number given by the user that is already recorded or in flight for that annex

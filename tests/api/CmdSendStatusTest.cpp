@@ -161,7 +161,8 @@ TEST_F(CmdSendStatusTest, ReviewErrorsStopTheSendBeforeSignInUnlessAccepted) {
             std::vector<std::string>{
                 "No se envía: la revisión del libro da 1 error, 0 avisos; CUIT: El encabezado "
                 "\"CUlT\" (columna C) no coincide con ninguna columna del anexo; ¿quiso decir "
-                "CUIT? (check los lista todos; --accept-findings envía igual)"});
+                "CUIT? CUIT se enviará como 0 en las 3 filas (check los lista todos; "
+                "--accept-findings envía igual)"});
   EXPECT_EQ(Run({"history", "--from", "2024-05-01", "--to", "2024-05-01"}), 1);  // none recorded
 
   auto accepted = send;

@@ -25,7 +25,9 @@
 
 #include "app/EndpointAPI.h"
 #include "app/ui/uDialogos.h"
+#include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uFrmLogEnvio.h"
+#include "history/uEnviosEnCurso.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "app/ui/uGrillaDatos.h"
@@ -67,6 +69,13 @@ class TDialogosCaptura : public TDialogos {
   bool Pregunta(QWidget*, const QString&, const QString&) override { return false; }
   // The sends of the pictures go out whatever the review found.
   bool PreguntaNoPorDefecto(QWidget*, const QString&, const QString&) override { return true; }
+  // The summary before the send: the real box once, for its picture.
+  bool resumenReal = false;
+  bool ConfirmarEnvio(QWidget* padre, const TResumenEnvio& r) override {
+    if (!resumenReal) return true;
+    resumenReal = false;
+    return TDialogos::ConfirmarEnvio(padre, r);
+  }
   QString AbrirArchivo(QWidget* padre, const QString& inicial, const QString& filtro) override {
     if (abrirReal) {
       abrirReal = false;
@@ -227,6 +236,34 @@ int main(int argc, char** argv) {
     fallos += !ok;
   }
 
+  // The window as a 1366x768 laptop shows it (its free area under a 28-pixel panel).
+  {
+    const QSize antes = w.size();
+    w.resize(GeometriaInicial(QSize(1030, 789), QRect(0, 28, 1366, 740)).size());
+    fallos += !Guardar(&w, salida, "ventana-1366x768.png");
+    w.resize(antes);
+  }
+  // The list of unconfirmed sends, with one entry made for the picture and then removed.
+  {
+    api::TDatosEnvio e;
+    e.Periodo = EncodeDate(2024, 11, 1);
+    e.Tipo = "original";
+    e.URLMethod = "/anexo_6";
+    e.ArchivoBytes = "libro";
+    history::AnotarEnvioEnCurso(e, false);
+    {
+      TFrmEnviosSinConfirmar lista(&w);
+      lista.show();
+      fallos += !Guardar(&lista, salida, "envios-sin-confirmar.png");
+    }
+    history::DescartarEnvioEnCurso(e.Iniciado);
+  }
+  // The summary before the send (this workbook's review found errors: Cancelar is the default).
+  dialogos.resumenReal = true;
+  CapturarModal<QMessageBox>(salida, "resumen-envio.png", &fallos, [](QMessageBox* m) {
+    m->findChild<QPushButton*>("btnResumenEnviar")->click();
+  });
+
   // The log window after a send: caught once its exchange has ended, then closed.
   QTimer::singleShot(10, [&] {
     const bool abierta = QTest::qWaitFor(
@@ -242,6 +279,8 @@ int main(int argc, char** argv) {
     log->close();
   });
   w.findChild<QPushButton*>("btnEnviar")->click();
+  // The send reads the history aside first: its summary and log window come a moment later.
+  if (!QTest::qWaitFor([&] { return !w.EnvioEnCurso(); }, 60000)) ++fallos;
 
   {
     TFrmLogin login(LeerEndpointAPI(settings::TIniFile(ini)), &w);

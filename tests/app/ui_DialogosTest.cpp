@@ -161,10 +161,13 @@ void DialogosTest::loginEnterDoesNotAcceptEscCancels() {
   dlg.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dlg));
   auto* clave = Hijo<QLineEdit>(&dlg, "edtClave");
-  clave->setFocus();
-  QTest::keyClicks(clave, "x");
-  // A button pressed by Enter would start the sign-in at once, within the key's handling.
-  QTest::keyClick(clave, Qt::Key_Return);
+  auto* usuario = Hijo<QLineEdit>(&dlg, "edtUsuario");
+  usuario->setFocus();
+  QTest::keyClicks(usuario, "x");
+  // No button is the default: Enter in "Usuario" does not sign in (a button pressed by Enter
+  // would start the sign-in at once, within the key's handling). Enter in "Clave" does, as the
+  // form's last field (ui_EnvioTest).
+  QTest::keyClick(usuario, Qt::Key_Return);
   QVERIFY(dlg.isVisible());
   QVERIFY(!dlg.Esperando());
   QVERIFY(Hijo<QPushButton>(&dlg, "btnAceptar")->isEnabled());

@@ -78,7 +78,10 @@ void EnviosSinConfirmarTest::theListSettlesWithTheIdFoundOrDiscards() {
   TFrmEnviosSinConfirmar dlg;
   auto* grilla = Hijo<QTableWidget>(&dlg, "grdSinConfirmar");
   QCOMPARE(grilla->rowCount(), 2);
-  QCOMPARE(grilla->item(0, 0)->text(), QString::fromStdString(a.Iniciado));
+  // "2026-12-14T19:56:16.091" reads "14/12/2026 19:56:16".
+  const QString iniciado = QString::fromStdString(a.Iniciado);
+  QCOMPARE(grilla->item(0, 0)->text(), iniciado.mid(8, 2) + "/" + iniciado.mid(5, 2) + "/" +
+                                           iniciado.left(4) + " " + iniciado.mid(11, 8));
   QCOMPARE(grilla->item(0, 1)->text(), QString("Anexo D"));
   QCOMPARE(grilla->item(1, 2)->text(), QString("05/2024"));
   QCOMPARE(grilla->item(1, 4)->text(), QString("1"));
@@ -137,7 +140,7 @@ void EnviosSinConfirmarTest::theListSettlesWithTheIdFoundOrDiscards() {
   history::AnotarOperacionEnCurso(b.Iniciado, "op-kept");
   codigo->clear();
   dlg.Cargar();
-  QCOMPARE(grilla->item(0, 7)->text(), QString("op-kept"));
+  QCOMPARE(grilla->item(0, 9)->text(), QString("op-kept"));
   QCOMPARE(codigo->text(), QString("op-kept"));
 
   // Discarding asks first; No keeps it.
@@ -168,6 +171,8 @@ void EnviosSinConfirmarTest::theStartUpNoticeNamesEachUnconfirmedSend() {
   for (const auto& e : history::EnviosSinConfirmar())
     QVERIFY(info[0].contains(QString::fromStdString(history::AvisoEnvioSinConfirmar(e))));
   QVERIFY(info[0].contains("El envío de Anexo D del período 05/2024 iniciado el "));
+  // And where to settle them.
+  QVERIFY(info[0].endsWith(QString::fromUtf8("Envíos realizados → Envíos sin confirmar.")));
 }
 
 void EnviosSinConfirmarTest::questionsBeforeASend_data() {

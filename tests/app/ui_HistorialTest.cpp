@@ -99,10 +99,13 @@ void HistorialTest::sendListConsultAndDownload() {
   QStringList lineas;
   AlTerminarLog(&lineas);
   QTest::mouseClick(Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
-  QCOMPARE(lineas,
-           QStringList({"Conectando localhost", "/anexo_d",
-                        QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-1"),
-                        "Guardado exitoso..."}));
+  // The history's word on the send is read aside first: the log window comes a moment later.
+  QTRY_COMPARE_WITH_TIMEOUT(
+      lineas,
+      QStringList({"Conectando localhost", "/anexo_d",
+                   QString::fromUtf8("Envío exitoso. Código de identificación recibido OP-1"),
+                   "Guardado exitoso..."}),
+      30000);
 
   // The history view lists it for the default period (December 2024).
   QTest::mouseClick(Hijo<QToolButton>("ebtnVerEnvios"), Qt::LeftButton);

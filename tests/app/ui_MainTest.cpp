@@ -406,7 +406,8 @@ void MainTest::sendFromTheMainWindow() {
   QStringList lineas;
   AlTerminarLog(&lineas);
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);
-  QVERIFY(lineas.size() >= 3);
+  // The history's word on the send is read aside first: the log window comes a moment later.
+  QTRY_VERIFY_WITH_TIMEOUT(lineas.size() >= 3, 30000);
   QCOMPARE(
       lineas.mid(0, 3),
       QStringList({"Conectando localhost", "/anexo_d",

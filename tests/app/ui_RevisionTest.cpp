@@ -141,7 +141,11 @@ void RevisionTest::windowMarksTheMistypedHeaderAndAsksBeforeSending() {
   QCOMPARE(lista->model()->rowCount(), 1);
   QCOMPARE(lista->model()->index(0, 3).data().toString(),
            QString::fromUtf8("El encabezado \"CUlT\" (columna C) no coincide con ninguna columna "
-                             "del anexo; ¿quiso decir CUIT?"));
+                             "del anexo; ¿quiso decir CUIT? CUIT se enviará como 0 en las 3 "
+                             "filas"));
+  // Every cell of the column goes out as 0, and every one is tinted.
+  for (int fila = 0; fila < modelo->rowCount(); ++fila)
+    QCOMPARE(modelo->index(fila, cuit).data(Qt::BackgroundRole).value<QColor>(), kRojo);
   QCOMPARE(e.Hijo<QLabel>("lblRevisionEstado")->text(), QStringLiteral("1 error, 0 avisos"));
 
   // Enter on the finding takes the grid to its column.
@@ -159,9 +163,11 @@ void RevisionTest::windowMarksTheMistypedHeaderAndAsksBeforeSending() {
   QVERIFY(preguntas[0].endsWith(QString::fromUtf8("¿Enviar de todos modos?")));
   QCOMPARE(e.server.Requests().size(), size_t{1});  // the sign-in only
 
-  // Yes sends it as it stands.
+  // Yes, and "Enviar" in the summary (whose default is Cancelar: errors are accepted), sends it
+  // as it stands.
   e.server.Answer(200, R"({"success":true,"data":{"operation_id":"OP-9","rows":3}})");
   e.dialogos.respuestas.push_back(true);
+  e.dialogos.envios.push_back(true);
   QStringList lineas;
   AlTerminarLog(&lineas);
   QTest::mouseClick(e.Hijo<QPushButton>("btnEnviar"), Qt::LeftButton);

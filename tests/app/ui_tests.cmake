@@ -108,6 +108,12 @@ velmora_qtest(ui_libros_para_personas_tests
   SOURCES ui_LibrosParaPersonasTest.cpp
   LIBS velmora_ui velmora_workbook)
 
+# The send as a person makes it: the summary, the risky questions' defaults, the event loop during
+# a big send, the window's sizes and the keyboard; on a real embedded database and a local server.
+velmora_qtest(ui_envio_tests
+  SOURCES ui_EnvioTest.cpp
+  LIBS velmora_ui)
+
 # The window's remembered account in a real Secret Service, started for the run by
 # support/con_llavero.sh (never the user's keyring).
 add_executable(ui_llavero_tests ui_LlaveroTest.cpp)

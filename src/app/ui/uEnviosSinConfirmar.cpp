@@ -1,5 +1,6 @@
 #include "app/ui/uEnviosSinConfirmar.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,6 +48,13 @@ bool Mostrando(QWidget* padre, F&& f) {
 
 }  // namespace
 
+QString MomentoVisible(const std::string& iniciado) {
+  const QDateTime momento =
+      QDateTime::fromString(QString::fromStdString(iniciado), Qt::ISODateWithMs);
+  return momento.isValid() ? momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                           : QString::fromStdString(iniciado);
+}
+
 TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FrmEnviosSinConfirmar"));
   setWindowTitle(QString::fromUtf8("Envíos sin confirmar"));
@@ -61,12 +69,16 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   lblExplicacion->setWordWrap(true);
   raiz->addWidget(lblExplicacion);
 
-  grdSinConfirmar = new QTableWidget(0, 8, this);
+  // "Libro" and "Filas" stay empty for an entry that does not keep them.
+  grdSinConfirmar = new QTableWidget(0, 10, this);
   grdSinConfirmar->setObjectName(QStringLiteral("grdSinConfirmar"));
   grdSinConfirmar->setHorizontalHeaderLabels(
       {QStringLiteral("Iniciado"), QStringLiteral("Anexo"), QString::fromUtf8("Período"),
-       QStringLiteral("Tipo"), QString::fromUtf8("Versión"), QStringLiteral("Equipo"),
-       QStringLiteral("Usuario"), QString::fromUtf8("Código recibido")});
+       QStringLiteral("Tipo"), QString::fromUtf8("Versión"), QStringLiteral("Libro"),
+       QStringLiteral("Filas"), QStringLiteral("Equipo"), QStringLiteral("Usuario"),
+       QString::fromUtf8("Código recibido")});
+  // Tab leaves the list for the id field: the arrows move inside it.
+  grdSinConfirmar->setTabKeyNavigation(false);
   grdSinConfirmar->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdSinConfirmar->setSelectionMode(QAbstractItemView::SingleSelection);
   grdSinConfirmar->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -75,6 +87,8 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   raiz->addWidget(grdSinConfirmar, 1);
 
   auto* fila = new QHBoxLayout;
+  auto* lblCodigo = new QLabel(QString::fromUtf8("Có&digo recibido:"), this);
+  lblCodigo->setObjectName(QStringLiteral("lblCodigo"));
   edtCodigo = new QLineEdit(this);
   edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
   edtCodigo->setPlaceholderText(QString::fromUtf8("Código de identificación recibido"));
@@ -85,6 +99,8 @@ TFrmEnviosSinConfirmar::TFrmEnviosSinConfirmar(QWidget* owner) : QDialog(owner) 
   btnDescartar->setObjectName(QStringLiteral("btnDescartar"));
   btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
   btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
+  lblCodigo->setBuddy(edtCodigo);
+  fila->addWidget(lblCodigo);
   fila->addWidget(edtCodigo, 1);
   fila->addWidget(btnRegistrar);
   fila->addWidget(btnDescartar);
@@ -108,11 +124,18 @@ void TFrmEnviosSinConfirmar::Cargar() {
   grdSinConfirmar->setRowCount(static_cast<int>(envios_.size()));
   for (int i = 0; i < static_cast<int>(envios_.size()); ++i) {
     const history::TEnvioEnCurso& e = envios_[static_cast<size_t>(i)];
-    const QStringList celdas = {
-        Texto(e.Iniciado),          Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
-        Periodo(e.Periodo),         Texto(e.Tipo),
-        QString::number(e.Version), Texto(e.Equipo),
-        Texto(e.Usuario),           Texto(e.OperationId)};
+    // An entry journaled by an older program keeps neither its workbook's name nor its rows.
+    const bool conDetalle = !e.ArchivoNombre.empty() || e.Filas > 0;
+    const QStringList celdas = {MomentoVisible(e.Iniciado),
+                                Texto(history::NombreVisibleAnexo(e.AnexoEnviado)),
+                                Periodo(e.Periodo),
+                                Texto(e.Tipo),
+                                QString::number(e.Version),
+                                Texto(e.ArchivoNombre),
+                                conDetalle ? QString::number(e.Filas) : QString(),
+                                Texto(e.Equipo),
+                                Texto(e.Usuario),
+                                Texto(e.OperationId)};
     for (int c = 0; c < celdas.size(); ++c)
       grdSinConfirmar->setItem(i, c, new QTableWidgetItem(celdas[c]));
   }
@@ -203,7 +226,7 @@ void TFrmEnviosSinConfirmar::btnDescartarClick() {
           this, QStringLiteral("Descartar"),
           QString::fromUtf8("¿Descartar el envío iniciado el %1? Hágalo solo si verificó que el "
                             "servicio no lo recibió.")
-              .arg(Texto(iniciado))))
+              .arg(MomentoVisible(iniciado))))
     return;
   Mostrando(this, [&] { history::DescartarEnvioEnCurso(iniciado); });
   Cargar();
@@ -215,41 +238,56 @@ bool AvisarEnviosSinConfirmar(QWidget* padre) {
   if (envios.empty()) return true;
   QStringList avisos;
   for (const auto& e : envios) avisos << Texto(history::AvisoEnvioSinConfirmar(e));
+  avisos << Texto(kDondeVerificar);
   Dialogos().Informacion(padre, QString::fromUtf8("Envíos sin confirmar"),
                          avisos.join(QStringLiteral("\n\n")));
   return true;
 }
 
+TSituacionEnvio LeerSituacionEnvio(TDateTime periodo, const std::string& urlPath,
+                                   bool rectificativa, int32_t version) {
+  TSituacionEnvio s;
+  s.periodo = periodo;
+  s.urlPath = urlPath;
+  s.rectificativa = rectificativa;
+  s.version = version;
+  s.sinConfirmar = history::EnviosSinConfirmar(periodo, urlPath);
+  s.originales = history::OriginalesRegistrados(periodo, urlPath);
+  if (rectificativa) s.usada = history::RectificacionUsada(periodo, urlPath, version);
+  return s;
+}
+
 bool PreguntarAntesDeEnviar(QWidget* padre, TDateTime periodo, const std::string& urlPath,
                             bool rectificativa, int32_t version) {
-  std::vector<history::TEnvioEnCurso> sinConfirmar;
-  int32_t originales = 0;
-  bool usada = false;
-  if (!Mostrando(padre, [&] {
-        sinConfirmar = history::EnviosSinConfirmar(periodo, urlPath);
-        originales = history::OriginalesRegistrados(periodo, urlPath);
-        if (rectificativa) usada = history::RectificacionUsada(periodo, urlPath, version);
-      }))
+  TSituacionEnvio situacion;
+  if (!Mostrando(padre,
+                 [&] { situacion = LeerSituacionEnvio(periodo, urlPath, rectificativa, version); }))
     return false;
+  return PreguntarAntesDeEnviar(padre, situacion);
+}
+
+bool PreguntarAntesDeEnviar(QWidget* padre, const TSituacionEnvio& s) {
+  const std::string& urlPath = s.urlPath;
+  const TDateTime periodo = s.periodo;
   const QString titulo = QStringLiteral("Enviar Anexo");
   const QString seguir = QString::fromUtf8(" ¿Enviar de todos modos?");
-  for (const auto& e : sinConfirmar)
+  for (const auto& e : s.sinConfirmar)
     if (!Dialogos().Pregunta(padre, titulo, Texto(history::AvisoEnvioSinConfirmar(e)) + seguir))
       return false;
-  if (usada && !Dialogos().Pregunta(padre, titulo,
-                                    QString::fromUtf8("La rectificativa %1 de %2 ya fue enviada "
-                                                      "o está en curso.")
-                                            .arg(version)
-                                            .arg(AnexoYPeriodo(urlPath, periodo)) +
-                                        seguir))
+  if (s.usada && !Dialogos().Pregunta(padre, titulo,
+                                      QString::fromUtf8("La rectificativa %1 de %2 ya fue enviada "
+                                                        "o está en curso.")
+                                              .arg(s.version)
+                                              .arg(AnexoYPeriodo(urlPath, periodo)) +
+                                          seguir))
     return false;
-  if (!rectificativa && originales > 0 &&
+  if (!s.rectificativa && s.originales > 0 &&
       !Dialogos().Pregunta(padre, titulo,
                            QString::fromUtf8("Ya hay un envío original de %1.")
                                    .arg(AnexoYPeriodo(urlPath, periodo)) +
                                seguir))
     return false;
-  if (rectificativa && originales == 0 &&
+  if (s.rectificativa && s.originales == 0 &&
       !Dialogos().Pregunta(padre, titulo,
                            QString::fromUtf8("No hay un envío original de %1.")
                                    .arg(AnexoYPeriodo(urlPath, periodo)) +

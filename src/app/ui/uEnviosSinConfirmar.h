@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,13 +58,36 @@ class TFrmEnviosSinConfirmar : public QDialog {
   QPushButton* btnCerrar;
 };
 
+// A journal entry's start ("2026-12-14T19:56:16.091") as the user reads it: "14/12/2026
+// 19:56:16".
+QString MomentoVisible(const std::string& iniciado);
+
+// Where the window settles an unconfirmed send, said wherever one is reported.
+inline constexpr const char* kDondeVerificar =
+    "Para registrarlo con su código o descartarlo: Envíos realizados → Envíos sin confirmar.";
+
 // At start-up: one information box with the notice of every unconfirmed send; nothing when there
 // is none. False when the history could not be read (the error is shown).
 bool AvisarEnviosSinConfirmar(QWidget* padre);
 
-// Asks, one question per situation, before a send of that annex (endpoint path) and period;
-// true when the user agreed to all (or nothing needed asking). `version` is the rectification
-// number typed (0 for an original). A failing history is shown and answers false.
+// What the history says about a send of that annex (endpoint path) and period before it leaves.
+// Read on any thread (the window reads it aside, so that a slow disk never stops its painting).
+struct TSituacionEnvio {
+  TDateTime periodo = 0;
+  std::string urlPath;
+  bool rectificativa = false;
+  int32_t version = 0;  // the rectification number typed (0 for an original)
+  std::vector<history::TEnvioEnCurso> sinConfirmar;
+  int32_t originales = 0;
+  bool usada = false;  // the rectification number is recorded or in flight
+};
+TSituacionEnvio LeerSituacionEnvio(TDateTime periodo, const std::string& urlPath,
+                                   bool rectificativa, int32_t version);
+
+// Asks, one question per situation, before the send; true when the user agreed to all (or
+// nothing needed asking). Every question has No as its default.
+bool PreguntarAntesDeEnviar(QWidget* padre, const TSituacionEnvio& situacion);
+// The same, reading the history first; a failing history is shown and answers false.
 bool PreguntarAntesDeEnviar(QWidget* padre, TDateTime periodo, const std::string& urlPath,
                             bool rectificativa, int32_t version);
 

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include "api/HttpClient.h"
 #include "app/ui/uDialogos.h"
+#include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uImagenes.h"
 
 namespace velmora::app {
@@ -81,6 +83,10 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   lblEspera->setObjectName(QStringLiteral("lblEspera"));
   lblEspera->setVisible(false);
   abajo->addWidget(lblEspera);
+  lblProgreso = new QLabel(pnlBottom);
+  lblProgreso->setObjectName(QStringLiteral("lblProgreso"));
+  lblProgreso->setVisible(false);
+  abajo->addWidget(lblProgreso);
   abajo->addStretch(1);
   btnCerrar = new QPushButton(QStringLiteral("&Cerrar"), pnlBottom);
   btnCerrar->setObjectName(QStringLiteral("btnCerrar"));
@@ -95,6 +101,9 @@ TFrmLogEnvio::TFrmLogEnvio(api::TAPIEndpoint endpoint, api::IRegistroEnvios& reg
   tmrEjecutar->setInterval(250);
   connect(tmrEjecutar, &QTimer::timeout, this, &TFrmLogEnvio::tmrEjecutarTimer);
   tmrEjecutar->start();
+  tmrProgreso = new QTimer(this);
+  tmrProgreso->setInterval(200);
+  connect(tmrProgreso, &QTimer::timeout, this, &TFrmLogEnvio::MostrarProgreso);
 }
 
 TFrmLogEnvio::~TFrmLogEnvio() {
@@ -134,17 +143,34 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
   log_->Version = Version;
   log_->ArchivoBytes = ArchivoBytes;
   log_->Iniciado = Iniciado;
+  log_->BytesEnviados = &enviados_;
   api::TLogEnvio* log = log_.get();
+  if (!ModoConsulta) tmrProgreso->start();
   trabajo_.Iniciar(
-      this, [log] { log->Ejecutar(); },
+      this,
+      [this, log, preparar = Preparar] {
+        // From here the exchange answers for the entry the preparation journals.
+        if (preparar && !log->ModoConsulta) preparar(*log);
+        total_.store(static_cast<int64_t>(log->JSONObject.size()), std::memory_order_relaxed);
+        log->Ejecutar();
+      },
       [this](std::exception_ptr error) {
         terminado_ = true;
+        tmrProgreso->stop();
+        lblProgreso->setVisible(false);
         lblEspera->setVisible(false);
         if (error && !cerrando_) {
           try {
             std::rethrow_exception(error);
           } catch (const api::EAPICancelado&) {
             // Closed by the user: nothing to report.
+          } catch (const api::EEnvioSinConfirmar& e) {
+            // The lost answer says where the send is settled once its fate is known.
+            const QString texto = QString::fromStdString(e.what());
+            const QString donde = QString::fromUtf8(kDondeVerificar);
+            EscribirLinea(texto);
+            EscribirLinea(donde);
+            Dialogos().Error(this, texto + QLatin1Char('\n') + donde);
           } catch (const std::exception& e) {
             // Kept in the log too: once the box is dismissed the window still says why the
             // exchange stopped after "Conectando ...".
@@ -157,7 +183,30 @@ void TFrmLogEnvio::tmrEjecutarTimer() {
           }
         }
         emit intercambioTerminado();
+        if (cerrarAlTerminar_) close();
       });
+}
+
+void TFrmLogEnvio::MostrarProgreso() {
+  const int64_t enviados = enviados_.load(std::memory_order_relaxed);
+  if (enviados <= 0 || terminado_) return;
+  const QLocale es(QLocale::Spanish, QLocale::Argentina);
+  const QString mb = es.toString(static_cast<double>(enviados) / 1e6, 'f', 1);
+  const int64_t total = total_.load(std::memory_order_relaxed);
+  lblProgreso->setText(enviados < total ? QString::fromUtf8("Enviando… %1 MB").arg(mb)
+                                        : QString::fromUtf8("Enviado: %1 MB").arg(mb));
+  lblProgreso->setVisible(!lblEspera->isVisible());
+}
+
+void TFrmLogEnvio::CerrarAlTerminar() {
+  cerrarAlTerminar_ = true;
+  if (RetenerCierre()) {
+    lblProgreso->setVisible(false);
+    lblEspera->setText(QString::fromUtf8(
+        "Esperando la respuesta del servicio: el programa se cerrará al terminar el envío."));
+    return;
+  }
+  close();
 }
 
 void TFrmLogEnvio::Detener() {
@@ -178,6 +227,7 @@ bool TFrmLogEnvio::RetenerCierre() {
   // accepted send with no line and no history. The wait is bounded by the request's limits.
   if (ModoConsulta || !log_ || terminado_) return false;
   lblEspera->setVisible(true);
+  lblProgreso->setVisible(false);
   return true;
 }
 

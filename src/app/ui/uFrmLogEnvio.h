@@ -5,13 +5,18 @@
 // before the answer; a send is not: once posted, closing is refused (with "Esperando la respuesta
 // del servicio...") until its answer, or the request's time limit, has come, so an annex the
 // service may have accepted is never left without its line and its history.
+// A send may come with a preparation (building its message, journaling it) that runs on the same
+// thread before the post, so that even a send of 65,535 rows never stops the window's painting;
+// while the message leaves, a progress line tells how much of it has gone.
 // An error that ends the exchange is shown in the application's error box; the lines written
 // so far stay.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +54,14 @@ class TFrmLogEnvio : public QDialog {
   // The journal entry the opener wrote for this send; when empty the exchange writes it. An
   // entry whose send never started (the window closed first) is removed with the window.
   std::string Iniciado;
+  // Send mode, optional: runs on the exchange's thread just before the send, with the exchange
+  // whose message (JSONObject) and journal entry (Iniciado) it may set. What it raises ends the
+  // exchange like any error, nothing sent.
+  std::function<void(api::TLogEnvio& envio)> Preparar;
+
+  // The program is closing: the window closes as soon as the exchange has ended (at once when it
+  // has), and says so meanwhile.
+  void CerrarAlTerminar();
 
   // The memo's lines.
   QStringList Lineas() const;
@@ -68,6 +81,7 @@ class TFrmLogEnvio : public QDialog {
 
  private:
   void EscribirLinea(const QString& linea);
+  void MostrarProgreso();
   void Detener();
   // True (and the waiting notice shown) while a send is under way: closing must wait.
   bool RetenerCierre();
@@ -78,6 +92,9 @@ class TFrmLogEnvio : public QDialog {
   TTrabajoFondo trabajo_;
   bool terminado_ = false;
   bool cerrando_ = false;
+  bool cerrarAlTerminar_ = false;
+  std::atomic<int64_t> enviados_{0};
+  std::atomic<int64_t> total_{0};  // the message's size, once it is made
 
   QWidget* barSuperior;
   QLabel* jvgTitulo;
@@ -86,7 +103,9 @@ class TFrmLogEnvio : public QDialog {
   QPlainTextEdit* mmoProceso;
   QPushButton* btnCerrar;
   QLabel* lblEspera;
+  QLabel* lblProgreso;
   QTimer* tmrEjecutar;
+  QTimer* tmrProgreso;
 };
 
 }  // namespace velmora::app

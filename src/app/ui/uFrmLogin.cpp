@@ -60,12 +60,12 @@ TFrmLogin::TFrmLogin(api::TAPIEndpoint endpoint, QWidget* owner)
   auto* cuerpo = new QGridLayout;
   cuerpo->setContentsMargins(24, 16, 24, 4);
   cuerpo->setHorizontalSpacing(10);
-  auto* lblUsuario = new QLabel(QStringLiteral("Usuario"), this);
+  auto* lblUsuario = new QLabel(QStringLiteral("&Usuario"), this);
   lblUsuario->setObjectName(QStringLiteral("lblUsuario"));
   edtUsuario = new QLineEdit(this);
   edtUsuario->setObjectName(QStringLiteral("edtUsuario"));
   edtUsuario->setFixedWidth(243);
-  auto* lblClave = new QLabel(QStringLiteral("Clave"), this);
+  auto* lblClave = new QLabel(QStringLiteral("C&lave"), this);
   lblClave->setObjectName(QStringLiteral("lblClave"));
   edtClave = new QLineEdit(this);
   edtClave->setObjectName(QStringLiteral("edtClave"));
@@ -105,6 +105,9 @@ TFrmLogin::TFrmLogin(api::TAPIEndpoint endpoint, QWidget* owner)
   raiz->addWidget(pnlBotones);
 
   connect(btnAceptar, &QPushButton::clicked, this, &TFrmLogin::btnAceptarClick);
+  // Enter in "Clave" signs in, as the last field of a sign-in form does everywhere; Enter in
+  // "Usuario" still does nothing (the password is not typed yet).
+  connect(edtClave, &QLineEdit::returnPressed, this, &TFrmLogin::btnAceptarClick);
   connect(btnCancelar, &QPushButton::clicked, this, &TFrmLogin::reject);
 }
 
@@ -170,6 +173,9 @@ void TFrmLogin::Conectar() {
 void TFrmLogin::Listo() {
   btnAceptar->setEnabled(true);
   lblConectando->setVisible(false);
+  // After a refusal the password is what is retyped: it is selected, ready for that.
+  edtClave->setFocus();
+  edtClave->selectAll();
 }
 
 void TFrmLogin::reject() {

@@ -1,5 +1,7 @@
 #include "app/ui/uGrillaDatos.h"
 
+#include <QFocusEvent>
+
 #include <QCollator>
 #include <QColor>
 #include <QContextMenuEvent>
@@ -252,6 +254,35 @@ int TNxGrilla::FilaSeleccionada() const {
     return -1;
   TModeloGrilla* m = Modelo();
   return m ? static_cast<int>(m->FilaTabla(i.row())) : i.row();
+}
+
+void TNxGrilla::SeleccionarFilaTabla(int filaTabla) {
+  if (!model() || !selectionModel() || filaTabla < 0) return;
+  TModeloGrilla* m = Modelo();
+  int columna = std::max(0, currentIndex().column());
+  while (columna < model()->columnCount() && isColumnHidden(columna)) ++columna;
+  if (columna >= model()->columnCount()) return;
+  for (int r = 0; r < model()->rowCount(); ++r) {
+    if (isRowHidden(r)) continue;
+    if ((m ? static_cast<int>(m->FilaTabla(r)) : r) != filaTabla) continue;
+    const QModelIndex i = model()->index(r, columna);
+    selectionModel()->setCurrentIndex(
+        i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+    return;
+  }
+}
+
+void TNxGrilla::focusInEvent(QFocusEvent* e) {
+  QTableView::focusInEvent(e);
+  const bool porTeclado =
+      e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (!porTeclado || !model() || !selectionModel() || FilaSeleccionada() >= 0) return;
+  int fila = 0;
+  while (fila < model()->rowCount() && isRowHidden(fila)) ++fila;
+  if (fila >= model()->rowCount()) return;
+  TModeloGrilla* m = Modelo();
+  SeleccionarFilaTabla(m ? static_cast<int>(m->FilaTabla(fila)) : fila);
 }
 
 int TNxGrilla::ColumnaSeleccionada() const {

@@ -126,6 +126,10 @@ class TNxGrilla : public QTableView {
   void AjustarColumnas();
   static constexpr int kFilasMuestra = 400;
 
+  // Makes the row of the table behind at `filaTabla` the current, selected one (nothing when it
+  // is not in view).
+  void SeleccionarFilaTabla(int filaTabla);
+
  signals:
   // Ctrl+C (or the platform's copy key).
   void copiarSolicitado();
@@ -135,6 +139,9 @@ class TNxGrilla : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  // Reached by Tab with no row chosen, the grid takes its first row in view, so that Enter at
+  // once acts on it.
+  void focusInEvent(QFocusEvent* e) override;
 
  private:
   TCabeceraEntrada* cabecera_;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include "app/EndpointAPI.h"
+#include "app/ui/uFrmLogEnvio.h"
 #include "app/ui/uFrmLogin.h"
 #include "app/ui/uFrmSobreVelmora.h"
 #include "app/ui/uAccesoHistorial.h"
@@ -30,6 +32,19 @@
 namespace velmora::app {
 
 using namespace ventana;
+
+QRect GeometriaInicial(QSize deseado, const QRect& disponible) {
+  // The title bar and borders the desktop adds, not known before the window is shown.
+  const QSize marco(8, 38);
+  const QSize tamano = deseado.boundedTo(disponible.size() - marco);
+  const QSize conMarco = tamano + marco;
+  QPoint esquina = disponible.center() - QPoint(conMarco.width() / 2, conMarco.height() / 2);
+  esquina.setX(std::clamp(esquina.x(), disponible.left(),
+                          std::max(disponible.left(), disponible.right() + 1 - conMarco.width())));
+  esquina.setY(std::clamp(esquina.y(), disponible.top(),
+                          std::max(disponible.top(), disponible.bottom() + 1 - conMarco.height())));
+  return QRect(esquina, tamano);
+}
 
 TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, QWidget* parent)
     : TFrmAPIAnexosMain(settingsPath, TArranque{}, parent) {}
@@ -51,9 +66,14 @@ TFrmAPIAnexosMain::TFrmAPIAnexosMain(const std::string& settingsPath, const TArr
   setWindowIcon(IconoAplicacion());
   CrearControles();
   resize(1030, 789);
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    move(s->availableGeometry().center() - rect().center());
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect g = GeometriaInicial(size(), s->availableGeometry());
+    resize(g.size());
+    move(g.topLeft());
+  }
   FormCreate();
+  // The end of the desktop session asks the application to quit; during a send that waits.
+  qApp->installEventFilter(this);
 }
 
 TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
@@ -65,6 +85,7 @@ TFrmAPIAnexosMain::~TFrmAPIAnexosMain() {
   FCancelarLoginAuto.Cancelar();
   FLoginAuto.Esperar();
   FImportacion.Esperar();
+  FSituacionEnvio.Esperar();
 }
 
 api::TAPIEndpoint TFrmAPIAnexosMain::Endpoint() const {
@@ -159,6 +180,11 @@ void TFrmAPIAnexosMain::ebtnSobreVelmoraClick() {
 }
 
 bool TFrmAPIAnexosMain::eventFilter(QObject* obj, QEvent* e) {
+  if (e->type() == QEvent::Quit && obj == QCoreApplication::instance() && FLogEnvio &&
+      !FLogEnvio->Terminado()) {
+    close();  // refused, and done when the send has ended
+    return true;
+  }
   // The file field's keys for its browse button, as a combo box opens its list.
   if (obj == edtArchivoExcel && e->type() == QEvent::KeyPress) {
     const auto* k = static_cast<QKeyEvent*>(e);

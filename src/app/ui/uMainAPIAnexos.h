@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QDate>
+#include <QRect>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
@@ -52,13 +53,20 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
+class TFrmLogEnvio;
 class TModeloEnvios;
 class TModeloHojaCalculo;
+struct TResumenEnvio;
+struct TSituacionEnvio;
 class TNxGrilla;
 class TRevisionHoja;
 class TAccesoHistorial;
 class TPanelPendientes;
 class TPanelCopia;
+
+// Where the window opens: its designed size, smaller when the screen's free area (`disponible`,
+// without panels) is smaller, placed so that the whole window and its title bar are inside it.
+QRect GeometriaInicial(QSize deseado, const QRect& disponible);
 
 // The row counts of the status line (seEnvianTodas: the grid whose rows are all sent).
 QString TextoLineaFilas(int visibles, int total, bool seEnvianTodas);
@@ -90,6 +98,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   bool Importando() const { return FImportacion.Activo() || FImportando; }
   bool LoginAutomaticoEnCurso() const { return FLoginAuto.Activo() || FEnLoginAuto; }
   bool PreparandoBaseDeDatos() const { return FEnPreparacionBD; }
+  // From "Enviar Anexo" until its questions, summary and log window are over.
+  bool EnvioEnCurso() const { return FLeyendoSituacion || FLogEnvio; }
 
  signals:
   // An import ended (ok: the grid holds the workbook's rows).
@@ -119,6 +129,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
+  // During a send the window does not close: it closes itself once the send has ended.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   // The layout (uMainAPIAnexosDiseno.cpp).
@@ -134,6 +146,8 @@ class TFrmAPIAnexosMain : public QMainWindow {
   void CrearLineaEstado();
   void OrdenTabulacion();
   void ActualizarLineaFilas();
+  // "Envíos sin confirmar (N)": the count read from the history (no count when it cannot be read).
+  void ActualizarBotonSinConfirmar();
 
   // The start-up (uMainAPIAnexosArranque.cpp).
   void FormCreate();
@@ -156,7 +170,9 @@ class TFrmAPIAnexosMain : public QMainWindow {
 
   // The message and the send (uMainAPIAnexosEnvio.cpp).
   std::string ArmarMensajeJSON();
-  void EnviarAnexo();
+  void EnviarAnexo(const TSituacionEnvio& situacion);
+  // What the summary before the send states (history and review included).
+  TResumenEnvio ResumenDelEnvio(const TSituacionEnvio& situacion);
   int32_t ObtenerProximaVersion();
   // Shows the number to propose for the annex and period now chosen (rectification only).
   void ProponerVersion();
@@ -192,6 +208,13 @@ class TFrmAPIAnexosMain : public QMainWindow {
   // import succeeded for the annex shown.
   std::shared_ptr<const annex::TLibroImportado> FLibro;
   std::unique_ptr<TAccesoHistorial> FHistorial;
+
+  // The log window of the send under way, if any; the window closes after it when asked to close
+  // meanwhile (the close button, the end of the desktop session).
+  TFrmLogEnvio* FLogEnvio = nullptr;
+  bool FCerrarAlTerminarEnvio = false;
+  TTrabajoFondo FSituacionEnvio;  // the history's word on the send, read before the questions
+  bool FLeyendoSituacion = false;
 
   TTrabajoFondo FImportacion;
   bool FImportando = false;
@@ -236,6 +259,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   QAction* ConstanciaEnvioPDF1 = nullptr;
   // "Actualizar pendientes" (uPanelPendientes); while it runs, nothing else uses the history.
   TPanelPendientes* pnlPendientes = nullptr;
+  QPushButton* btnSinConfirmar = nullptr;
   TPanelCopia* pnlCopia = nullptr;
   QLabel* lblBaseDatos = nullptr;
   QLabel* lblSesion = nullptr;

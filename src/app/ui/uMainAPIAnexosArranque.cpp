@@ -58,6 +58,7 @@ void TFrmAPIAnexosMain::PrepararBaseDeDatos() {
           lblBaseDatos->clear();
           // Sends whose fate is unknown are said before anything is sent again.
           AvisarEnviosSinConfirmar(this);
+          ActualizarBotonSinConfirmar();
           AvisarCopias();
           IniciarCopiaSemanal();
           // The very first run made the history: the user learns where it lives.

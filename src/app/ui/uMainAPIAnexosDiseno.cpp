@@ -2,7 +2,7 @@
 // the file field, the two grids, the period and send bar, the status line and the tab order.
 #include "app/ui/uEnviosSinConfirmar.h"
 #include "app/ui/uMainAPIAnexos.h"
-
+#include "app/ui/uEtiquetaRecortada.h"
 #include "app/ui/uLibrosParaPersonas.h"
 #include "app/ui/uPanelPendientes.h"
 
@@ -154,14 +154,23 @@ QFrame* TFrmAPIAnexosMain::CrearCabecera() {
 }
 
 QFrame* TFrmAPIAnexosMain::CrearFiltros() {
+  // Two rows, so that the page stays narrower than a laptop's screen whatever buttons it gains:
+  // the range and its refresh above, the history's other actions below.
   pnlFiltros = Panel(pnlApp, "pnlFiltros", 41);
-  auto* filtros = new QHBoxLayout(pnlFiltros);
-  filtros->setContentsMargins(10, 6, 10, 6);
+  pnlFiltros->setFixedHeight(76);
+  auto* filas = new QVBoxLayout(pnlFiltros);
+  filas->setContentsMargins(10, 6, 10, 6);
+  filas->setSpacing(6);
+  auto* filtros = new QHBoxLayout;
   filtros->setSpacing(8);
-  auto* lblInicio = new QLabel(QStringLiteral("Fecha Inicio"), pnlFiltros);
+  auto* acciones = new QHBoxLayout;
+  acciones->setSpacing(8);
+  filas->addLayout(filtros);
+  filas->addLayout(acciones);
+  auto* lblInicio = new QLabel(QStringLiteral("Fecha &Inicio"), pnlFiltros);
   edtFechaInicio = CampoFecha(pnlFiltros, "edtFechaInicio");
   lblInicio->setBuddy(edtFechaInicio);
-  auto* lblFin = new QLabel(QStringLiteral("Fecha Fin"), pnlFiltros);
+  auto* lblFin = new QLabel(QStringLiteral("Fecha Fi&n"), pnlFiltros);
   edtFechaFin = CampoFecha(pnlFiltros, "edtFechaFin");
   lblFin->setBuddy(edtFechaFin);
   btnFiltrar = new QPushButton(QStringLiteral("&Filtrar"), pnlFiltros);
@@ -182,10 +191,11 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   pnlPendientes = CrearPanelPendientes(pnlFiltros);
   filtros->addWidget(pnlPendientes, 1);
   // The sends whose fate is unknown, to settle or discard.
-  auto* btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
+  btnSinConfirmar = new QPushButton(QString::fromUtf8("Envíos &sin confirmar"), pnlFiltros);
   btnSinConfirmar->setObjectName(QStringLiteral("btnSinConfirmar"));
-  filtros->addWidget(btnSinConfirmar);
-  filtros->addWidget(CrearPanelCopia(pnlFiltros));
+  acciones->addWidget(btnSinConfirmar);
+  acciones->addWidget(CrearPanelCopia(pnlFiltros));
+  acciones->addStretch(1);
   pnlFiltros->setVisible(false);
   connect(btnFiltrar, &QPushButton::clicked, this, &TFrmAPIAnexosMain::btnFiltrarClick);
   connect(btnSinConfirmar, &QPushButton::clicked, this, [this] {
@@ -199,6 +209,7 @@ QFrame* TFrmAPIAnexosMain::CrearFiltros() {
       };
     dlg.exec();
     CargarEnviosRealizados();
+    ActualizarBotonSinConfirmar();
   });
   return pnlFiltros;
 }
@@ -208,7 +219,7 @@ QFrame* TFrmAPIAnexosMain::CrearPanelArchivo() {
   auto* archivo = new QHBoxLayout(pnlArchivo);
   archivo->setContentsMargins(10, 8, 10, 8);
   archivo->setSpacing(8);
-  auto* lblArchivo = new QLabel(QStringLiteral("Seleccione el archivo a subir"), pnlArchivo);
+  auto* lblArchivo = new QLabel(QStringLiteral("Seleccione el &archivo a subir"), pnlArchivo);
   edtArchivoExcel = new QLineEdit(pnlArchivo);
   edtArchivoExcel->setObjectName(QStringLiteral("edtArchivoExcel"));
   edtArchivoExcel->setEnabled(false);
@@ -312,11 +323,11 @@ QFrame* TFrmAPIAnexosMain::CrearPie() {
   auto* abajo = new QHBoxLayout(pnlBottom);
   abajo->setContentsMargins(10, 5, 10, 5);
   abajo->setSpacing(8);
-  auto* lblPeriodo = new QLabel(QString::fromUtf8("Período"), pnlBottom);
+  auto* lblPeriodo = new QLabel(QString::fromUtf8("&Período"), pnlBottom);
   edtPeriodo = CampoFecha(pnlBottom, "edtPeriodo");
   lblPeriodo->setBuddy(edtPeriodo);
   edtPeriodo->installEventFilter(this);
-  chkRectificatoria = new QCheckBox(QString::fromUtf8("Rectificatoria Número"), pnlBottom);
+  chkRectificatoria = new QCheckBox(QString::fromUtf8("&Rectificatoria Número"), pnlBottom);
   chkRectificatoria->setObjectName(QStringLiteral("chkRectificatoria"));
   edtRectificatoria = new QSpinBox(pnlBottom);
   edtRectificatoria->setObjectName(QStringLiteral("edtRectificatoria"));
@@ -350,7 +361,8 @@ void TFrmAPIAnexosMain::CrearLineaEstado() {
   barra->setSizeGripEnabled(true);
   lblBaseDatos = new QLabel(barra);
   lblBaseDatos->setObjectName(QStringLiteral("lblBaseDatos"));
-  lblSesion = new QLabel(barra);
+  // The session's line may be long: it is cut to the room there is, never widening the window.
+  lblSesion = new TEtiquetaRecortada(barra);
   lblSesion->setObjectName(QStringLiteral("lblSesion"));
   lblFilas = new QLabel(barra);
   lblFilas->setObjectName(QStringLiteral("lblFilas"));

@@ -1,6 +1,7 @@
 // The history panel of the main window: the filters, the lower grid of sends, the status
 // consultation of a send, the download of its stored workbook, and the copy of a cell.
 #include "app/ui/uMainAPIAnexos.h"
+#include "history/uEnviosEnCurso.h"
 
 #include <algorithm>
 
@@ -45,6 +46,20 @@ void TFrmAPIAnexosMain::MostrarEnviosRealizados() {
   pnlFiltros->setVisible(true);
   nxtgrdEnviosRealizados->setVisible(true);
   ActualizarLineaFilas();
+  ActualizarBotonSinConfirmar();
+}
+
+void TFrmAPIAnexosMain::ActualizarBotonSinConfirmar() {
+  if (!btnSinConfirmar || FEnPreparacionBD) return;
+  size_t cuantos = 0;
+  try {
+    cuantos = history::EnviosSinConfirmar().size();
+  } catch (const std::exception&) {
+    // Without a history there is nothing to count; the list says why when it is opened.
+  }
+  btnSinConfirmar->setText(cuantos == 0
+                               ? QString::fromUtf8("Envíos &sin confirmar")
+                               : QString::fromUtf8("Envíos &sin confirmar (%1)").arg(cuantos));
 }
 
 void TFrmAPIAnexosMain::btnFiltrarClick() { CargarEnviosRealizados(); }
@@ -87,6 +102,7 @@ void TFrmAPIAnexosMain::nxtgrdEnviosRealizadosCellDblClick() { ConsultarEnvio();
 void TFrmAPIAnexosMain::ConsultarEnvio() {
   const int fila = nxtgrdEnviosRealizados->FilaSeleccionada();
   if (fila < 0) return;
+  const int32_t consultado = FModeloEnvios->Filas().at(static_cast<size_t>(fila)).APIEnvioID;
   Proteger([this, fila] {
     TFrmLogEnvio dlg(Endpoint(), FHistorial->Registro(), this);
     dlg.Token = FToken;
@@ -95,6 +111,13 @@ void TFrmAPIAnexosMain::ConsultarEnvio() {
     dlg.exec();
   });
   CargarEnviosRealizados();
+  // The cursor stays on the send just consulted, wherever the reload put it.
+  const auto& filas = FModeloEnvios->Filas();
+  for (size_t i = 0; i < filas.size(); ++i)
+    if (filas[i].APIEnvioID == consultado) {
+      nxtgrdEnviosRealizados->SeleccionarFilaTabla(static_cast<int>(i));
+      break;
+    }
 }
 
 void TFrmAPIAnexosMain::DescargarArchivoenviado1Click() {

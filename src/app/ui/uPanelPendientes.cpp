@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include "app/ui/uEtiquetaRecortada.h"
 #include <QPushButton>
 
 #include "history/uActualizarPendientes.h"
@@ -20,7 +22,8 @@ TPanelPendientes::TPanelPendientes(TOrigen origen, QWidget* parent)
   btnDetenerPendientes = new QPushButton(QStringLiteral("Detener"), this);
   btnDetenerPendientes->setObjectName(QStringLiteral("btnDetenerPendientes"));
   btnDetenerPendientes->setEnabled(false);
-  lblAvancePendientes = new QLabel(this);
+  // A summary of any length is cut to the room left, never widening the window.
+  lblAvancePendientes = new TEtiquetaRecortada(this);
   lblAvancePendientes->setObjectName(QStringLiteral("lblAvancePendientes"));
   fila->addWidget(btnActualizarPendientes);
   fila->addWidget(btnDetenerPendientes);

@@ -38,10 +38,11 @@ TMarcasRevision::TMarcasRevision(std::vector<annex::Finding> hallazgos,
     columnaDe_.push_back(c == annex::SheetTable::npos ? -1 : static_cast<int>(c));
     if (c == annex::SheetTable::npos) continue;
     // Errors come first, so the first finding to claim a cell is the worst one on it.
-    if (h.rows.empty()) {
+    // A finding about the whole column (no line) marks its header, and its cells when it names
+    // them (a mistyped header: every cell goes out as the default).
+    if (h.rows.empty() || h.line == 0)
       if (cabeceras_[c] < 0) cabeceras_[c] = static_cast<int>(k);
-      continue;
-    }
+    if (h.rows.empty()) continue;
     std::vector<uint32_t>& celdas = celdas_[c];
     if (celdas.empty()) celdas.assign(filas, 0);
     for (uint32_t f : h.rows)
@@ -148,6 +149,8 @@ TPanelRevision::TPanelRevision(QWidget* parent) : QWidget(parent) {
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lista_->setWordWrap(false);
+  // Tab leaves the list (the arrows move inside it), as in any list of the window.
+  lista_->setTabKeyNavigation(false);
   lista_->verticalHeader()->setVisible(false);
   lista_->verticalHeader()->setDefaultSectionSize(lista_->fontMetrics().height() + 6);
   lista_->horizontalHeader()->setStretchLastSection(true);
