@@ -142,7 +142,8 @@ TEST(MessageCommand, UsageAndImportErrors) {
        "El libro está protegido con contraseña: guárdelo sin contraseña y vuelva a elegirlo. "
        "Error: file is protected, and password is invalid!"},
       {{"--annex", "anexo_d", "--workbook", Fixture("README.md")},
-       "El archivo no es un libro de Excel (.xls o .xlsx) o no se puede leer: Can not open a file"},
+       "README.md\" no es un libro de Excel (.xls ni .xlsx): su contenido es de otro tipo de "
+       "archivo."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
