@@ -31,7 +31,9 @@ TEST_F(SesionGuardadaTest, SignsInWithTheStoredCredentials) {
   WriteIni(EndpointLines());
   settings::GuardarCredenciales(ini, "velmora-anexos", "ana@x.com", "ñ&=+ %");
   server.Answer(200, R"({"success":{"token":"T-1"}})");
-  EXPECT_EQ(IniciarSesionGuardada(ini, "velmora-anexos"), "T-1");
+  TSesionGuardada detalle;
+  EXPECT_EQ(IniciarSesionGuardada(ini, "velmora-anexos", nullptr, &detalle), "T-1");
+  EXPECT_EQ(detalle.Usuario, "ana@x.com");  // the window keeps it with each send's record
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].target,
             "/api/v1.1/login?email=ana%40x.com&password=%F1%26%3D%2B%20%25");

@@ -65,6 +65,19 @@ bool TModeloGrilla::Filtrar(const std::vector<std::string>& entradas) {
   return valida;
 }
 
+void TModeloGrilla::Reordenar(const std::vector<size_t>& perm,
+                              const std::function<void(const std::vector<size_t>&)>& mover) {
+  emit layoutAboutToBeChanged();
+  mover(perm);
+  const QModelIndexList viejos = persistentIndexList();
+  ReconstruirVista();
+  // Persistent indexes (the selection) are dropped rather than followed: the order changed.
+  QModelIndexList nuevos;
+  for (int i = 0; i < viejos.size(); ++i) nuevos.push_back(QModelIndex());
+  changePersistentIndexList(viejos, nuevos);
+  emit layoutChanged();
+}
+
 std::vector<size_t> TModeloGrilla::OrdenPorColumna(int columna, Qt::SortOrder orden,
                                                    const std::vector<double>* numeros) const {
   const size_t n = FilasTotales();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -60,6 +61,10 @@ class TModeloGrilla : public QAbstractTableModel, public IFuenteTextos {
   // row order[i]).
   std::vector<size_t> OrdenPorColumna(int columna, Qt::SortOrder orden,
                                       const std::vector<double>* numeros) const;
+  // Puts the rows of the table behind in the order `perm` (row i becomes row perm[i]) through
+  // `mover`, which moves them and whatever the subclass keeps per row, and tells the views.
+  void Reordenar(const std::vector<size_t>& perm,
+                 const std::function<void(const std::vector<size_t>&)>& mover);
 
  private:
   std::vector<uint32_t> vista_;

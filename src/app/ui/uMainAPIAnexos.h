@@ -199,7 +199,7 @@ class TFrmAPIAnexosMain : public QMainWindow {
   std::string FSettingsPath;
   TArranque FArranque;
   std::string FToken;
-  std::string FUsuarioServicio;  // the e-mail of the manual sign-in, kept with each send
+  std::string FUsuarioServicio;  // the e-mail the session signed in with, kept with each send
   std::string FURLPath;
   int32_t FVersion = 0;
   const annex::AnnexEntry* FAnexo = nullptr;

@@ -97,6 +97,7 @@ void TFrmAPIAnexosMain::LoginAutomatico() {
         } else if (!token->empty() && FToken.empty()) {
           // A manual sign-in made meanwhile keeps its own token.
           FToken = *token;
+          FUsuarioServicio = detalle->Usuario;
           HabilitarAnexos();
           lblSesion->setText(QString::fromUtf8("Sesión iniciada"));
           if (detalle->PuedePasarseAlLlavero) OfrecerPasarAlLlavero();

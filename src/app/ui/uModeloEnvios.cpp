@@ -95,23 +95,18 @@ void TModeloEnvios::sort(int column, Qt::SortOrder order) {
   } else {
     perm = OrdenPorColumna(column, order, nullptr);
   }
-  emit layoutAboutToBeChanged();
-  std::vector<TFilaEnvio> filas;
-  std::vector<unsigned char> visibles;
-  filas.reserve(perm.size());
-  visibles.reserve(perm.size());
-  for (size_t i : perm) {
-    filas.push_back(std::move(filas_[i]));
-    visibles.push_back(visibles_[i]);
-  }
-  filas_ = std::move(filas);
-  visibles_ = std::move(visibles);
-  const QModelIndexList viejos = persistentIndexList();
-  ReconstruirVista();
-  QModelIndexList nuevos;
-  for (int i = 0; i < viejos.size(); ++i) nuevos.push_back(QModelIndex());
-  changePersistentIndexList(viejos, nuevos);
-  emit layoutChanged();
+  Reordenar(perm, [this](const std::vector<size_t>& orden) {
+    std::vector<TFilaEnvio> filas;
+    std::vector<unsigned char> visibles;
+    filas.reserve(orden.size());
+    visibles.reserve(orden.size());
+    for (size_t i : orden) {
+      filas.push_back(std::move(filas_[i]));
+      visibles.push_back(visibles_[i]);
+    }
+    filas_ = std::move(filas);
+    visibles_ = std::move(visibles);
+  });
 }
 
 }  // namespace velmora::app

@@ -131,18 +131,12 @@ void TModeloHojaCalculo::sort(int column, Qt::SortOrder order) {
     for (size_t f = 0; f < v.size(); ++f) v[f] = tabla_.Number(f, c);
     perm = OrdenPorColumna(column, order, &v);
   }
-  emit layoutAboutToBeChanged();
-  tabla_.Reorder(perm);
-  std::vector<uint32_t> importada(perm.size());
-  for (size_t i = 0; i < perm.size(); ++i) importada[i] = importada_.at(perm[i]);
-  importada_.swap(importada);
-  const QModelIndexList viejos = persistentIndexList();
-  ReconstruirVista();
-  // Persistent indexes (the selection) are dropped rather than followed: the order changed.
-  QModelIndexList nuevos;
-  for (int i = 0; i < viejos.size(); ++i) nuevos.push_back(QModelIndex());
-  changePersistentIndexList(viejos, nuevos);
-  emit layoutChanged();
+  Reordenar(perm, [this](const std::vector<size_t>& orden) {
+    tabla_.Reorder(orden);
+    std::vector<uint32_t> importada(orden.size());
+    for (size_t i = 0; i < orden.size(); ++i) importada[i] = importada_.at(orden[i]);
+    importada_.swap(importada);
+  });
 }
 
 }  // namespace velmora::app

@@ -28,6 +28,7 @@ std::string IniciarSesionGuardada(const std::string& settingsPath, std::string_v
   session.Clave = guardadas.Credenciales->Clave;
   if (cancelacion && cancelacion->Cancelado()) return {};
   if (!session.DOConnect(cancelacion)) return {};
+  d.Usuario = session.Usuario;
   // Offered once, and only for an account the service has just accepted.
   d.PuedePasarseAlLlavero =
       d.Origen == settings::TOrigenCredenciales::Archivo &&

@@ -19,6 +19,8 @@ struct TSesionGuardada {
   // The account came from a blob and a keyring answers that could take it, and the window has
   // not offered the move before.
   bool PuedePasarseAlLlavero = false;
+  // The e-mail the service accepted, kept with each send the window makes in that session.
+  std::string Usuario;
 };
 
 // When the settings file exists and remembers an account that can be read, signs in with it.
