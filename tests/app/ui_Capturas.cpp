@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
     e.Tipo = "original";
     e.URLMethod = "/anexo_6";
     e.ArchivoBytes = "libro";
+    e.Auditoria.ArchivoNombre = "anexo_6-libreoffice.xls";
+    e.Auditoria.Filas = 12;
     history::AnotarEnvioEnCurso(e, false);
     {
       TFrmEnviosSinConfirmar lista(&w);
@@ -264,23 +266,26 @@ int main(int argc, char** argv) {
     m->findChild<QPushButton*>("btnResumenEnviar")->click();
   });
 
-  // The log window after a send: caught once its exchange has ended, then closed.
-  QTimer::singleShot(10, [&] {
-    const bool abierta = QTest::qWaitFor(
-        [] { return qobject_cast<TFrmLogEnvio*>(QApplication::activeModalWidget()) != nullptr; },
-        10000);
+  // The log window after a send: caught once its exchange has ended, then closed. A polling timer
+  // rather than a wait inside a timer: the log window's own event loop runs nested under whatever
+  // was running when the send started, so a wait there would never get back to its turn.
+  bool logCapturado = false;
+  QTimer sondeoLog;
+  sondeoLog.setInterval(50);
+  QObject::connect(&sondeoLog, &QTimer::timeout, [&] {
     auto* log = qobject_cast<TFrmLogEnvio*>(QApplication::activeModalWidget());
-    if (!abierta || !log) {
-      ++fallos;
-      return;
-    }
-    if (!QTest::qWaitFor([&] { return log->Terminado(); }, 20000)) ++fallos;
+    if (!log || !log->Terminado()) return;
+    sondeoLog.stop();
+    logCapturado = true;
     fallos += !Guardar(log, salida, "log-envio.png");
     log->close();
   });
+  sondeoLog.start();
   w.findChild<QPushButton*>("btnEnviar")->click();
   // The send reads the history aside first: its summary and log window come a moment later.
   if (!QTest::qWaitFor([&] { return !w.EnvioEnCurso(); }, 60000)) ++fallos;
+  sondeoLog.stop();
+  if (!logCapturado) ++fallos;
 
   {
     TFrmLogin login(LeerEndpointAPI(settings::TIniFile(ini)), &w);
