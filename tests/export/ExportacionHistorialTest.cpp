@@ -181,8 +181,9 @@ TEST_F(HistoryExport, OpenpyxlReadsEveryValueAndDateOfTheListedSends) {
                            incierto.Usuario})})},
   };
   EXPECT_FALSE(incierto.Equipo.empty());
-  const std::string spec = dir.Write("esperado.json", esperado.dump());
-  const auto script = velmora::testing::RunPythonScript("historial_openpyxl.py", {salida, spec});
+  const std::string esperadoJson = dir.Write("esperado.json", esperado.dump());
+  const auto script =
+      velmora::testing::RunPythonScript("historial_openpyxl.py", {salida, esperadoJson});
   EXPECT_EQ(script.code, 0) << script.output;
 }
 

@@ -120,18 +120,17 @@ std::vector<std::vector<Celda>> FilasValidas(const AnnexEntry& annex) {
   return filas;
 }
 
-nlohmann::json Especificacion(const AnnexEntry& annex,
-                              const std::vector<std::vector<Celda>>& filas) {
-  nlohmann::json spec;
-  spec["sheet"] = annex.caption;
-  spec["columns"] = nlohmann::json::array();
+nlohmann::json LoEsperado(const AnnexEntry& annex, const std::vector<std::vector<Celda>>& filas) {
+  nlohmann::json esperado;
+  esperado["sheet"] = annex.caption;
+  esperado["columns"] = nlohmann::json::array();
   for (const auto& col : annex::ColumnSpecsFor(annex)) {
     const char* kind = col.kind == annex::ColumnKind::Date     ? "date"
                        : col.kind == annex::ColumnKind::Number ? "number"
                                                                : "text";
-    spec["columns"].push_back({{"caption", col.caption}, {"kind", kind}, {"mask", col.mask}});
+    esperado["columns"].push_back({{"caption", col.caption}, {"kind", kind}, {"mask", col.mask}});
   }
-  spec["rows"] = nlohmann::json::array();
+  esperado["rows"] = nlohmann::json::array();
   for (const auto& fila : filas) {
     nlohmann::json f = nlohmann::json::array();
     for (const Celda& c : fila) {
@@ -144,9 +143,9 @@ nlohmann::json Especificacion(const AnnexEntry& annex,
       else
         f.push_back(c.texto);
     }
-    spec["rows"].push_back(f);
+    esperado["rows"].push_back(f);
   }
-  return spec;
+  return esperado;
 }
 
 // The .xls twin: the same header line and rows, written by the tests' own writer.
@@ -263,10 +262,10 @@ TEST(TemplateOfEveryAnnex, ReadsBackFillsInAndSendsTheMessageOfItsXlsTwin) {
 
     // openpyxl checks what it reads and fills the template with valid rows.
     const auto filas = FilasValidas(annex);
-    const std::string spec = dir.Write(nombre + ".json", Especificacion(annex, filas).dump());
+    const std::string esperado = dir.Write(nombre + ".json", LoEsperado(annex, filas).dump());
     const std::string llena = (dir / (nombre + "-llena.xlsx")).string();
     const auto script =
-        velmora::testing::RunPythonScript("plantilla_openpyxl.py", {plantilla, spec, llena});
+        velmora::testing::RunPythonScript("plantilla_openpyxl.py", {plantilla, esperado, llena});
     ASSERT_EQ(script.code, 0) << script.output;
 
     const std::string gemelo = (dir / (nombre + "-gemelo.xls")).string();
@@ -384,7 +383,7 @@ TEST(TemplateFile, ACommaDecimalLocaleWritesNumbersEveryReaderTakes) {
   const auto script = velmora::testing::RunPythonScript(
       "plantilla_openpyxl.py",
       {plantilla,
-       dir.Write("spec.json", Especificacion(*annex::FindAnnexByPath("anexo_6"), {}).dump()),
+       dir.Write("esperado.json", LoEsperado(*annex::FindAnnexByPath("anexo_6"), {}).dump()),
        (dir / "llena.xlsx").string()});
   EXPECT_EQ(script.code, 0) << script.output;
 }

@@ -1,8 +1,8 @@
 """Reads an annex template with openpyxl, an independent reader, and fills it with rows.
 
-usage: plantilla_openpyxl.py TEMPLATE.xlsx SPEC.json FILLED.xlsx
+usage: plantilla_openpyxl.py TEMPLATE.xlsx EXPECTED.json FILLED.xlsx
 
-SPEC holds the first sheet's name, the annex's columns as the catalogue gives them (caption,
+EXPECTED holds the first sheet's name, the annex's columns as the catalogue gives them (caption,
 kind: text, number or date, and the number mask) and the rows to write. What the template must
 show follows from the catalogue alone: the header line in its order, bold and frozen; per
 column a number format and a data validation by kind (dates, amounts with two decimals, whole
@@ -44,17 +44,17 @@ def expected_validation(column):
     return "custom" if cuit else None
 
 
-def main(template, spec_path, filled):
-    with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
-    columns = spec["columns"]
+def main(template, expected_path, filled):
+    with open(expected_path, encoding="utf-8") as f:
+        expected = json.load(f)
+    columns = expected["columns"]
     wb = openpyxl.load_workbook(template)
-    check(wb.sheetnames == [spec["sheet"], "Instrucciones"], "sheets: %r" % wb.sheetnames)
-    check(spec["sheet"] in (wb.properties.title or ""), "title: %r" % wb.properties.title)
-    check(spec["sheet"] in (wb.properties.subject or ""), "subject: %r" % wb.properties.subject)
+    check(wb.sheetnames == [expected["sheet"], "Instrucciones"], "sheets: %r" % wb.sheetnames)
+    check(expected["sheet"] in (wb.properties.title or ""), "title: %r" % wb.properties.title)
+    check(expected["sheet"] in (wb.properties.subject or ""), "subject: %r" % wb.properties.subject)
     check(wb.properties.creator == "Velmora API Anexos", "creator: %r" % wb.properties.creator)
 
-    ws = wb[spec["sheet"]]
+    ws = wb[expected["sheet"]]
     headers = [c.value for c in ws[1]]
     check(headers == [c["caption"] for c in columns], "headers: %r" % headers)
     check(ws.max_row == 1, "rows below the header: %d" % ws.max_row)
@@ -97,7 +97,7 @@ def main(template, spec_path, filled):
     rest = " ".join(str(v) for line in lines[len(columns) + 1:] for v in line if v)
     check("Enviar Anexo" in rest and "send --annex" in rest, "how to send: %r" % rest)
 
-    for r, row in enumerate(spec["rows"]):
+    for r, row in enumerate(expected["rows"]):
         for c, value in enumerate(row):
             if columns[c]["kind"] == "date":
                 value = datetime.datetime.strptime(value, "%Y-%m-%d")
