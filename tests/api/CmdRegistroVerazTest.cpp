@@ -81,13 +81,7 @@ int Ejecutar(const std::vector<std::string>& args, const std::vector<std::string
 // The PDF's text in reading order, every run of blanks and line breaks made one space: a value
 // wrapped over two lines reads as written.
 std::string TextoPDF(const std::string& pdf) {
-  const std::string cmd = "pdftotext '" + pdf + "' - 2>&1";
-  std::string texto;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return texto;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) texto.append(buf, n);
-  ::pclose(p);
+  const std::string texto = velmora::testing::PdfText(pdf, false);
   std::string unido;
   for (char c : texto) {
     const bool blanco = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';

@@ -167,16 +167,7 @@ TEST_F(AfterSendCommands, StatusPendingDefaultsToTheLastTwelveMonthsOfPeriods) {
                                                         "/api/v1.1/operation/status/op-actual"}));
 }
 
-std::string TextoPDF(const std::string& pdf) {
-  const std::string cmd = "pdftotext -layout '" + pdf + "' - 2>&1";
-  std::string texto;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return texto;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) texto.append(buf, n);
-  ::pclose(p);
-  return texto;
-}
+std::string TextoPDF(const std::string& pdf) { return velmora::testing::PdfText(pdf, true); }
 
 int Paginas(const std::string& pdf) {
   const std::string cmd = "pdfinfo '" + pdf + "' 2>/dev/null | grep '^Pages:'";
