@@ -96,7 +96,7 @@ struct ReviewInput {
   size_t matchedColumns = 0;
   bool wrongAnnex = false;  // none or almost none of the annex's columns is in the workbook, or
                             // the headers are another annex's
-  const AnnexEntry* foreign = nullptr;  // the annex whose headers the workbook has, when known
+  const AnnexEntry* foreign = nullptr;  // the annex whose headers the workbook has, if another
   std::vector<int> afterGapHeader;      // per table column: its header after the gap, or -1
   std::vector<int> nearHeader;          // per table column: a header that looks like a typo of it
   std::vector<bool> headerNamed;        // per surveyed header: already named by a near-miss finding
@@ -142,13 +142,10 @@ ReviewInput Prepare(const AnnexEntry& annex, const SheetTable& table, const Impo
     in.source[i] = survey.sourceColumn[i];
     if (in.source[i] >= 0) ++in.matchedColumns;
   }
-  in.wrongAnnex = columns > 0 && in.matchedColumns * 4 < columns;
   // Headers that are plainly another annex's: it finds more of its columns than this one does,
   // and this one misses some.
-  if (columns > 0 && !in.wrongAnnex && in.matchedColumns < columns) {
-    in.foreign = AnnexOfTheHeaders(in);
-    in.wrongAnnex = in.foreign != nullptr;
-  }
+  if (in.matchedColumns < columns) in.foreign = AnnexOfTheHeaders(in);
+  in.wrongAnnex = in.foreign != nullptr || (columns > 0 && in.matchedColumns * 4 < columns);
 
   in.afterGapHeader.assign(columns, -1);
   for (size_t g = 0; g < survey.headersAfterGap.size(); ++g) {
@@ -187,14 +184,13 @@ Finding ColumnFinding(const ReviewInput& in, size_t column, Severity severity, s
 
 void WrongAnnex(const ReviewInput& in, Findings& out) {
   if (!in.wrongAnnex) return;
-  const AnnexEntry* best = in.foreign ? in.foreign : AnnexOfTheHeaders(in);
   std::string text = in.matchedColumns == 0
                          ? "Ninguna columna " + OfAnnex(in.annex) + " está en el libro"
                          : "Solo " + std::to_string(in.matchedColumns) + " de las " +
                                std::to_string(in.table.ColumnCount()) + " columnas " +
                                OfAnnex(in.annex) + (in.matchedColumns == 1 ? " está" : " están") +
                                " en el libro";
-  if (best) text += "; sus encabezados son los " + OfAnnex(*best);
+  if (in.foreign) text += "; sus encabezados son los " + OfAnnex(*in.foreign);
   out.push_back(Finding{0, "", Severity::Error, std::move(text), {}});
 }
 

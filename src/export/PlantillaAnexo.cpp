@@ -219,18 +219,17 @@ void HojaInstrucciones(TLibroXlsx& libro, const annex::AnnexEntry& annex,
   lxw_format* ajustado = libro.NuevoFormato();
   format_set_text_wrap(ajustado);
   format_set_align(ajustado, LXW_ALIGN_VERTICAL_TOP);
-  lxw_format* fecha = libro.NuevoFormato();
-  format_set_num_format(fecha, FormatoDe(Clase::Fecha));
-  format_set_align(fecha, LXW_ALIGN_LEFT);
-  format_set_align(fecha, LXW_ALIGN_VERTICAL_TOP);
-  lxw_format* importe = libro.NuevoFormato();
-  format_set_num_format(importe, FormatoDe(Clase::Importe));
-  format_set_align(importe, LXW_ALIGN_LEFT);
-  format_set_align(importe, LXW_ALIGN_VERTICAL_TOP);
-  lxw_format* entero = libro.NuevoFormato();
-  format_set_num_format(entero, FormatoDe(Clase::CuitNumero));
-  format_set_align(entero, LXW_ALIGN_LEFT);
-  format_set_align(entero, LXW_ALIGN_VERTICAL_TOP);
+  // The numeric examples sit at the left like the texts beside them.
+  const auto ejemploNumerico = [&libro](Clase clase) {
+    lxw_format* f = libro.NuevoFormato();
+    format_set_num_format(f, FormatoDe(clase));
+    format_set_align(f, LXW_ALIGN_LEFT);
+    format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    return f;
+  };
+  lxw_format* fecha = ejemploNumerico(Clase::Fecha);
+  lxw_format* importe = ejemploNumerico(Clase::Importe);
+  lxw_format* entero = ejemploNumerico(Clase::CuitNumero);
   lxw_format* texto = libro.NuevoFormato();
   format_set_num_format(texto, "@");
   format_set_align(texto, LXW_ALIGN_VERTICAL_TOP);
