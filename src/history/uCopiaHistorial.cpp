@@ -158,12 +158,6 @@ void CrearPrivado(const fs::path& ruta) {
   ::close(fd);
 }
 
-void FijarPrivado(const fs::path& ruta) {
-  if (::chmod(ruta.c_str(), 0600) != 0)
-    throw std::runtime_error("No se pudo proteger el archivo " + ruta.string() + ": " +
-                             std::strerror(errno));
-}
-
 void Sincronizar(const fs::path& ruta) {
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -211,6 +205,14 @@ void BackupDelServidor(const settings::TConfiguracionBD& c, const std::string& s
                              std::strerror(errno));
 }
 
+// The engine refused `copia` (`cortada`) or what it restored is not a history: nothing was
+// restored.
+std::runtime_error NoEsCopia(const std::string& copia, const std::exception& e, bool cortada) {
+  return std::runtime_error("El archivo " + copia + " no es una copia de seguridad del historial" +
+                            (cortada ? " o está cortado" : "") + "; no se restauró nada (" +
+                            UnaLinea(e.what()) + ")");
+}
+
 // A restore into a new database of a server, the backup streamed from this machine. The server's
 // files cannot be renamed from here, so an existing database is never replaced there.
 TResultadoCopia RestaurarEnServidor(const settings::TConfiguracionBD& c, const std::string& copia,
@@ -253,18 +255,13 @@ TResultadoCopia RestaurarEnServidor(const settings::TConfiguracionBD& c, const s
     throw ECopiaCancelada();
   } catch (const orm::fb::EFBError& e) {
     Descartar();
-    throw std::runtime_error("El archivo " + copia +
-                             " no es una copia de seguridad del historial o está cortado; no se "
-                             "restauró nada (" +
-                             UnaLinea(e.what()) + ")");
+    throw NoEsCopia(copia, e, true);
   }
   try {
     r.Envios = ComprobarHistorial(c, destino);
   } catch (const std::exception& e) {
     Descartar();
-    throw std::runtime_error("El archivo " + copia +
-                             " no es una copia de seguridad del historial; no se restauró nada (" +
-                             UnaLinea(e.what()) + ")");
+    throw NoEsCopia(copia, e, false);
   }
   Progreso(s, "Historial restaurado: " + std::to_string(r.Envios) + " envíos.");
   return r;
@@ -318,7 +315,7 @@ TResultadoCopia CopiarHistorial(const settings::TConfiguracionBD& c, const std::
       throw std::runtime_error("La copia no se pudo verificar (" + UnaLinea(e.what()) +
                                "); no se escribió " + final.string());
     }
-    FijarPrivado(temporal);
+    platform::RestrictToOwner(temporal.string());
     Sincronizar(temporal);
     // The last moment a cancel is honoured: after the rename the backup is the user's.
     if (s.Cancelado && s.Cancelado()) throw ECopiaCancelada();
@@ -359,21 +356,15 @@ TResultadoCopia RestaurarHistorial(const settings::TConfiguracionBD& c, const st
     } catch (const orm::fb::EFBCancelado&) {
       throw ECopiaCancelada();
     } catch (const orm::fb::EFBError& e) {
-      throw std::runtime_error("El archivo " + copia +
-                               " no es una copia de seguridad del historial o está cortado; no se "
-                               "restauró nada (" +
-                               UnaLinea(e.what()) + ")");
+      throw NoEsCopia(copia, e, true);
     }
     if (s.Cancelado && s.Cancelado()) throw ECopiaCancelada();
     try {
       r.Envios = ComprobarHistorial(c, temporal.string());
     } catch (const std::exception& e) {
-      throw std::runtime_error(
-          "El archivo " + copia +
-          " no es una copia de seguridad del historial; no se restauró nada (" +
-          UnaLinea(e.what()) + ")");
+      throw NoEsCopia(copia, e, false);
     }
-    FijarPrivado(temporal);
+    platform::RestrictToOwner(temporal.string());
     Sincronizar(temporal);
     if (s.Cancelado && s.Cancelado()) throw ECopiaCancelada();
     if (existe) {
