@@ -14,10 +14,7 @@ constexpr const char* kNoActualizado = "El código de respuesta no se pudo actua
 // The packed row count the history holds after a stored answer with `codigo` (the same 32-bit
 // arithmetic as the update), so that its text is the one the history shows.
 std::string TextoTrasRespuesta(int32_t filas, int32_t codigo) {
-  const auto valor =
-      static_cast<int32_t>(static_cast<uint32_t>(filas % 1000000) +
-                           static_cast<uint32_t>(codigo) * static_cast<uint32_t>(1000000));
-  return TextoResultado(valor);
+  return TextoResultado(EmpaquetarFilas(filas, codigo));
 }
 
 std::string UnaLinea(std::string texto) {

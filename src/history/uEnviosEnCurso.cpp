@@ -40,8 +40,6 @@ constexpr intptr_t kBloqueoMutuo = 335544336;        // isc_deadlock
 constexpr intptr_t kConflictoEscritura = 335544451;  // isc_update_conflict
 constexpr int kIntentosReserva = 40;
 
-constexpr int32_t kMillon = 1000000;
-
 // The transaction of one journal operation: rolled back unless committed, so that a failure
 // never leaves it open on the shared connection.
 class TTransaccion {
@@ -209,6 +207,13 @@ TAuditoria AuditoriaDeEsteEquipo(const api::TAuditoriaEnvio& a) {
   return r;
 }
 
+// The failure the framework kept after answering false, as an exception with the database's
+// message.
+std::runtime_error FalloDeLaBase(TORMEntidadConexion& c) {
+  const std::string& m = c.LastExceptionMessage();
+  return std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
+}
+
 // One send into "APIEnvio" and "APIEnvioArchivo", with its audit details, and its journal entry
 // out, inside the caller's transaction. Answers the new key.
 int32_t Grabar(TORMEntidadConexion& c, const api::TDatosEnvio& datos, TDateTime momento,
@@ -223,11 +228,7 @@ int32_t Grabar(TORMEntidadConexion& c, const api::TDatosEnvio& datos, TDateTime 
   envio.SetAnexoEnviado(NombreAnexoAlmacenado(datos.URLMethod));
   TAPIEnvioArchivo* archivo = envio.ColeccionAPIEnvioArchivo().Agregar();
   archivo->SetArchivo(TBytes(datos.ArchivoBytes.begin(), datos.ArchivoBytes.end()));
-  // The framework answers a failure with false and keeps the database's message.
-  if (!envio.Guardar()) {
-    const std::string& m = c.LastExceptionMessage();
-    throw std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
-  }
+  if (!envio.Guardar()) throw FalloDeLaBase(c);
   auditoria.APIEnvioID = envio.APIEnvioID();
   TTablaAuditoria(c).Insertar(auditoria);
   if (!datos.Iniciado.empty()) {
@@ -447,10 +448,8 @@ bool ConfirmarEnvioEnCurso(const std::string& iniciado, const TRegularizacion& r
         regularizacion.Verificado ? kRegularizacionVerificada : kRegularizacionSinVerificar;
     auditoria.RegularizadoEl = AhoraLocal();
     auditoria.RegularizadoPor = platform::AccountName() + "@" + platform::MachineName();
-    const int32_t filas = detalle ? detalle->Filas % kMillon : 0;
-    const int32_t codigo = regularizacion.Verificado ? regularizacion.CodigoEstado : 0;
-    const int32_t empaquetado = static_cast<int32_t>(static_cast<uint32_t>(filas) +
-                                                     static_cast<uint32_t>(codigo) * kMillon);
+    const int32_t empaquetado = EmpaquetarFilas(
+        detalle ? detalle->Filas : 0, regularizacion.Verificado ? regularizacion.CodigoEstado : 0);
     const TDateTime inicio = MomentoDeInicio(iniciado);
     Grabar(c, envio, inicio != 0 ? inicio : AhoraLocal(), empaquetado, auditoria);
     t.Confirmar();
@@ -511,17 +510,9 @@ bool TRegistroEnviosBD::ActualizarCodigoRespuesta(const std::string& idEnvio, in
   const std::optional<TFilaEnvio> encontrado = EnvioConOperacion(idEnvio);
   if (!encontrado) return false;
   TAPIEnvio envio(encontrado->APIEnvioID);
-  const auto fallo = [&conexion] {
-    const std::string& m = conexion.LastExceptionMessage();
-    return std::runtime_error(m.empty() ? "Error de la base de datos del historial" : m);
-  };
-  if (envio.EsNueva()) throw fallo();  // found a moment ago: its read failed
-  int32_t valor = envio.CantFilasEnviadas() % kMillon;
-  // 32-bit arithmetic as the column holds it (a code above 2147 wraps, as it always did).
-  valor = static_cast<int32_t>(static_cast<uint32_t>(valor) +
-                               static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
-  envio.SetCantFilasEnviadas(valor);
-  if (!envio.Guardar()) throw fallo();
+  if (envio.EsNueva()) throw FalloDeLaBase(conexion);  // found a moment ago: its read failed
+  envio.SetCantFilasEnviadas(EmpaquetarFilas(envio.CantFilasEnviadas(), codigo));
+  if (!envio.Guardar()) throw FalloDeLaBase(conexion);
   return true;
 }
 

@@ -90,6 +90,11 @@ std::string TextoResultado(int32_t valor) {
   }
 }
 
+int32_t EmpaquetarFilas(int32_t filas, int32_t codigo) {
+  return static_cast<int32_t>(static_cast<uint32_t>(filas % kMillon) +
+                              static_cast<uint32_t>(codigo) * static_cast<uint32_t>(kMillon));
+}
+
 std::vector<TFilaEnvio> CargarEnviosRealizados(TDateTime desde, TDateTime hasta,
                                                std::string* error) {
   std::vector<TFilaEnvio> filas;

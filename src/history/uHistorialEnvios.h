@@ -23,6 +23,10 @@ namespace velmora::history {
 // status code, or "Codigo de Respuesta desconocido  " and the code.
 std::string TextoResultado(int32_t cantFilasEnviadas);
 
+// The packed row count of `filas` rows (mod 1,000,000) with the status `codigo`, in the
+// column's 32-bit arithmetic (a code above 2147 wraps, as it always did).
+int32_t EmpaquetarFilas(int32_t filas, int32_t codigo);
+
 // One row of the history grid.
 struct TFilaEnvio {
   int32_t APIEnvioID = 0;
