@@ -156,8 +156,7 @@ QFrame* TFrmAPIAnexosMain::CrearCabecera() {
 QFrame* TFrmAPIAnexosMain::CrearFiltros() {
   // Two rows, so that the page stays narrower than a laptop's screen whatever buttons it gains:
   // the range and its refresh above, the history's other actions below.
-  pnlFiltros = Panel(pnlApp, "pnlFiltros", 41);
-  pnlFiltros->setFixedHeight(76);
+  pnlFiltros = Panel(pnlApp, "pnlFiltros", 76);
   auto* filas = new QVBoxLayout(pnlFiltros);
   filas->setContentsMargins(10, 6, 10, 6);
   filas->setSpacing(6);

@@ -110,11 +110,7 @@ void TFrmAPIAnexosMain::btnEnviarClick() {
       [this, situacion, libro = FLibro](std::exception_ptr error) {
         FLeyendoSituacion = false;
         if (error) {
-          try {
-            std::rethrow_exception(error);
-          } catch (const std::exception& e) {
-            Dialogos().Error(this, QString::fromUtf8(e.what()));
-          }
+          Dialogos().Error(this, TextoDeError(error));
           return;
         }
         // The annex or the workbook changed meanwhile: that send is not the one asked for.
@@ -158,8 +154,9 @@ TResumenEnvio TFrmAPIAnexosMain::ResumenDelEnvio(const TSituacionEnvio& situacio
   std::vector<annex::Finding> hallazgos;
   if (const TMarcasRevision* marcas = FRevision->Marcas()) hallazgos = marcas->Hallazgos();
   const QDate hoy = FArranque.hoy;
-  if (auto futuro = annex::ReviewPeriod(periodo, EncodeDate(hoy.year(), hoy.month(), hoy.day())))
-    hallazgos.push_back(std::move(*futuro));
+  const std::optional<annex::Finding> futuro =
+      annex::ReviewPeriod(periodo, EncodeDate(hoy.year(), hoy.month(), hoy.day()));
+  if (futuro) hallazgos.push_back(*futuro);
   const annex::FindingCount cuenta = annex::CountFindings(hallazgos);
   r.errores = static_cast<qint64>(cuenta.errors);
   r.avisos = static_cast<qint64>(cuenta.warnings);
@@ -177,9 +174,7 @@ TResumenEnvio TFrmAPIAnexosMain::ResumenDelEnvio(const TSituacionEnvio& situacio
   if (r.filas == 0 && cuenta.errors == 0)
     r.inusual << QString::fromUtf8("El libro no tiene filas de datos: se enviarían 0 filas.");
   // A period after this month is only an aviso of the review, but an unusual send all the same.
-  for (const annex::Finding& h : hallazgos)
-    if (h.line == 0 && h.column.empty() && h.text.starts_with("El período "))
-      r.inusual << QString::fromStdString(h.text) + QLatin1Char('.');
+  if (futuro) r.inusual << QString::fromStdString(futuro->text) + QLatin1Char('.');
   return r;
 }
 
