@@ -9,7 +9,6 @@
 #include "app/commands/Commands.h"
 #include "core/Platform.h"
 #include "history/uHistorialEnvios.h"
-#include "history/uHistorialEnvios.h"
 #include "receipt/HuellaSHA256.h"
 
 namespace velmora::app {
